@@ -1,0 +1,100 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "database/sql_statement.h"
+
+namespace db {
+
+// A data set over one select, with optional statements that write a row back.
+// It keeps every row fetched while it stays open; moving back to the first row
+// does not ask the server again.
+class DataSet : public BoundObject {
+public:
+    using Notification = std::function<void(DataSet&)>;
+
+    // The name appears in the data-access layer's own error messages.
+    DataSet(std::string name, Connection& connection, Transaction& transaction);
+    ~DataSet() override;
+    DataSet(const DataSet&) = delete;
+    DataSet& operator=(const DataSet&) = delete;
+
+    const std::string& name() const { return name_; }
+    Connection& connection() { return connection_; }
+    Transaction& transaction() { return transaction_; }
+
+    void setSelectSql(std::string sql);
+    void setModifySql(std::string sql);
+    void setInsertSql(std::string sql);
+    void setDeleteSql(std::string sql);
+    void setRefreshSql(std::string sql);
+    const std::string& selectSql() const { return selectSql_; }
+    const std::string& modifySql() const { return modifySql_; }
+    const std::string& insertSql() const { return insertSql_; }
+    const std::string& deleteSql() const { return deleteSql_; }
+    const std::string& refreshSql() const { return refreshSql_; }
+
+    // Connects the connection if closed, starts the transaction if inactive,
+    // prepares the statements, runs the select and stands on its first row.
+    void open();
+    // Drops every fetched row and any edit not posted. Never throws.
+    void close() noexcept;
+    bool active() const { return active_; }
+
+    void first();
+    void next();
+    bool eof() const;
+    bool empty() const;
+
+    enum class State { Inactive, Browse, Edit };
+    State state() const;
+
+    const std::vector<ColumnInfo>& fields() const;
+    // Throws the layer's "field not found" error naming this data set.
+    size_t fieldIndex(std::string_view fieldName) const;
+    const SqlValue& fieldValue(std::string_view fieldName) const;
+    std::string fieldAsText(std::string_view fieldName) const;
+    // The bytes of a blob field of the current row; empty for NULL or no row.
+    std::string blobField(std::string_view fieldName);
+
+    void edit();
+    void setFieldText(std::string_view fieldName, const std::string& text);
+    void setFieldValue(std::string_view fieldName, const SqlValue& value);
+    // Writes the edited row with the modify statement, reads it again when a column
+    // is computed or has a default, then raises afterPost. A failed post cancels
+    // the edit, so the change is never written later.
+    void post();
+    void cancel() noexcept;
+
+    Notification afterPost;
+
+    void connectionClosing() noexcept override { close(); }
+    void transactionEnding() noexcept override { close(); }
+
+private:
+    void requireActive() const;
+    void requireRow() const;
+    bool fetchNext();
+    void bindRowParameters(SqlStatement& statement);
+    bool needsRefresh();
+
+    std::string name_;
+    Connection& connection_;
+    Transaction& transaction_;
+    std::string selectSql_, modifySql_, insertSql_, deleteSql_, refreshSql_;
+    std::unique_ptr<SqlStatement> select_, modify_, insert_, delete_, refresh_;
+    bool active_ = false;
+    bool editing_ = false;
+    bool refreshAfterPost_ = false;
+    bool allFetched_ = false;
+    bool eof_ = true;
+    size_t current_ = 0;
+    std::vector<std::vector<SqlValue>> rows_;
+    std::vector<SqlValue> editRow_;
+};
+
+}  // namespace db

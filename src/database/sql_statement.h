@@ -1,0 +1,99 @@
+#pragma once
+
+#include <ibase.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "database/connection.h"
+#include "database/sql_value.h"
+#include "database/transaction.h"
+
+namespace db {
+
+class SqlDescriptorArea;
+
+// A column of a statement's result, as the server describes it.
+struct ColumnInfo {
+    std::string name;      // alias as the server gives it
+    std::string relation;  // table the column comes from, if any
+    std::string field;     // the column's own name in that table
+    short type = 0;
+    short scale = 0;
+    short subType = 0;
+    short length = 0;
+    bool nullable = false;
+};
+
+// One statement over a connection, in one transaction. ":NAME" marks a named
+// parameter, set by its name; with named parameters off, the text goes to the
+// server unchanged and "?" markers are set by position.
+class SqlStatement : public BoundObject {
+public:
+    SqlStatement(Connection& connection, Transaction& transaction);
+    ~SqlStatement() override;
+    SqlStatement(const SqlStatement&) = delete;
+    SqlStatement& operator=(const SqlStatement&) = delete;
+
+    Connection& connection() { return connection_; }
+    Transaction& transaction() { return transaction_; }
+
+    const std::string& text() const { return text_; }
+    // Drops the prepared statement, also when the text is the same.
+    void setText(std::string text);
+    void setNamedParameters(bool on);
+
+    bool prepared() const { return handle_ != 0; }
+    // Needs the connection open and the transaction active; starts neither.
+    void prepare();
+    void unprepare() noexcept;
+
+    // Names of the parameters, each once, in order of first use.
+    std::vector<std::string> parameterNames() const;
+    size_t parameterCount() const;
+    bool hasParameter(std::string_view name) const;
+    // Sets every marker of that name (case-insensitive); throws for an unknown name.
+    void setParameter(std::string_view name, const SqlValue& value);
+    void setParameter(size_t index, const SqlValue& value);
+    // The parameter's type as the server describes it (valid once prepared).
+    ColumnInfo parameterInfo(size_t index) const;
+
+    // Prepares if needed, then executes. A select opens its cursor.
+    void execute();
+    // Moves to the next row of an open cursor; false past the last one.
+    bool fetch();
+    bool cursorOpen() const { return cursorOpen_; }
+    // Ends an open result; nothing on a statement without one.
+    void close() noexcept;
+
+    bool isSelect() const { return statementType_ == isc_info_sql_stmt_select; }
+    const std::vector<ColumnInfo>& columns() const { return columns_; }
+    // Values of the row last fetched.
+    std::vector<SqlValue> row() const;
+    SqlValue value(size_t column) const;
+
+    // The whole content of a blob, read in this statement's transaction.
+    std::string readBlob(const ISC_QUAD& id);
+
+    void connectionClosing() noexcept override;
+    void transactionEnding() noexcept override { close(); }
+
+private:
+    void requireReady() const;
+
+    Connection& connection_;
+    Transaction& transaction_;
+    std::string text_;
+    bool namedParameters_ = true;
+    std::vector<std::string> markerNames_;
+    isc_stmt_handle handle_ = 0;
+    int statementType_ = 0;
+    bool cursorOpen_ = false;
+    std::unique_ptr<SqlDescriptorArea> input_;
+    std::unique_ptr<SqlDescriptorArea> output_;
+    std::vector<ColumnInfo> columns_;
+};
+
+}  // namespace db

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace db {
+class Connection;
+class Transaction;
+}  // namespace db
+
+namespace renumbering {
+
+// True for an ASCII letter followed by ASCII letters, digits, "_" or "$": the only
+// table names that are written into a statement.
+bool isPlainIdentifier(const std::string& name);
+
+// Which appointment rows held which personal code when a run began, by record key.
+// Taken once at the start of a run, in the configuration transaction, which is then
+// only ever committed with retaining, so the keys stay valid for the whole run.
+// Each row is handed out once: that is what keeps a row from changing twice when a
+// new code equals a later record's old code.
+class AppointmentOwnership {
+public:
+    struct TableRows {
+        std::size_t keyLength = 0;
+        // Code (trailing blanks dropped, as SQL compares them) to record keys.
+        std::unordered_map<std::string, std::vector<std::string>> keysByCode;
+    };
+
+    // Reads BADGE and the record key of every row of each listed table that is a
+    // plain identifier and exists. Tables that do not exist, or lack BADGE, are left
+    // out; any other failure throws.
+    static AppointmentOwnership take(db::Connection& connection, db::Transaction& transaction,
+                                     const std::vector<std::string>& tables);
+
+    // Whether the table (upper-cased, as the server resolves unquoted names) was found.
+    bool hasTable(const std::string& table) const;
+    const TableRows* rows(const std::string& table) const;
+    // The keys of the rows of that table that held the code when the run began and
+    // have not been handed out yet; they are handed out now.
+    std::vector<std::string> claim(const std::string& table, const std::string& oldCode);
+
+    std::size_t rowCount() const;
+
+private:
+    std::map<std::string, TableRows> tables_;
+};
+
+}  // namespace renumbering

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace renumbering {
+
+// Reads an INI file the way the Windows profile-string functions do: section and
+// entry names compared without regard to ASCII letter case, blanks around names
+// and values dropped, a value's enclosing quotes removed.
+class IniReader {
+public:
+    // The two buffer sizes of the profile-string calls, terminating zeros included.
+    static constexpr std::size_t kNamesBufferSize = 16384;
+    static constexpr std::size_t kValueBufferSize = 2048;
+
+    // Reads the whole file; a file that cannot be read reads as empty.
+    explicit IniReader(const std::filesystem::path& file);
+    static IniReader fromText(std::string text);
+
+    // The entry names of a section in the order of their lines, each once, as they
+    // fit into the names buffer: a name that does not fit whole is cut short and
+    // the names after it are lost.
+    std::vector<std::string> entryNames(const std::string& section) const;
+    // The value of the first entry of that name, cut to kValueBufferSize - 1
+    // characters; the default when there is none.
+    std::string value(const std::string& section, const std::string& name,
+                      const std::string& defaultValue = {}) const;
+    // For each entry name, "name=value": the INI reader's section read.
+    std::vector<std::string> sectionValues(const std::string& section) const;
+
+private:
+    IniReader() = default;
+    std::string text_;
+};
+
+}  // namespace renumbering

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+
+namespace renumbering {
+
+// What a run needs of the operator's window: the confirmation, the check box, the
+// progress label and the end message. Tests and the benchmark answer it directly.
+class RunInteraction {
+public:
+    virtual ~RunInteraction() = default;
+    // True only when the operator answered Yes.
+    virtual bool confirm(const std::string& question) = 0;
+    // "Aggiorna Appuntamenti", read afresh each time.
+    virtual bool updateAppointments() = 0;
+    // Shown at once, even though the run does not return to the event loop.
+    virtual void showProgress(const std::string& text) = 0;
+    virtual void showEnd(const std::string& text) = 0;
+};
+
+inline constexpr const char* kConfirmText = "Avviare la conversione?";
+inline constexpr const char* kProgressPrefix = "Ultimo Numero utilizzato: ";
+inline constexpr const char* kEndText = "Finito!";
+
+}  // namespace renumbering
