@@ -66,7 +66,7 @@ public:
     bool fetch();
     bool cursorOpen() const { return cursorOpen_; }
     // Ends an open result; nothing on a statement without one.
-    void close() noexcept;
+    void close();
 
     bool isSelect() const { return statementType_ == isc_info_sql_stmt_select; }
     const std::vector<ColumnInfo>& columns() const { return columns_; }
@@ -78,16 +78,20 @@ public:
     std::string readBlob(const ISC_QUAD& id);
 
     void connectionClosing() noexcept override;
-    void transactionEnding() noexcept override { close(); }
+    void transactionEnding() noexcept override;
 
 private:
     void requireReady() const;
+    void bindParameters();
+    std::vector<size_t> markersNamed(std::string_view name) const;
 
     Connection& connection_;
     Transaction& transaction_;
     std::string text_;
     bool namedParameters_ = true;
     std::vector<std::string> markerNames_;
+    std::string preparedSql_;
+    std::vector<SqlValue> parameterValues_;
     isc_stmt_handle handle_ = 0;
     int statementType_ = 0;
     bool cursorOpen_ = false;

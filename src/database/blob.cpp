@@ -1,0 +1,90 @@
+#include "database/blob.h"
+
+#include <algorithm>
+#include <array>
+
+#include "database/connection.h"
+#include "database/database_error.h"
+#include "database/transaction.h"
+
+namespace db {
+
+namespace {
+
+// Closes an open blob handle on the way out; errors while closing are ignored,
+// because a failed read or write has already thrown.
+class BlobHandle {
+public:
+    explicit BlobHandle(const ClientApi& api) : api_(api) {}
+    ~BlobHandle() {
+        if (handle_ != 0) {
+            ISC_STATUS_ARRAY status{};
+            api_.cancel_blob(status, &handle_);
+        }
+    }
+    BlobHandle(const BlobHandle&) = delete;
+    BlobHandle& operator=(const BlobHandle&) = delete;
+    isc_blob_handle* get() { return &handle_; }
+    void close(Connection& connection) {
+        ISC_STATUS_ARRAY status{};
+        api_.close_blob(status, &handle_);
+        connection.check(status, Connection::Call::MayLoseConnection);
+        handle_ = 0;
+    }
+
+private:
+    const ClientApi& api_;
+    isc_blob_handle handle_ = 0;
+};
+
+}  // namespace
+
+std::string readBlob(Connection& connection, Transaction& transaction, const ISC_QUAD& id) {
+    connection.requireOpen();
+    const ClientApi& api = connection.api();
+    BlobHandle blob(api);
+    ISC_STATUS_ARRAY status{};
+    ISC_QUAD blobId = id;
+    api.open_blob2(status, connection.handle(), transaction.handle(), blob.get(), &blobId, 0,
+                   nullptr);
+    connection.check(status, Connection::Call::MayLoseConnection);
+    std::string content;
+    std::array<char, 32768> segment{};
+    for (;;) {
+        unsigned short length = 0;
+        const ISC_STATUS result = api.get_segment(status, blob.get(), &length,
+                                                  static_cast<unsigned short>(segment.size()),
+                                                  segment.data());
+        if (result == isc_segstr_eof) {
+            break;
+        }
+        if (result != 0 && result != isc_segment) {
+            connection.check(status, Connection::Call::MayLoseConnection);
+        }
+        content.append(segment.data(), length);
+    }
+    blob.close(connection);
+    return content;
+}
+
+ISC_QUAD writeBlob(Connection& connection, Transaction& transaction, const std::string& bytes) {
+    connection.requireOpen();
+    const ClientApi& api = connection.api();
+    BlobHandle blob(api);
+    ISC_STATUS_ARRAY status{};
+    ISC_QUAD id{};
+    api.create_blob2(status, connection.handle(), transaction.handle(), blob.get(), &id, 0,
+                     nullptr);
+    connection.check(status, Connection::Call::MayLoseConnection);
+    for (size_t offset = 0; offset < bytes.size();) {
+        const size_t length = std::min<size_t>(bytes.size() - offset, 32768);
+        api.put_segment(status, blob.get(), static_cast<unsigned short>(length),
+                        bytes.data() + offset);
+        connection.check(status, Connection::Call::MayLoseConnection);
+        offset += length;
+    }
+    blob.close(connection);
+    return id;
+}
+
+}  // namespace db

@@ -1,0 +1,40 @@
+#include "database/parameter_buffers.h"
+
+#include <ibase.h>
+
+#include "database/database_error.h"
+
+namespace db {
+
+std::string buildDatabaseParameterBuffer(const std::vector<std::string>& paramLines) {
+    std::string buffer(1, static_cast<char>(isc_dpb_version1));
+    for (const std::string& line : paramLines) {
+        const auto equals = line.find('=');
+        const std::string name = line.substr(0, equals);
+        char item = 0;
+        if (name == "user_name") {
+            item = isc_dpb_user_name;
+        } else if (name == "password") {
+            item = isc_dpb_password;
+        } else {
+            throw DatabaseError::client("Unknown connection parameter: " + name);
+        }
+        const std::string value = equals == std::string::npos ? "" : line.substr(equals + 1);
+        if (value.size() > 255) {
+            // The length goes into one byte; the value itself stays out of the message.
+            throw DatabaseError::client("The connection parameter " + name +
+                                        " is longer than 255 bytes");
+        }
+        buffer += item;
+        buffer += static_cast<char>(value.size());
+        buffer += value;
+    }
+    return buffer;
+}
+
+std::string buildTransactionParameterBuffer() {
+    return {static_cast<char>(isc_tpb_version3), static_cast<char>(isc_tpb_read_committed),
+            static_cast<char>(isc_tpb_rec_version), static_cast<char>(isc_tpb_nowait)};
+}
+
+}  // namespace db

@@ -1,0 +1,88 @@
+#include "database/transaction.h"
+
+#include <algorithm>
+
+#include "database/database_error.h"
+#include "database/parameter_buffers.h"
+
+namespace db {
+
+Transaction::Transaction(Connection& defaultDatabase) : connection_(defaultDatabase) {
+    connection_.addTransaction(this);
+}
+
+Transaction::~Transaction() {
+    endWithDefaultAction();
+    connection_.removeTransaction(this);
+}
+
+void Transaction::addUser(BoundObject* user) { users_.push_back(user); }
+
+void Transaction::removeUser(BoundObject* user) { std::erase(users_, user); }
+
+void Transaction::requireActive() const {
+    if (!active()) {
+        throw DatabaseError::client(client_error::kTransactionInactive);
+    }
+}
+
+void Transaction::start() {
+    if (active()) {
+        return;
+    }
+    connection_.requireOpen();
+    static const std::string tpb = buildTransactionParameterBuffer();
+    ISC_STATUS_ARRAY status{};
+    isc_tr_handle handle = 0;
+    connection_.api().start_transaction(status, &handle, 1, connection_.handle(),
+                                        static_cast<unsigned short>(tpb.size()), tpb.data());
+    throwIfFailed(connection_.api(), status);
+    handle_ = handle;
+}
+
+void Transaction::commitRetaining() {
+    requireActive();
+    ISC_STATUS_ARRAY status{};
+    connection_.api().commit_retaining(status, &handle_);
+    connection_.check(status, Connection::Call::MayLoseConnection);
+}
+
+void Transaction::commit() {
+    requireActive();
+    for (BoundObject* user : std::vector<BoundObject*>(users_)) {
+        user->transactionEnding();
+    }
+    ISC_STATUS_ARRAY status{};
+    connection_.api().commit_transaction(status, &handle_);
+    throwIfFailed(connection_.api(), status);
+    handle_ = 0;
+}
+
+void Transaction::rollback() {
+    requireActive();
+    for (BoundObject* user : std::vector<BoundObject*>(users_)) {
+        user->transactionEnding();
+    }
+    ISC_STATUS_ARRAY status{};
+    connection_.api().rollback_transaction(status, &handle_);
+    throwIfFailed(connection_.api(), status);
+    handle_ = 0;
+}
+
+void Transaction::endWithDefaultAction() noexcept {
+    if (!active()) {
+        return;
+    }
+    for (BoundObject* user : std::vector<BoundObject*>(users_)) {
+        user->transactionEnding();
+    }
+    ISC_STATUS_ARRAY status{};
+    connection_.api().commit_transaction(status, &handle_);
+    if (failed(status)) {
+        connection_.api().rollback_transaction(status, &handle_);
+    }
+    // Inactive either way: a handle the server no longer knows is of no use.
+    handle_ = 0;
+}
+
+}  // namespace db
