@@ -52,6 +52,9 @@ ParsedStatement parseNamedParameters(const std::string& text) {
             const size_t stop = end == std::string::npos ? n : end + 2;
             parsed.sql.append(text, i, stop - i);
             i = stop;
+        } else if (c == ':' && i + 1 < n && text[i + 1] == ':') {
+            parsed.sql += "::";
+            i += 2;
         } else if (c == ':' && i + 1 < n && text[i + 1] == '"') {
             const size_t end = text.find('"', i + 2);
             const size_t stop = end == std::string::npos ? n : end;
