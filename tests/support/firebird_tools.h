@@ -13,8 +13,20 @@ inline constexpr const char* kTestPassword = "masterkey";
 
 // Runs an isql-fb script on the embedded engine (or on a server, when the script's
 // database names are host:path); throws std::runtime_error with isql's output when
-// it fails. Returns what isql printed.
-std::string runIsql(const std::string& script);
+// it fails. Returns what isql printed. The "NAME=value" entries of environment are
+// set for the isql process only.
+std::string runIsql(const std::string& script, const std::vector<std::string>& environment = {});
+
+// This process's environment with the "NAME=value" entries added or replacing those
+// of the same name, for a child process.
+std::vector<std::string> environmentWith(const std::vector<std::string>& entries);
+
+// text as an SQL string literal: in single quotes, with single quotes doubled.
+std::string sqlLiteral(const std::string& text);
+
+// isql's CONNECT statement for the database as the test user. isql reads that name
+// itself and knows no doubled quotes, so sqlLiteral does not serve there.
+std::string isqlConnect(const std::string& database);
 
 // Creates a database file of the given dialect and runs the DDL/DML in it, then
 // commits. The engine has let go of the file when this returns.

@@ -11,7 +11,8 @@ namespace testing_support {
 
 // A throwaway Firebird server on 127.0.0.1 with a port, configuration, lock folder
 // and security database of its own (SYSDBA / kTestPassword), stopped with the
-// object.
+// object. Start it from a thread that outlives it: the server is also killed when the
+// thread that started it ends, so that a crashed test leaves no server behind.
 class TestServer {
 public:
     TestServer();  // starts it; throws std::runtime_error when it cannot
@@ -20,7 +21,8 @@ public:
     TestServer& operator=(const TestServer&) = delete;
 
     int port() const { return port_; }
-    // The database name that reaches this server for a file path.
+    // The database name that reaches this server for a file path; a relative path is
+    // taken within dataDir().
     std::string url(const std::filesystem::path& file) const;
     // A folder for database files that the server may open.
     const std::filesystem::path& dataDir() const;
