@@ -26,8 +26,9 @@ class AppointmentOwnership {
 public:
     struct TableRows {
         std::size_t keyLength = 0;
-        // Code (trailing blanks dropped, as SQL compares them) to record keys.
-        std::unordered_map<std::string, std::vector<std::string>> keysByCode;
+        // Code (trailing blanks dropped, as SQL compares them) to the record keys of
+        // its rows, laid end to end, keyLength bytes each: compact for large tables.
+        std::unordered_map<std::string, std::string> keysByCode;
     };
 
     // Reads BADGE and the record key of every row of each listed table that is a
@@ -40,8 +41,8 @@ public:
     bool hasTable(const std::string& table) const;
     const TableRows* rows(const std::string& table) const;
     // The keys of the rows of that table that held the code when the run began and
-    // have not been handed out yet; they are handed out now.
-    std::vector<std::string> claim(const std::string& table, const std::string& oldCode);
+    // have not been handed out yet, end to end; they are handed out now.
+    std::string claim(const std::string& table, const std::string& oldCode);
 
     std::size_t rowCount() const;
 
