@@ -52,9 +52,9 @@ std::string readBlob(Connection& connection, Transaction& transaction, const ISC
     std::array<char, 32768> segment{};
     for (;;) {
         unsigned short length = 0;
-        const ISC_STATUS result = api.get_segment(status, blob.get(), &length,
-                                                  static_cast<unsigned short>(segment.size()),
-                                                  segment.data());
+        const ISC_STATUS result =
+            api.get_segment(status, blob.get(), &length,
+                            static_cast<unsigned short>(segment.size()), segment.data());
         if (result == isc_segstr_eof) {
             break;
         }

@@ -61,8 +61,8 @@ void Connection::connect() {
     const std::string dpb = buildDatabaseParameterBuffer(params_);
     ISC_STATUS_ARRAY status{};
     isc_db_handle handle = 0;
-    api().attach_database(status, 0, databaseName_.c_str(), &handle,
-                          static_cast<short>(dpb.size()), dpb.data());
+    api().attach_database(status, 0, databaseName_.c_str(), &handle, static_cast<short>(dpb.size()),
+                          dpb.data());
     throwIfFailed(api(), status);
     handle_ = handle;
 
@@ -121,9 +121,13 @@ void Connection::releaseUsers() {
     }
 }
 
-void Connection::addUser(BoundObject* user) { users_.push_back(user); }
+void Connection::addUser(BoundObject* user) {
+    users_.push_back(user);
+}
 
-void Connection::removeUser(BoundObject* user) { std::erase(users_, user); }
+void Connection::removeUser(BoundObject* user) {
+    std::erase(users_, user);
+}
 
 void Connection::addTransaction(Transaction* transaction) {
     transactions_.push_back(transaction);

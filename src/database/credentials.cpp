@@ -35,16 +35,14 @@ std::vector<std::string> loadCredentials(const std::filesystem::path& file) {
             continue;
         }
         const std::string name = line.substr(0, line.find('='));
-        if (line.find('=') == std::string::npos ||
-            (name != "user_name" && name != "password")) {
+        if (line.find('=') == std::string::npos || (name != "user_name" && name != "password")) {
             throw DatabaseError::client("Il file delle credenziali " + file.string() +
                                         " contiene una riga non valida: sono ammesse solo "
                                         "user_name=... e password=...");
         }
         if (line.size() - name.size() - 1 > 255) {
             throw DatabaseError::client("Il file delle credenziali " + file.string() +
-                                        ": il valore di " + name +
-                                        " supera i 255 byte ammessi");
+                                        ": il valore di " + name + " supera i 255 byte ammessi");
         }
         (name == "user_name" ? hasUser : hasPassword) = true;
         lines.push_back(line);

@@ -184,8 +184,7 @@ void DataSet::requireActive() const {
 
 void DataSet::requireRow() const {
     if (rows_.empty()) {
-        throw DatabaseError::client(name_ +
-                                    ": Cannot perform this operation on an empty dataset");
+        throw DatabaseError::client(name_ + ": Cannot perform this operation on an empty dataset");
     }
 }
 
@@ -213,9 +212,13 @@ void DataSet::next() {
     }
 }
 
-bool DataSet::eof() const { return eof_; }
+bool DataSet::eof() const {
+    return eof_;
+}
 
-bool DataSet::empty() const { return rows_.empty(); }
+bool DataSet::empty() const {
+    return rows_.empty();
+}
 
 DataSet::State DataSet::state() const {
     if (!active_) {

@@ -58,6 +58,8 @@ void throwIfFailed(const ClientApi& api, const ISC_STATUS* status);
 
 // The same as an exception object, for callers that must do something first.
 DatabaseError errorFromStatus(const ClientApi& api, const ISC_STATUS* status);
-inline bool failed(const ISC_STATUS* status) { return status[0] == 1 && status[1] != 0; }
+inline bool failed(const ISC_STATUS* status) {
+    return status[0] == 1 && status[1] != 0;
+}
 
 }  // namespace db

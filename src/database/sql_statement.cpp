@@ -106,8 +106,8 @@ void SqlStatement::prepare() {
     handle_ = handle;
     try {
         output_ = std::make_unique<SqlDescriptorArea>(8);
-        api.dsql_prepare(status, transaction_.handle(), &handle_, 0, preparedSql_.c_str(),
-                         dialect, output_->get());
+        api.dsql_prepare(status, transaction_.handle(), &handle_, 0, preparedSql_.c_str(), dialect,
+                         output_->get());
         connection_.check(status, Connection::Call::MayLoseConnection);
         if (output_->tooSmall()) {
             output_->allocate(output_->described());
@@ -166,7 +166,9 @@ std::vector<std::string> SqlStatement::parameterNames() const {
     return names;
 }
 
-size_t SqlStatement::parameterCount() const { return parameterValues_.size(); }
+size_t SqlStatement::parameterCount() const {
+    return parameterValues_.size();
+}
 
 std::vector<size_t> SqlStatement::markersNamed(std::string_view name) const {
     std::vector<size_t> markers;
@@ -270,8 +272,7 @@ bool SqlStatement::fetch() {
     connection_.requireOpen();
     ISC_STATUS_ARRAY status{};
     const ISC_STATUS result = connection_.api().dsql_fetch(
-        status, &handle_, static_cast<unsigned short>(connection_.dialectInUse()),
-        output_->get());
+        status, &handle_, static_cast<unsigned short>(connection_.dialectInUse()), output_->get());
     if (result == 100) {
         return false;
     }

@@ -67,8 +67,8 @@ std::string timeText(ISC_TIME time) {
     const unsigned fraction = time % 10000;
     const unsigned seconds = time / 10000;
     char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%02u:%02u:%02u.%04u", seconds / 3600,
-                  seconds / 60 % 60, seconds % 60, fraction);
+    std::snprintf(buffer, sizeof buffer, "%02u:%02u:%02u.%04u", seconds / 3600, seconds / 60 % 60,
+                  seconds % 60, fraction);
     return buffer;
 }
 
@@ -92,7 +92,9 @@ SqlValue SqlValue::integer(int64_t value) {
     return result;
 }
 
-ISC_QUAD SqlValue::blobId() const { return load<ISC_QUAD>(bytes); }
+ISC_QUAD SqlValue::blobId() const {
+    return load<ISC_QUAD>(bytes);
+}
 
 std::string SqlValue::asText() const {
     if (isNull) {
@@ -126,8 +128,8 @@ std::string SqlValue::asText() const {
         case SQL_BOOLEAN:
             return load<unsigned char>(bytes) != 0 ? "TRUE" : "FALSE";
         default:
-            throw DatabaseError::client("Cannot read a value of SQL type " +
-                                        std::to_string(type) + " as text");
+            throw DatabaseError::client("Cannot read a value of SQL type " + std::to_string(type) +
+                                        " as text");
     }
 }
 

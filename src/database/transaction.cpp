@@ -16,9 +16,13 @@ Transaction::~Transaction() {
     connection_.removeTransaction(this);
 }
 
-void Transaction::addUser(BoundObject* user) { users_.push_back(user); }
+void Transaction::addUser(BoundObject* user) {
+    users_.push_back(user);
+}
 
-void Transaction::removeUser(BoundObject* user) { std::erase(users_, user); }
+void Transaction::removeUser(BoundObject* user) {
+    std::erase(users_, user);
+}
 
 void Transaction::requireActive() const {
     if (!active()) {

@@ -25,7 +25,9 @@ std::string withoutTrailingBlanks(std::string text) {
     return text;
 }
 
-bool isAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool isAsciiLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
 bool missingTableOrColumn(const db::DatabaseError& error) {
     return error.hasStatusCode(isc_dsql_relation_err) || error.hasStatusCode(isc_dsql_field_err);

@@ -70,9 +70,9 @@ void RenumberingRun::prepareAppointmentUpdate() {
             "database siano aperti, poi eseguire di nuovo la conversione.");
     }
     try {
-        ownership_ = std::make_unique<AppointmentOwnership>(AppointmentOwnership::take(
-            components_.configConnection, components_.configTransaction,
-            components_.tables.names()));
+        ownership_ = std::make_unique<AppointmentOwnership>(
+            AppointmentOwnership::take(components_.configConnection, components_.configTransaction,
+                                       components_.tables.names()));
     } catch (const db::DatabaseError& error) {
         throw AppointmentUpdateError(
             std::string("Lettura delle tabelle degli appuntamenti non riuscita; nessun codice "

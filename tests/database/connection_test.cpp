@@ -89,8 +89,7 @@ TEST_F(ConnectionTest, DialectInUseIsLoweredByTheDatabaseAndNeverRaisedAgain) {
     EXPECT_EQ(config->databaseDialect(), 3);
     EXPECT_EQ(config->dialectInUse(), 1);
     // Dialect 1 reads a double-quoted text as a string, dialect 3 as a name.
-    EXPECT_EQ(queryRows(*config, "select \"x\" from RDB$DATABASE"),
-              std::vector<std::string>{"x"});
+    EXPECT_EQ(queryRows(*config, "select \"x\" from RDB$DATABASE"), std::vector<std::string>{"x"});
 
     auto patients = makeConnection(dialect3_, 1);
     patients->setConnected(true);
@@ -105,10 +104,8 @@ TEST_F(ConnectionTest, StatementNeedsAnOpenConnectionAndAnActiveTransactionAndSt
     db::SqlStatement statement(*connection, transaction);
     statement.setText("update T set BADGE = :NEW where BADGE = :OLD");
 
-    EXPECT_EQ(errorOf([&] { statement.execute(); }),
-              "Cannot perform operation -- DB is not open");
-    EXPECT_EQ(errorOf([&] { transaction.start(); }),
-              "Cannot perform operation -- DB is not open");
+    EXPECT_EQ(errorOf([&] { statement.execute(); }), "Cannot perform operation -- DB is not open");
+    EXPECT_EQ(errorOf([&] { transaction.start(); }), "Cannot perform operation -- DB is not open");
     connection->setConnected(true);
     EXPECT_EQ(errorOf([&] { statement.execute(); }), "Transaction is not active");
     EXPECT_EQ(errorOf([&] { transaction.commitRetaining(); }), "Transaction is not active");

@@ -40,9 +40,9 @@ TEST(DatabaseParameterBuffer, RefusesLongValuesAndUnknownLinesWithoutShowingTheV
 
 TEST(TransactionParameterBuffer, IsVersion3ReadCommittedRecordVersionNoWait) {
     EXPECT_EQ(db::buildTransactionParameterBuffer(), bytes({3, 15, 17, 7}));
-    EXPECT_EQ(db::buildTransactionParameterBuffer(),
-              bytes({isc_tpb_version3, isc_tpb_read_committed, isc_tpb_rec_version,
-                     isc_tpb_nowait}));
+    EXPECT_EQ(
+        db::buildTransactionParameterBuffer(),
+        bytes({isc_tpb_version3, isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_nowait}));
 }
 
 }  // namespace

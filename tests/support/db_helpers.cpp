@@ -54,8 +54,7 @@ void NotificationLog::watch(db::Connection& connection, const std::string& name)
         events.push_back(name + (sender.connected() ? ":connect" : ":connect-while-closed"));
     };
     connection.afterDisconnect = [this, name](db::Connection& sender) {
-        events.push_back(name +
-                         (sender.connected() ? ":disconnect-while-open" : ":disconnect"));
+        events.push_back(name + (sender.connected() ? ":disconnect-while-open" : ":disconnect"));
     };
 }
 

@@ -1,0 +1,345 @@
+#include "renumbering/renumbering_run.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "database/database_error.h"
+#include "database/sql_statement.h"
+#include "support/db_helpers.h"
+#include "support/practice_fixture.h"
+
+namespace {
+
+using testing_support::patientInsertSql;
+using testing_support::PracticeFixture;
+using testing_support::ScriptedInteraction;
+using testing_support::settingsText;
+
+// An appointment table whose updates are logged, with the transaction they ran in,
+// so that the order of the statements and the commits between them can be read back.
+std::string appointmentTableSql(const std::string& table) {
+    return "create table " + table +
+           " (ID integer not null primary key, BADGE varchar(20), NOTE varchar(20));\n"
+           "set term ^;\n"
+           "create trigger " +
+           table + "_LOG for " + table +
+           " after update as begin\n"
+           "  if (new.BADGE is distinct from old.BADGE) then\n"
+           "    insert into UPDATE_LOG values (gen_id(LOG_SEQ, 1), '" +
+           table +
+           "', old.BADGE, new.BADGE, current_transaction);\n"
+           "end^\n"
+           "set term ;^\n";
+}
+
+std::string configSql(const std::vector<std::string>& agendaLines,
+                      const std::vector<std::string>& tables, const std::string& rows) {
+    std::string sql =
+        "create table IMPOSTAZIONI (IMPOSTAZIONI blob sub_type text);\n"
+        "create sequence LOG_SEQ;\n"
+        "create table UPDATE_LOG (N integer, TABLE_NAME varchar(31), OLD_BADGE varchar(20),"
+        " NEW_BADGE varchar(20), TX bigint);\n";
+    for (const std::string& table : tables) {
+        sql += appointmentTableSql(table);
+    }
+    std::string text = settingsText(agendaLines);
+    std::string quoted;
+    for (char c : text) {
+        quoted += c == '\'' ? std::string("''") : std::string(1, c);
+    }
+    return sql + "insert into IMPOSTAZIONI values ('" + quoted + "');\n" + rows;
+}
+
+std::string appointment(const std::string& table, int id, const char* badge) {
+    const std::string value = badge == nullptr ? "null" : "'" + std::string(badge) + "'";
+    return "insert into " + table + " (ID, BADGE) values (" + std::to_string(id) + ", " + value +
+           ");\n";
+}
+
+std::vector<std::string> tableBadges(const PracticeFixture& practice, const std::string& table) {
+    return practice.config("select ID || ':' || coalesce(BADGE, '<null>') from " + table +
+                           " order by ID");
+}
+
+// The three patients of the classic example: old codes 105, 7, 33.
+std::string threePatients() {
+    return patientInsertSql(10, 0, "105") + patientInsertSql(20, 0, "7") +
+           patientInsertSql(30, 0, "33") + patientInsertSql(25, 1, "7", "FORNITORE");
+}
+
+TEST(RenumberingRun, GivesCodesInKeyOrderAndOneCommittedStatementPerTableAndRecord) {
+    PracticeFixture practice(
+        threePatients(),
+        configSql({"Tabella1=AGENDA1", "Tabella2=AGENDA2"}, {"AGENDA1", "AGENDA2"},
+                  appointment("AGENDA1", 1, "105") + appointment("AGENDA1", 2, "7") +
+                      appointment("AGENDA1", 3, "33") + appointment("AGENDA1", 4, "99") +
+                      appointment("AGENDA2", 1, "33") + appointment("AGENDA2", 2, "105") +
+                      appointment("AGENDA2", 3, "7") + appointment("AGENDA2", 4, "7")));
+    practice.open();
+    ScriptedInteraction window;
+    practice.run(window);
+
+    // The supplier (CLI_FOR 1) is neither numbered nor written.
+    EXPECT_EQ(practice.badges(), (std::vector<std::string>{"10:1", "20:2", "25:7", "30:3"}));
+    EXPECT_EQ(tableBadges(practice, "AGENDA1"),
+              (std::vector<std::string>{"1:1", "2:2", "3:3", "4:99"}));
+    EXPECT_EQ(tableBadges(practice, "AGENDA2"),
+              (std::vector<std::string>{"1:3", "2:1", "3:2", "4:2"}));
+    EXPECT_EQ(
+        practice.config("select TABLE_NAME || ' ' || OLD_BADGE || '>' || NEW_BADGE from "
+                        "UPDATE_LOG order by N"),
+        (std::vector<std::string>{"AGENDA1 105>1", "AGENDA2 105>1", "AGENDA1 7>2", "AGENDA2 7>2",
+                                  "AGENDA2 7>2", "AGENDA1 33>3", "AGENDA2 33>3"}));
+    // A commit between every two statements: each statement's rows were written in a
+    // transaction of their own (commit with retaining moves to a new one).
+    std::set<std::string> distinct;
+    for (const std::string& tx : practice.config("select distinct TX from UPDATE_LOG")) {
+        distinct.insert(tx);
+    }
+    EXPECT_EQ(distinct.size(), 6u);
+    EXPECT_EQ(window.progress, (std::vector<std::string>{"Ultimo Numero utilizzato: 1",
+                                                         "Ultimo Numero utilizzato: 2",
+                                                         "Ultimo Numero utilizzato: 3"}));
+    EXPECT_EQ(window.ends, std::vector<std::string>{"Finito!"});
+}
+
+TEST(RenumberingRun, AnswerOtherThanYesChangesNothing) {
+    PracticeFixture practice(threePatients(),
+                             configSql({"T=AGENDA1"}, {"AGENDA1"}, appointment("AGENDA1", 1, "7")));
+    practice.open();
+    ScriptedInteraction window;
+    window.answer = false;
+    practice.run(window);
+    EXPECT_EQ(window.confirmations, 1);
+    EXPECT_TRUE(window.progress.empty());
+    EXPECT_TRUE(window.ends.empty());
+    EXPECT_EQ(practice.badges(), (std::vector<std::string>{"10:105", "20:7", "25:7", "30:33"}));
+    EXPECT_EQ(tableBadges(practice, "AGENDA1"), std::vector<std::string>{"1:7"});
+}
+
+TEST(RenumberingRun, EmptyRegisterEndsAtOnce) {
+    PracticeFixture practice(patientInsertSql(1, 1, "5"), configSql({}, {}, ""));
+    practice.open();
+    ScriptedInteraction window;
+    practice.run(window);
+    EXPECT_TRUE(window.progress.empty());
+    EXPECT_EQ(window.ends, std::vector<std::string>{"Finito!"});
+}
+
+TEST(RenumberingRun, AppointmentRowsChangeOnceEvenWhenANewCodeEqualsALaterOldCode) {
+    // First record 20 -> 1, second 1 -> 2, third 2 -> 3; a fourth shares the old code
+    // 20 with the first, whose rows therefore stay with the first.
+    PracticeFixture practice(
+        patientInsertSql(1, 0, "20") + patientInsertSql(2, 0, "1") + patientInsertSql(3, 0, "2") +
+            patientInsertSql(4, 0, "20"),
+        configSql({"A=AGENDA1"}, {"AGENDA1"},
+                  appointment("AGENDA1", 1, "20") + appointment("AGENDA1", 2, "1") +
+                      appointment("AGENDA1", 3, "2") + appointment("AGENDA1", 4, "20") +
+                      appointment("AGENDA1", 5, "1")));
+    practice.open();
+    ScriptedInteraction window;
+    practice.run(window);
+    EXPECT_EQ(practice.badges(), (std::vector<std::string>{"1:1", "2:2", "3:3", "4:4"}));
+    EXPECT_EQ(tableBadges(practice, "AGENDA1"),
+              (std::vector<std::string>{"1:1", "2:2", "3:3", "4:1", "5:2"}));
+    EXPECT_EQ(practice.config("select count(*) from UPDATE_LOG"), std::vector<std::string>{"5"});
+
+    // A second run gives the same codes and moves no appointment.
+    practice.open();
+    ScriptedInteraction again;
+    practice.run(again);
+    EXPECT_EQ(practice.badges(), (std::vector<std::string>{"1:1", "2:2", "3:3", "4:4"}));
+    EXPECT_EQ(tableBadges(practice, "AGENDA1"),
+              (std::vector<std::string>{"1:1", "2:2", "3:3", "4:1", "5:2"}));
+}
+
+TEST(RenumberingRun, ListEntriesThatAreNoTableOrNoPlainNameArePassedOverSilently) {
+    PracticeFixture practice(
+        patientInsertSql(1, 0, "7") + patientInsertSql(2, 0, nullptr),
+        configSql({"A=NO_SUCH_TABLE", "B=AGENDA1", "C=AGENDA 2", "D=AGENDA1'--", "E=", "F=agenda1",
+                   "G=NOBADGE", "H=1AGENDA"},
+                  {"AGENDA1"},
+                  "create table NOBADGE (ID integer);\n" + appointment("AGENDA1", 1, "7") +
+                      appointment("AGENDA1", 2, "") + appointment("AGENDA1", 3, nullptr) +
+                      appointment("AGENDA1", 4, "7")));
+    practice.open();
+    ScriptedInteraction window;
+    practice.run(window);
+    EXPECT_EQ(window.ends, std::vector<std::string>{"Finito!"});
+    // The NULL code is the empty text: rows with '' follow it, rows with NULL do not.
+    EXPECT_EQ(tableBadges(practice, "AGENDA1"),
+              (std::vector<std::string>{"1:1", "2:2", "3:<null>", "4:1"}));
+    // The same table twice (in another letter case) finds nothing left the second time.
+    EXPECT_EQ(practice.config("select count(*) from UPDATE_LOG"), std::vector<std::string>{"3"});
+}
+
+TEST(RenumberingRun, ClearedCheckBoxOrEmptyListTouchesOnlyThePatients) {
+    for (const bool emptyList : {false, true}) {
+        PracticeFixture practice(threePatients(),
+                                 configSql(emptyList ? std::vector<std::string>{}
+                                                     : std::vector<std::string>{"A=AGENDA1"},
+                                           {"AGENDA1"}, appointment("AGENDA1", 1, "7")));
+        practice.open();
+        ScriptedInteraction window;
+        window.appointments = emptyList;
+        practice.run(window);
+        EXPECT_EQ(practice.badges(), (std::vector<std::string>{"10:1", "20:2", "25:7", "30:3"}));
+        EXPECT_EQ(tableBadges(practice, "AGENDA1"), std::vector<std::string>{"1:7"});
+        EXPECT_EQ(window.ends, std::vector<std::string>{"Finito!"});
+    }
+}
+
+TEST(RenumberingRun, ConcurrentInsertsAndDeletesNeverMoveAnotherPatientsRows) {
+    PracticeFixture practice(
+        patientInsertSql(1, 0, "30") + patientInsertSql(2, 0, "1") + patientInsertSql(3, 0, "40"),
+        configSql({"A=AGENDA1"}, {"AGENDA1"},
+                  appointment("AGENDA1", 1, "30") + appointment("AGENDA1", 2, "1") +
+                      appointment("AGENDA1", 3, "1") + appointment("AGENDA1", 4, "40")));
+    practice.open();
+    ScriptedInteraction window;
+    // While the run is between its first and second record, another client deletes a
+    // row of the second patient, garbage-collects, and books new rows.
+    auto other = testing_support::makeConnection(practice.configPath);
+    other->setConnected(true);
+    window.onProgress = [&](const std::string& text) {
+        if (text != "Ultimo Numero utilizzato: 1") {
+            return;
+        }
+        db::Transaction transaction(*other);
+        transaction.start();
+        db::SqlStatement statement(*other, transaction);
+        for (const char* sql :
+             {"delete from AGENDA1 where ID = 2", "insert into AGENDA1 (ID, BADGE) values (5, '1')",
+              "insert into AGENDA1 (ID, BADGE) values (6, '40')"}) {
+            statement.setText(sql);
+            statement.execute();
+        }
+        transaction.commit();
+        testing_support::queryRows(*other, "select count(*) from AGENDA1");
+    };
+    practice.run(window);
+    // Row 5 took the code 1 that patient 1 now has; it is not patient 2's. Row 6 was
+    // booked after the run began and keeps the code it was booked with.
+    EXPECT_EQ(tableBadges(practice, "AGENDA1"),
+              (std::vector<std::string>{"1:1", "3:2", "4:3", "5:1", "6:40"}));
+}
+
+TEST(RenumberingRun, FailingAppointmentUpdateStopsTheRunAndNamesTableAndCodes) {
+    PracticeFixture practice(threePatients(), configSql({"A=AGENDA1"}, {"AGENDA1"},
+                                                        appointment("AGENDA1", 1, "105") +
+                                                            appointment("AGENDA1", 2, "7") +
+                                                            appointment("AGENDA1", 3, "33")));
+    practice.open();
+    // Another client holds the second patient's appointment row.
+    auto other = testing_support::makeConnection(practice.configPath);
+    other->setConnected(true);
+    db::Transaction holder(*other);
+    holder.start();
+    db::SqlStatement hold(*other, holder);
+    hold.setText("update AGENDA1 set NOTE = 'x' where ID = 2");
+    hold.execute();
+
+    ScriptedInteraction window;
+    try {
+        practice.run(window);
+        FAIL() << "the run went on over a held appointment row";
+    } catch (const renumbering::AppointmentUpdateError& error) {
+        const std::string message = error.what();
+        EXPECT_NE(message.find("AGENDA1"), std::string::npos) << message;
+        EXPECT_NE(message.find("\"7\""), std::string::npos) << message;
+        EXPECT_NE(message.find("\"2\""), std::string::npos) << message;
+        EXPECT_NE(message.find("update conflicts with concurrent update"), std::string::npos)
+            << message;
+    }
+    holder.rollback();
+    EXPECT_EQ(window.progress, std::vector<std::string>{"Ultimo Numero utilizzato: 1"});
+    EXPECT_TRUE(window.ends.empty());
+    EXPECT_EQ(practice.badges(), (std::vector<std::string>{"10:1", "20:2", "25:7", "30:33"}));
+    EXPECT_EQ(tableBadges(practice, "AGENDA1"), (std::vector<std::string>{"1:1", "2:7", "3:33"}));
+}
+
+TEST(RenumberingRun, HeldPatientRowStopsTheRunWithTheLockConflictAndDropsTheChange) {
+    PracticeFixture practice(threePatients(), configSql({"A=AGENDA1"}, {"AGENDA1"},
+                                                        appointment("AGENDA1", 1, "105") +
+                                                            appointment("AGENDA1", 2, "7")));
+    practice.open();
+    auto other = testing_support::makeConnection(practice.patientsPath, 1);
+    other->setConnected(true);
+    db::Transaction holder(*other);
+    holder.start();
+    db::SqlStatement hold(*other, holder);
+    hold.setText("update ANAGRAFICA set NOME = 'x' where CODICE_CLIENTE = 20");
+    hold.execute();
+
+    ScriptedInteraction window;
+    try {
+        practice.run(window);
+        FAIL() << "the run went on over a held patient row";
+    } catch (const db::DatabaseError& error) {
+        EXPECT_TRUE(error.hasStatusCode(isc_update_conflict) ||
+                    error.hasStatusCode(isc_lock_conflict))
+            << error.what();
+    }
+    EXPECT_EQ(practice.patientRegister.state(), db::DataSet::State::Browse);
+    EXPECT_EQ(practice.patientRegister.fieldAsText("BADGE"), "7");
+    holder.rollback();
+    other->setConnected(false);
+
+    // The dropped change is not written behind the operator's back: moving to the
+    // first record and committing leaves the record with its old code.
+    practice.patientRegister.first();
+    practice.patientsTransaction.commitRetaining();
+    EXPECT_EQ(practice.badges(), (std::vector<std::string>{"10:1", "20:7", "25:7", "30:33"}));
+    EXPECT_EQ(tableBadges(practice, "AGENDA1"), (std::vector<std::string>{"1:1", "2:7"}));
+}
+
+TEST(RenumberingRun, TooLongCodeStopsTheRunWithTheServersError) {
+    std::string patients;
+    for (int i = 1; i <= 10; ++i) {
+        patients += patientInsertSql(i, 0, "x");
+    }
+    PracticeFixture practice(patients, configSql({}, {}, ""), {{"BADGE", "varchar(1)"}});
+    practice.open();
+    ScriptedInteraction window;
+    try {
+        practice.run(window);
+        FAIL() << "a code longer than its column was accepted";
+    } catch (const db::DatabaseError& error) {
+        EXPECT_NE(std::string(error.what()).find("truncation"), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(window.progress.back(), "Ultimo Numero utilizzato: 9");
+    EXPECT_EQ(practice.patients("select BADGE from ANAGRAFICA where CODICE_CLIENTE = 10"),
+              std::vector<std::string>{"x"});
+}
+
+TEST(RenumberingRun, ListThatDoesNotBelongToTheOpenConfigurationIsRefusedBeforeAnyChange) {
+    PracticeFixture practice(threePatients(),
+                             configSql({"A=AGENDA1"}, {"AGENDA1"}, appointment("AGENDA1", 1, "7")));
+    practice.open();
+    // Reopened without loading the list again, as after an opening that stopped
+    // at the settings data set.
+    practice.configConnection.setConnected(false);
+    practice.settings.open();
+    ScriptedInteraction window;
+    EXPECT_THROW(practice.run(window), renumbering::AppointmentUpdateError);
+    practice.configConnection.setConnected(false);
+    EXPECT_THROW(practice.run(window), renumbering::AppointmentUpdateError);
+    EXPECT_TRUE(window.progress.empty());
+    EXPECT_EQ(practice.badges(), (std::vector<std::string>{"10:105", "20:7", "25:7", "30:33"}));
+
+    // Without the appointment update the same run goes ahead.
+    window.appointments = false;
+    practice.run(window);
+    EXPECT_EQ(practice.badges(), (std::vector<std::string>{"10:1", "20:2", "25:7", "30:3"}));
+}
+
+TEST(RenumberingRun, ClosedRegisterFailsBeforeAnythingChanges) {
+    PracticeFixture practice(threePatients(), configSql({}, {}, ""));
+    ScriptedInteraction window;
+    EXPECT_THROW(practice.run(window), db::DatabaseError);
+    EXPECT_EQ(window.confirmations, 1);
+    EXPECT_EQ(practice.badges(), (std::vector<std::string>{"10:105", "20:7", "25:7", "30:33"}));
+}
+
+}  // namespace
