@@ -11,7 +11,8 @@ DatabaseError::DatabaseError(Kind kind, const std::string& message, long sqlCode
                              std::vector<ISC_STATUS> codes)
     : std::runtime_error(message), kind_(kind), sqlCode_(sqlCode), codes_(std::move(codes)) {}
 
-DatabaseError::DatabaseError(std::string message, long sqlCode, std::vector<ISC_STATUS> statusCodes)
+DatabaseError::DatabaseError(const std::string& message, long sqlCode,
+                             std::vector<ISC_STATUS> statusCodes)
     : DatabaseError(Kind::Server, message, sqlCode, std::move(statusCodes)) {}
 
 DatabaseError DatabaseError::client(const std::string& message) {

@@ -18,7 +18,7 @@ public:
     enum class Kind { Client, Server };
 
     static DatabaseError client(const std::string& message);
-    DatabaseError(std::string message, long sqlCode, std::vector<ISC_STATUS> statusCodes);
+    DatabaseError(const std::string& message, long sqlCode, std::vector<ISC_STATUS> statusCodes);
 
     Kind kind() const { return kind_; }
     long sqlCode() const { return sqlCode_; }

@@ -21,7 +21,7 @@ public:
     bool tooSmall() const { return area_->sqld > area_->sqln; }
     // A larger area for a statement that described more variables than fitted.
     void allocate(short count) {
-        const short size = count < 1 ? 1 : count;
+        const short size = count < 1 ? short{1} : count;
         area_.reset(static_cast<XSQLDA*>(std::calloc(1, XSQLDA_LENGTH(size))));
         if (!area_) {
             throw std::bad_alloc();

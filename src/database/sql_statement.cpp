@@ -235,11 +235,11 @@ void SqlStatement::bindParameters() {
             char* data = input_->buffer(i, value.bytes.size() + sizeof(short));
             const auto length = static_cast<short>(value.bytes.size());
             std::memcpy(data, &length, sizeof length);
-            std::memcpy(data + sizeof length, value.bytes.data(), value.bytes.size());
+            std::copy(value.bytes.begin(), value.bytes.end(), data + sizeof length);
         } else {
             var.sqllen = static_cast<short>(value.bytes.size());
             char* data = input_->buffer(i, std::max<size_t>(value.bytes.size(), 1));
-            std::memcpy(data, value.bytes.data(), value.bytes.size());
+            std::copy(value.bytes.begin(), value.bytes.end(), data);
         }
     }
 }
