@@ -112,6 +112,7 @@ void Connection::forceClose() {
 }
 
 void Connection::releaseUsers() {
+    closing_ = true;
     // Copies: a user may unregister others while it closes.
     for (BoundObject* user : std::vector<BoundObject*>(users_)) {
         user->connectionClosing();
@@ -119,6 +120,7 @@ void Connection::releaseUsers() {
     for (Transaction* transaction : std::vector<Transaction*>(transactions_)) {
         transaction->endWithDefaultAction();
     }
+    closing_ = false;
 }
 
 void Connection::addUser(BoundObject* user) {
@@ -142,7 +144,8 @@ void Connection::check(const ISC_STATUS* status, Call call) {
         return;
     }
     DatabaseError error = errorFromStatus(api(), status);
-    if (call == Call::MayLoseConnection && error.isLostConnection() && connected()) {
+    if (call == Call::MayLoseConnection && error.isLostConnection() && connected() &&
+        !closing_) {
         forceClose();
     }
     throw error;

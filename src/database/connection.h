@@ -85,6 +85,9 @@ private:
     int databaseDialect_ = 0;
     int dialectInUse_;
     std::uint64_t attachmentSerial_ = 0;
+    // Set while the connection lets go of its users, so that a failure on the way
+    // cannot start a second, nested forced close.
+    bool closing_ = false;
     std::vector<BoundObject*> users_;
     std::vector<Transaction*> transactions_;
 };
