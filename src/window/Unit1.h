@@ -1,0 +1,110 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QString>
+#include <QWidget>
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "database/connection.h"
+#include "database/data_set.h"
+#include "database/sql_statement.h"
+#include "database/transaction.h"
+#include "renumbering/agenda_tables.h"
+#include "window/window_dialogs.h"
+
+class AutoSelectEdit;
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QPushButton;
+class QToolButton;
+
+namespace Ui {
+class TForm1;
+}
+
+// The program's one window: the two database paths, "Apri Database", and the action
+// panel with "Esegui". It owns every component; its handlers are the entries into the
+// rest of the program and do no database work of their own.
+class TForm1 : public QWidget {
+    Q_OBJECT
+
+    // Declared before the components so that they are still there when the
+    // components' teardown notifications arrive.
+    WindowDialogs& dialogs_;
+    std::filesystem::path applicationFolder_;
+    std::unique_ptr<Ui::TForm1> ui_;
+
+public:
+    // The credentials setting and the temporary list file live in applicationFolder,
+    // the executable's folder. Throws when the client library cannot be loaded or the
+    // credentials cannot be read.
+    explicit TForm1(WindowDialogs& dialogs,
+                    const QString& applicationFolder = QCoreApplication::applicationDirPath(),
+                    QWidget* parent = nullptr);
+    ~TForm1() override;
+    TForm1(const TForm1&) = delete;
+    TForm1& operator=(const TForm1&) = delete;
+
+    // Controls, from the stored description; deleted first when the window goes.
+    QLabel* Label1 = nullptr;
+    QToolButton* SpeedButton1 = nullptr;
+    QToolButton* SpeedButton2 = nullptr;
+    QLabel* Label2 = nullptr;
+    QToolButton* SpeedButton3 = nullptr;
+    AutoSelectEdit* Edit1 = nullptr;
+    AutoSelectEdit* Edit4 = nullptr;
+    QFrame* Panel1 = nullptr;
+    QLabel* Label3 = nullptr;
+    QPushButton* Button2 = nullptr;
+    QCheckBox* CheckBox1 = nullptr;
+
+    // Components, in creation order; destroyed in the reverse order, after the
+    // controls.
+    db::Connection IBDatabase1;
+    db::Transaction IBTransaction1;
+    db::DataSet IBDataSet1;
+    OpenFileDialog OpenDialog1;
+    db::Connection IBDatabaseConfig;
+    db::Transaction IBTransactionConfig;
+    db::DataSet IBDataSetCategorie;
+    db::SqlStatement IBSQL1;
+
+    // Handlers.
+    void IBDataSet1AfterPost(db::DataSet& sender);
+    void FormCreate();
+    void SpeedButton1Click(QObject* sender);
+    void SpeedButton2Click(QObject* sender);
+    void Button2Click(QObject* sender);
+    void IBDatabase1AfterConnect(db::Connection& sender);
+    void IBDatabase1AfterDisconnect(db::Connection& sender);
+    void FormCloseQuery(bool& canClose);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // How a control follows the window's size (the original platform's anchors).
+    enum class Anchor { LeftTopRight, TopRight, Bottom };
+    struct AnchoredControl {
+        QWidget* control;
+        Anchor anchor;
+        QRect design;
+    };
+    void followClientSize();
+
+    QSize designClientSize_;
+    std::vector<AnchoredControl> anchored_;
+
+    QString PatientsDbPath;
+    QString ConfigDbPath;
+    // Lives as long as the window, so that a close request that is called off leaves
+    // it usable.
+    renumbering::AgendaTables AgendaTables;
+
+    friend struct TForm1TestAccess;
+};

@@ -1,0 +1,48 @@
+#include "window/startup_report.h"
+
+#include <cxxabi.h>
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QMessageBox>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <typeinfo>
+
+#include "window/application.h"
+#include "window/window_dialogs.h"
+
+QString errorKindName(const std::exception& error) {
+    const char* mangled = typeid(error).name();
+    int status = 0;
+    const std::unique_ptr<char, decltype(&std::free)> demangled(
+        abi::__cxa_demangle(mangled, nullptr, nullptr, &status), &std::free);
+    QString name = QString::fromLatin1(status == 0 && demangled ? demangled.get() : mangled);
+    const qsizetype separator = name.lastIndexOf(QLatin1String("::"));
+    if (separator >= 0) {
+        name = name.mid(separator + 2);
+    }
+    return name;
+}
+
+QString startupReportText(const QString& kind, const QString& module, quint32 address,
+                          const QString& message) {
+    return QStringLiteral("Exception %1 in module %2 at %3.\r\n%4\r\n")
+        .arg(kind, module, QStringLiteral("%1").arg(address, 8, 16, QLatin1Char('0')).toUpper(),
+             errorBoxText(message));
+}
+
+QString startupReportText(const std::exception& error) {
+    const auto place = static_cast<quint32>(reinterpret_cast<std::uintptr_t>(&error));
+    return startupReportText(errorKindName(error),
+                             QFileInfo(QCoreApplication::applicationFilePath()).fileName(), place,
+                             fromLocalText(error.what()));
+}
+
+void showStartupFailureReport(const std::exception& error) {
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Application Error"),
+                    startupReportText(error), QMessageBox::Ok);
+    box.exec();
+}
