@@ -224,6 +224,11 @@ void SqlStatement::bindParameters() {
             *var.sqlind = -1;
             continue;
         }
+        // A parameter's length is a 16-bit field; a longer value cannot be sent.
+        if (value.bytes.size() > 32765) {
+            throw DatabaseError::client("Parameter value too long: " +
+                                        std::to_string(value.bytes.size()) + " bytes");
+        }
         // The value goes with its own type; the server converts where the column's
         // type differs, exactly as it would for a literal.
         *var.sqlind = 0;
