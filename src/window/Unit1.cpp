@@ -10,6 +10,8 @@
 #include <QResizeEvent>
 #include <QToolButton>
 
+#include <algorithm>
+
 #include "database/credentials.h"
 #include "database/patient_register.h"
 #include "renumbering/agenda_list_loader.h"
@@ -29,8 +31,11 @@ namespace {
 constexpr QPoint kDesignPosition(556, 260);
 constexpr int kFontPixelHeight = 11;
 
-// "MS Sans Serif" where it is installed, else a sans-serif face of the same height.
+// "MS Sans Serif" where it is installed, else a sans-serif face of the same height,
+// narrow ones first: the controls are sized for that face's width.
 QFont windowFont(QFont font) {
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+                      QStringLiteral("DejaVu Sans Condensed")});
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(kFontPixelHeight);
     return font;
@@ -110,6 +115,9 @@ TForm1::TForm1(WindowDialogs& dialogs, const QString& applicationFolder, QWidget
     for (QLabel* label : {Label1, Label2, Label3}) {
         fitToText(label);
     }
+    // A substitute face may need more room than the design gives its text.
+    CheckBox1->resize(std::max(CheckBox1->width(), CheckBox1->sizeHint().width()),
+                      CheckBox1->height());
 
     designClientSize_ = size();
     for (QWidget* control : {static_cast<QWidget*>(Edit1), static_cast<QWidget*>(Edit4)}) {

@@ -42,7 +42,5 @@ QString startupReportText(const std::exception& error) {
 }
 
 void showStartupFailureReport(const std::exception& error) {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Application Error"),
-                    startupReportText(error), QMessageBox::Ok);
-    box.exec();
+    makeErrorBox(QStringLiteral("Application Error"), startupReportText(error))->exec();
 }

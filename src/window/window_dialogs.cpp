@@ -1,18 +1,46 @@
 #include "window/window_dialogs.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QIcon>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+
+namespace {
+
+// The system's message box: centred on the screen, its buttons showing only text.
+class SystemMessageBox : public QMessageBox {
+public:
+    SystemMessageBox(Icon icon, const QString& title, const QString& text, StandardButtons buttons,
+                     StandardButton defaultButton, StandardButton escapeButton)
+        : QMessageBox(icon, title, text, buttons) {
+        for (QAbstractButton* button : this->buttons()) {
+            button->setIcon(QIcon());
+        }
+        setDefaultButton(defaultButton);
+        setEscapeButton(escapeButton);
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        // The box takes its final size as it is shown.
+        QMessageBox::showEvent(event);
+        if (const QScreen* shown = screen(); shown != nullptr) {
+            move(shown->availableGeometry().center() - frameGeometry().center() + pos());
+        }
+    }
+};
+
+}  // namespace
 
 std::unique_ptr<QMessageBox> makeConfirmationBox(const QString& text) {
-    auto box =
-        std::make_unique<QMessageBox>(QMessageBox::Information, QStringLiteral("Information"), text,
-                                      QMessageBox::Yes | QMessageBox::No);
-    box->setDefaultButton(QMessageBox::Yes);
-    box->setEscapeButton(QMessageBox::No);
-    return box;
+    return std::make_unique<SystemMessageBox>(
+        QMessageBox::Information, QStringLiteral("Information"), text,
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, QMessageBox::No);
 }
 
 bool answeredYes(const QMessageBox& box) {
@@ -20,17 +48,13 @@ bool answeredYes(const QMessageBox& box) {
 }
 
 std::unique_ptr<QMessageBox> makeMessageBox(const QString& title, const QString& text) {
-    auto box = std::make_unique<QMessageBox>(QMessageBox::NoIcon, title, text, QMessageBox::Ok);
-    box->setDefaultButton(QMessageBox::Ok);
-    box->setEscapeButton(QMessageBox::Ok);
-    return box;
+    return std::make_unique<SystemMessageBox>(QMessageBox::NoIcon, title, text, QMessageBox::Ok,
+                                              QMessageBox::Ok, QMessageBox::Ok);
 }
 
 std::unique_ptr<QMessageBox> makeErrorBox(const QString& title, const QString& text) {
-    auto box = std::make_unique<QMessageBox>(QMessageBox::Critical, title, text, QMessageBox::Ok);
-    box->setDefaultButton(QMessageBox::Ok);
-    box->setEscapeButton(QMessageBox::Ok);
-    return box;
+    return std::make_unique<SystemMessageBox>(QMessageBox::Critical, title, text, QMessageBox::Ok,
+                                              QMessageBox::Ok, QMessageBox::Ok);
 }
 
 std::unique_ptr<QFileDialog> makeOpenFileDialog(const QString& initialDir,

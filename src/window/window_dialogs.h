@@ -34,8 +34,8 @@ public:
                                       const QString& proposedFileName) override;
 };
 
-// The boxes as QtWindowDialogs shows them, made apart from showing so that their
-// buttons and answers can be checked.
+// The boxes as QtWindowDialogs shows them, centred on the screen, made apart from
+// showing so that their buttons and answers can be checked.
 std::unique_ptr<QMessageBox> makeConfirmationBox(const QString& text);
 // What the confirmation box answered once it is closed: Enter and the Yes button give
 // Yes; the No button, Escape and closing the box do not.

@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 
 #include <stdexcept>
 
@@ -128,6 +129,11 @@ TEST(EventDispatch, ShowsNothingForASilentAbort) {
     EXPECT_TRUE(dialogs().calls.empty());
 }
 
+void expectCentredOnTheScreen(const QMessageBox& box) {
+    const QPoint offset = box.frameGeometry().center() - box.screen()->availableGeometry().center();
+    EXPECT_LE(offset.manhattanLength(), 2) << offset.x() << "," << offset.y();
+}
+
 // How the confirmation box is closed, and whether that is Yes.
 struct ConfirmationCase {
     const char* how;
@@ -145,6 +151,9 @@ TEST(ConfirmationBox, HasTheInformationCaptionIconAndYesNoButtons) {
     EXPECT_EQ(box->button(QMessageBox::No)->text(), QStringLiteral("&No"));
     EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Yes));
     EXPECT_EQ(box->escapeButton(), box->button(QMessageBox::No));
+    for (QAbstractButton* button : box->buttons()) {
+        EXPECT_TRUE(button->icon().isNull()) << button->text().toStdString();
+    }
 }
 
 TEST(ConfirmationBox, AnswersYesOnlyForEnterOrTheYesButton) {
@@ -160,6 +169,7 @@ TEST(ConfirmationBox, AnswersYesOnlyForEnterOrTheYesButton) {
         const auto box = makeConfirmationBox(QStringLiteral("Avviare la conversione?"));
         box->open();
         ASSERT_TRUE(box->isVisible());
+        expectCentredOnTheScreen(*box);
         c.close(*box);
         EXPECT_FALSE(box->isVisible());
         EXPECT_EQ(answeredYes(*box), c.yes);
@@ -181,8 +191,10 @@ TEST(MessageBoxes, EndMessageHasNoIconAndOneOkButtonErrorBoxTheStopIcon) {
         EXPECT_EQ(box.icon(), c.icon);
         ASSERT_EQ(box.buttons().size(), 1);
         EXPECT_EQ(box.buttons().constFirst()->text(), QStringLiteral("OK"));
+        EXPECT_TRUE(box.buttons().constFirst()->icon().isNull());
         for (const int key : {Qt::Key_Return, Qt::Key_Escape}) {
             box.open();
+            expectCentredOnTheScreen(box);
             pressKey(&box, key);
             EXPECT_FALSE(box.isVisible()) << "key " << key;
         }
