@@ -23,6 +23,10 @@ struct TitleCase {
     const char* title;
 };
 
+void PrintTo(const TitleCase& c, std::ostream* out) {
+    *out << '"' << c.fileName << '"';
+}
+
 class ApplicationTitle : public testing::TestWithParam<TitleCase> {};
 
 TEST_P(ApplicationTitle, IsTheNameBeforeTheFirstFullStopWithTheRestInLowerCase) {
@@ -47,6 +51,10 @@ struct TextCase {
     const char* shown;
 };
 
+void PrintTo(const TextCase& c, std::ostream* out) {
+    *out << testing::PrintToString(c.message);
+}
+
 class ErrorBoxText : public testing::TestWithParam<TextCase> {};
 
 TEST_P(ErrorBoxText, GetsAFullStopWhenTheLastCharacterSortsAboveIt) {
@@ -68,6 +76,10 @@ struct FolderCase {
     const char* path;
     const char* folder;
 };
+
+void PrintTo(const FolderCase& c, std::ostream* out) {
+    *out << '"' << c.path << '"';
+}
 
 class FolderOfPath : public testing::TestWithParam<FolderCase> {};
 

@@ -465,6 +465,10 @@ struct OpeningFailure {
     bool panelShown;
 };
 
+void PrintTo(const OpeningFailure& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class OpeningSequenceFailure : public MainWindow,
                                public testing::WithParamInterface<OpeningFailure> {};
 

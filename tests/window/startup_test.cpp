@@ -272,6 +272,10 @@ struct StartCase {
     int exitCode;
 };
 
+void PrintTo(const StartCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 fs::path builtProgram() {
     return fs::path(PROJECT1_BINARY_DIR) / "Project1";
 }
