@@ -144,8 +144,7 @@ void Connection::check(const ISC_STATUS* status, Call call) {
         return;
     }
     DatabaseError error = errorFromStatus(api(), status);
-    if (call == Call::MayLoseConnection && error.isLostConnection() && connected() &&
-        !closing_) {
+    if (call == Call::MayLoseConnection && error.isLostConnection() && connected() && !closing_) {
         forceClose();
     }
     throw error;

@@ -6,17 +6,11 @@
 
 #include "database/blob.h"
 #include "database/database_error.h"
+#include "database/sql_names.h"
 
 namespace db {
 
 namespace {
-
-bool sameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::toupper(static_cast<unsigned char>(x)) ==
-                      std::toupper(static_cast<unsigned char>(y));
-           });
-}
 
 const SqlValue& nullValue() {
     static const SqlValue value;
@@ -235,7 +229,7 @@ const std::vector<ColumnInfo>& DataSet::fields() const {
 size_t DataSet::fieldIndex(std::string_view fieldName) const {
     const std::vector<ColumnInfo>& columns = fields();
     for (size_t i = 0; i < columns.size(); ++i) {
-        if (sameName(columns[i].name, fieldName)) {
+        if (sameSqlName(columns[i].name, fieldName)) {
             return i;
         }
     }
@@ -294,7 +288,7 @@ void DataSet::bindRowParameters(SqlStatement& statement) {
         const std::string column = old ? parameter.substr(4) : parameter;
         SqlValue value;
         for (size_t i = 0; i < columns.size(); ++i) {
-            if (sameName(columns[i].name, column)) {
+            if (sameSqlName(columns[i].name, column)) {
                 value = old ? rows_[current_][i] : editRow_[i];
                 break;
             }
@@ -319,7 +313,7 @@ void DataSet::post() {
                 const std::vector<ColumnInfo>& read = refresh_->columns();
                 for (size_t r = 0; r < read.size(); ++r) {
                     for (size_t i = 0; i < columns.size(); ++i) {
-                        if (sameName(columns[i].name, read[r].name)) {
+                        if (sameSqlName(columns[i].name, read[r].name)) {
                             editRow_[i] = refresh_->value(r);
                         }
                     }

@@ -2,19 +2,14 @@
 
 #include <cctype>
 
+#include "database/sql_names.h"
+
 namespace db {
 
 namespace {
 
 bool isNameChar(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '$';
-}
-
-std::string upper(std::string text) {
-    for (char& c : text) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    return text;
 }
 
 }  // namespace
@@ -66,7 +61,7 @@ ParsedStatement parseNamedParameters(const std::string& text) {
             while (end < n && isNameChar(text[end])) {
                 ++end;
             }
-            parsed.parameterNames.push_back(upper(text.substr(i + 1, end - i - 1)));
+            parsed.parameterNames.push_back(upperSqlName(text.substr(i + 1, end - i - 1)));
             parsed.sql += '?';
             i = end;
         } else {

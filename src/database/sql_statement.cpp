@@ -9,25 +9,11 @@
 #include "database/database_error.h"
 #include "database/named_parameters.h"
 #include "database/sql_descriptor_area.h"
+#include "database/sql_names.h"
 
 namespace db {
 
 namespace {
-
-bool sameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::toupper(static_cast<unsigned char>(x)) ==
-                      std::toupper(static_cast<unsigned char>(y));
-           });
-}
-
-std::string upper(std::string_view text) {
-    std::string result(text);
-    for (char& c : result) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    return result;
-}
 
 ColumnInfo describe(const XSQLVAR& var) {
     ColumnInfo info;
@@ -173,7 +159,7 @@ size_t SqlStatement::parameterCount() const {
 std::vector<size_t> SqlStatement::markersNamed(std::string_view name) const {
     std::vector<size_t> markers;
     for (size_t i = 0; i < markerNames_.size(); ++i) {
-        if (sameName(markerNames_[i], name)) {
+        if (sameSqlName(markerNames_[i], name)) {
             markers.push_back(i);
         }
     }
@@ -187,7 +173,7 @@ bool SqlStatement::hasParameter(std::string_view name) const {
 void SqlStatement::setParameter(std::string_view name, const SqlValue& value) {
     const std::vector<size_t> markers = markersNamed(name);
     if (markers.empty()) {
-        throw DatabaseError::client("Parameter " + upper(name) + " not found");
+        throw DatabaseError::client("Parameter " + upperSqlName(name) + " not found");
     }
     for (size_t marker : markers) {
         parameterValues_[marker] = value;
@@ -226,8 +212,8 @@ void SqlStatement::bindParameters() {
         }
         // A parameter's length is a 16-bit field; a longer value cannot be sent.
         if (value.bytes.size() > 32765) {
-            throw DatabaseError::client("Parameter value too long: " +
-                                        std::to_string(value.bytes.size()) + " bytes");
+            throw DatabaseError::client(
+                "Parameter value too long: " + std::to_string(value.bytes.size()) + " bytes");
         }
         // The value goes with its own type; the server converts where the column's
         // type differs, exactly as it would for a literal.

@@ -3,19 +3,12 @@
 #include <cctype>
 
 #include "database/database_error.h"
+#include "database/sql_names.h"
 #include "database/sql_statement.h"
 
 namespace renumbering {
 
 namespace {
-
-std::string upper(const std::string& text) {
-    std::string result = text;
-    for (char& c : result) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    return result;
-}
 
 // SQL compares texts as if the shorter were padded with blanks.
 std::string withoutTrailingBlanks(std::string text) {
@@ -54,7 +47,7 @@ AppointmentOwnership AppointmentOwnership::take(db::Connection& connection,
     db::SqlStatement select(connection, transaction);
     select.setNamedParameters(false);
     for (const std::string& table : tables) {
-        const std::string key = upper(table);
+        const std::string key = db::upperSqlName(table);
         if (!isPlainIdentifier(table) || ownership.tables_.count(key) != 0) {
             continue;
         }
@@ -82,16 +75,16 @@ AppointmentOwnership AppointmentOwnership::take(db::Connection& connection,
 }
 
 bool AppointmentOwnership::hasTable(const std::string& table) const {
-    return tables_.count(upper(table)) != 0;
+    return tables_.count(db::upperSqlName(table)) != 0;
 }
 
 const AppointmentOwnership::TableRows* AppointmentOwnership::rows(const std::string& table) const {
-    const auto found = tables_.find(upper(table));
+    const auto found = tables_.find(db::upperSqlName(table));
     return found == tables_.end() ? nullptr : &found->second;
 }
 
 std::string AppointmentOwnership::claim(const std::string& table, const std::string& oldCode) {
-    const auto found = tables_.find(upper(table));
+    const auto found = tables_.find(db::upperSqlName(table));
     if (found == tables_.end()) {
         return {};
     }
