@@ -166,10 +166,6 @@ std::vector<size_t> SqlStatement::markersNamed(std::string_view name) const {
     return markers;
 }
 
-bool SqlStatement::hasParameter(std::string_view name) const {
-    return !markersNamed(name).empty();
-}
-
 void SqlStatement::setParameter(std::string_view name, const SqlValue& value) {
     const std::vector<size_t> markers = markersNamed(name);
     if (markers.empty()) {
@@ -188,13 +184,6 @@ void SqlStatement::setParameter(size_t index, const SqlValue& value) {
         parameterValues_.resize(index + 1, SqlValue::null());
     }
     parameterValues_[index] = value;
-}
-
-ColumnInfo SqlStatement::parameterInfo(size_t index) const {
-    if (!input_ || index >= static_cast<size_t>(input_->described())) {
-        throw DatabaseError::client("Parameter index out of range");
-    }
-    return describe(input_->var(index));
 }
 
 void SqlStatement::bindParameters() {

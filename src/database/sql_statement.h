@@ -53,12 +53,9 @@ public:
     // Names of the parameters, each once, in order of first use.
     std::vector<std::string> parameterNames() const;
     size_t parameterCount() const;
-    bool hasParameter(std::string_view name) const;
     // Sets every marker of that name (case-insensitive); throws for an unknown name.
     void setParameter(std::string_view name, const SqlValue& value);
     void setParameter(size_t index, const SqlValue& value);
-    // The parameter's type as the server describes it (valid once prepared).
-    ColumnInfo parameterInfo(size_t index) const;
 
     // Prepares if needed, then executes. A select opens its cursor.
     void execute();

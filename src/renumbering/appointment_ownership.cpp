@@ -98,14 +98,4 @@ std::string AppointmentOwnership::claim(const std::string& table, const std::str
     return claimed;
 }
 
-std::size_t AppointmentOwnership::rowCount() const {
-    std::size_t count = 0;
-    for (const auto& [name, rows] : tables_) {
-        for (const auto& [code, keys] : rows.keysByCode) {
-            count += rows.keyLength == 0 ? 0 : keys.size() / rows.keyLength;
-        }
-    }
-    return count;
-}
-
 }  // namespace renumbering

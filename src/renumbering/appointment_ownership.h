@@ -44,8 +44,6 @@ public:
     // have not been handed out yet, end to end; they are handed out now.
     std::string claim(const std::string& table, const std::string& oldCode);
 
-    std::size_t rowCount() const;
-
 private:
     std::map<std::string, TableRows> tables_;
 };
