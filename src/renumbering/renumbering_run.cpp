@@ -52,6 +52,9 @@ void RenumberingRun::execute() {
             updateAppointmentCodes(oldCode, newCode);
         }
         interaction_.showProgress(kProgressPrefix + newCode);
+        if (interaction_.stopRequested()) {
+            return;
+        }
         patients.next();
     }
     interaction_.showEnd(kEndText);

@@ -16,6 +16,9 @@ public:
     // Shown at once, even though the run does not return to the event loop.
     virtual void showProgress(const std::string& text) = 0;
     virtual void showEnd(const std::string& text) = 0;
+    // Asked after each complete record: true ends the run there, before the next
+    // record, without the end message (a termination signal, for example).
+    virtual bool stopRequested() { return false; }
 };
 
 inline constexpr const char* kConfirmText = "Avviare la conversione?";
