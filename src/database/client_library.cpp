@@ -55,6 +55,7 @@ std::unique_ptr<ClientLibrary> ClientLibrary::load(const std::string& fileName) 
     resolve(handle, "isc_commit_transaction", api.commit_transaction);
     resolve(handle, "isc_commit_retaining", api.commit_retaining);
     resolve(handle, "isc_rollback_transaction", api.rollback_transaction);
+    resolve(handle, "isc_rollback_retaining", api.rollback_retaining);
     resolve(handle, "isc_dsql_allocate_statement", api.dsql_allocate_statement);
     resolve(handle, "isc_dsql_prepare", api.dsql_prepare);
     resolve(handle, "isc_dsql_describe", api.dsql_describe);

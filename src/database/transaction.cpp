@@ -51,6 +51,13 @@ void Transaction::commitRetaining() {
     connection_.check(status, Connection::Call::MayLoseConnection);
 }
 
+void Transaction::rollbackRetaining() {
+    requireActive();
+    ISC_STATUS_ARRAY status{};
+    connection_.api().rollback_retaining(status, &handle_);
+    connection_.check(status, Connection::Call::MayLoseConnection);
+}
+
 void Transaction::commit() {
     requireActive();
     for (BoundObject* user : std::vector<BoundObject*>(users_)) {

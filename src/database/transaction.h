@@ -24,6 +24,9 @@ public:
 
     void start();
     void commitRetaining();
+    // Undoes this transaction's changes since it started or last retained, and keeps
+    // it and its open cursors going.
+    void rollbackRetaining();
     void commit();
     void rollback();
     // The default action where the transaction must end because of something else:

@@ -150,6 +150,37 @@ TEST_F(ConnectionTest, CommitWithRetainingKeepsTheOpenCursorGoing) {
     EXPECT_EQ(rows.fieldAsText("BADGE"), "n1");
 }
 
+TEST_F(ConnectionTest, RollbackWithRetainingUndoesOnlyTheLastStepAndKeepsTheCursorGoing) {
+    auto connection = makeConnection(dialect3_);
+    db::Transaction transaction(*connection);
+    connection->setConnected(true);
+    EXPECT_EQ(errorOf([&] { transaction.rollbackRetaining(); }), "Transaction is not active");
+
+    db::DataSet rows("rows", *connection, transaction);
+    rows.setSelectSql("select ID, BADGE from T order by ID");
+    rows.setModifySql("update T set BADGE = :BADGE where ID = :OLD_ID");
+    rows.open();
+    std::vector<std::string> seen;
+    for (rows.first(); !rows.eof(); rows.next()) {
+        seen.push_back(rows.fieldAsText("ID"));
+        rows.edit();
+        rows.setFieldText("BADGE", "n" + seen.back());
+        rows.post();
+        // Row 2's change is undone; rows 1 and 3 are kept.
+        if (seen.back() == "2") {
+            transaction.rollbackRetaining();
+        } else {
+            transaction.commitRetaining();
+        }
+        EXPECT_TRUE(transaction.active());
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"1", "2", "3"}));
+    EXPECT_EQ(queryRows(*connection, "select BADGE from T order by ID"),
+              (std::vector<std::string>{"n1", "b", "n3"}));
+    EXPECT_EQ(queryRows(dialect3_, "select BADGE from T order by ID"),
+              (std::vector<std::string>{"n1", "b", "n3"}));
+}
+
 TEST_F(ConnectionTest, DisconnectClosesDataSetsAndCommitsTheTransactionInFull) {
     auto connection = makeConnection(dialect3_);
     NotificationLog log;

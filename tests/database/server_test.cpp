@@ -289,6 +289,7 @@ TEST(LostConnectionTest, EachCallThatMeetsTheLossClosesTheConnectionFirst) {
              w.statement.prepare();
          }},
         {"commit with retaining", [](OpenWork& w) { w.transaction.commitRetaining(); }},
+        {"roll back with retaining", [](OpenWork& w) { w.transaction.rollbackRetaining(); }},
         {"read a blob", [](OpenWork& w) { w.rows.blobField("NOTE"); }},
         {"post an edit",
          [](OpenWork& w) {
