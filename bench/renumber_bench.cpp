@@ -588,9 +588,10 @@ double Bench::run(bool& correct) {
         figure("forced_writes_patients_db", forcedWritesOf(sides.patientsConnection));
         figure("forced_writes_config_db", forcedWritesOf(sides.configConnection));
         TimedInteraction window;
-        renumbering::RenumberingRun run(
-            {sides.patientRegister, sides.configConnection, sides.configTransaction, sides.tables},
-            window);
+        renumbering::RenumberingRun run({sides.patientRegister, sides.configConnection,
+                                         sides.configTransaction, sides.tables,
+                                         listFolder / "journal"},
+                                        window);
         // Only the run itself is timed: from the confirmation to the end message.
         const std::int64_t writesBefore =
             pageWrites(sides.patientsConnection, sides.configConnection);

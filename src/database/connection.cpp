@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 
 #include "database/database_error.h"
+#include "database/info_reply.h"
 #include "database/parameter_buffers.h"
 #include "database/transaction.h"
 
@@ -71,9 +73,10 @@ void Connection::connect() {
     const char items[] = {isc_info_db_sql_dialect, isc_info_end};
     std::array<char, 32> reply{};
     api().database_info(status, &handle_, sizeof items, items, reply.size(), reply.data());
-    if (!failed(status) && reply[0] == isc_info_db_sql_dialect) {
-        const auto length = static_cast<short>(api().vax_integer(reply.data() + 1, 2));
-        dialect = static_cast<int>(api().vax_integer(reply.data() + 3, length));
+    if (!failed(status)) {
+        if (const auto data = findInfoItem({reply.data(), reply.size()}, isc_info_db_sql_dialect)) {
+            dialect = static_cast<int>(littleEndianInteger(*data));
+        }
     }
     databaseDialect_ = dialect;
     dialectInUse_ = std::min(dialectInUse_, dialect);
@@ -148,6 +151,54 @@ void Connection::check(const ISC_STATUS* status, Call call) {
         forceClose();
     }
     throw error;
+}
+
+std::string Connection::databaseInfo(char item) {
+    requireOpen();
+    const char items[] = {item, isc_info_end};
+    std::array<char, 64> reply{};
+    ISC_STATUS_ARRAY status{};
+    api().database_info(status, &handle_, sizeof items, items, reply.size(), reply.data());
+    check(status, Call::MayLoseConnection);
+    const auto data = findInfoItem({reply.data(), reply.size()}, item);
+    return data ? std::string(*data) : std::string();
+}
+
+CreationStamp Connection::creationStamp() {
+    const std::string data = databaseInfo(isc_info_creation_date);
+    CreationStamp stamp;
+    if (data.size() >= 8) {
+        stamp.days =
+            static_cast<std::int32_t>(littleEndianInteger(std::string_view(data).substr(0, 4)));
+        stamp.time = static_cast<std::uint32_t>(
+            littleEndianInteger(std::string_view(data).substr(4, 4)) & 0xFFFFFFFF);
+    }
+    return stamp;
+}
+
+bool Connection::readOnly() {
+    const std::string data = databaseInfo(isc_info_db_read_only);
+    return !data.empty() && littleEndianInteger(data) != 0;
+}
+
+std::string CreationStamp::text() const {
+    // Days since 1858-11-17 to a civil date (Howard Hinnant's algorithm).
+    // 40587 is 1970-01-01; 719468 shifts that to days since 0000-03-01.
+    const std::int64_t n = static_cast<std::int64_t>(days) - 40587 + 719468;
+    const std::int64_t era = (n >= 0 ? n : n - 146096) / 146097;
+    const std::int64_t doe = n - era * 146097;
+    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const std::int64_t mp = (5 * doy + 2) / 153;
+    const std::int64_t day = doy - (153 * mp + 2) / 5 + 1;
+    const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
+    const std::int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+    char buffer[80];
+    std::snprintf(buffer, sizeof buffer, "%04lld-%02lld-%02lld %02u:%02u:%02u.%04u",
+                  static_cast<long long>(year), static_cast<long long>(month),
+                  static_cast<long long>(day), time / 36000000U, time / 600000U % 60U,
+                  time / 10000U % 60U, time % 10000U);
+    return buffer;
 }
 
 void Connection::requireOpen() const {

@@ -24,6 +24,16 @@ public:
     virtual void transactionEnding() noexcept = 0;
 };
 
+// When a database was created, as the server reports it: a restored or replaced
+// file gets a new one, which is how a database is told from its replacement.
+struct CreationStamp {
+    std::int32_t days = 0;   // since 1858-11-17
+    std::uint32_t time = 0;  // 1/10000 s since midnight
+    friend bool operator==(const CreationStamp&, const CreationStamp&) = default;
+    // "YYYY-MM-DD HH:MM:SS.ffff"
+    std::string text() const;
+};
+
 // One attachment to one database.
 class Connection {
 public:
@@ -55,6 +65,10 @@ public:
     // Grows by one with each successful connect; tells one attachment from the next.
     std::uint64_t attachmentSerial() const { return attachmentSerial_; }
 
+    // Asked of the server each time; need the connection open, throw its error.
+    CreationStamp creationStamp();
+    bool readOnly();
+
     Notification afterConnect;
     Notification afterDisconnect;
 
@@ -76,6 +90,8 @@ private:
     void disconnect();
     void forceClose();
     void releaseUsers();
+    // The data of one database information item; empty when the reply lacks it.
+    std::string databaseInfo(char item);
 
     const ClientLibrary& library_;
     isc_db_handle handle_ = 0;

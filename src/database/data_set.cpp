@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <set>
 
 #include "database/blob.h"
@@ -305,19 +306,16 @@ void DataSet::post() {
     try {
         bindRowParameters(*modify_);
         modify_->execute();
+        // A key that is not unique would let one row's values overwrite another's.
+        if (const std::int64_t changed = modify_->rowsChanged(); changed > 1) {
+            throw DatabaseError::client(name_ + ": the update changed " + std::to_string(changed) +
+                                        " rows instead of one");
+        }
         if (refreshAfterPost_) {
             bindRowParameters(*refresh_);
             refresh_->execute();
             if (refresh_->fetch()) {
-                const std::vector<ColumnInfo>& columns = select_->columns();
-                const std::vector<ColumnInfo>& read = refresh_->columns();
-                for (size_t r = 0; r < read.size(); ++r) {
-                    for (size_t i = 0; i < columns.size(); ++i) {
-                        if (sameSqlName(columns[i].name, read[r].name)) {
-                            editRow_[i] = refresh_->value(r);
-                        }
-                    }
-                }
+                copyColumns(*refresh_, editRow_);
             }
             refresh_->close();
         }
@@ -333,6 +331,53 @@ void DataSet::post() {
     if (afterPost) {
         afterPost(*this);
     }
+}
+
+void DataSet::copyColumns(const SqlStatement& from, std::vector<SqlValue>& into) const {
+    const std::vector<ColumnInfo>& columns = select_->columns();
+    const std::vector<ColumnInfo>& read = from.columns();
+    for (size_t r = 0; r < read.size(); ++r) {
+        for (size_t i = 0; i < columns.size(); ++i) {
+            if (sameSqlName(columns[i].name, read[r].name)) {
+                into[i] = from.value(r);
+            }
+        }
+    }
+}
+
+bool DataSet::refreshCurrentRow(bool withLock) {
+    requireActive();
+    requireRow();
+    if (editing_ || eof_) {
+        throw DatabaseError::client(name_ + ": Cannot refresh the current row now");
+    }
+    if (refreshSql_.empty()) {
+        throw DatabaseError::client(name_ + ": Cannot refresh this dataset");
+    }
+    std::unique_ptr<SqlStatement>& statement = withLock ? lockedRefresh_ : refresh_;
+    const std::string sql = withLock ? refreshSql_ + "\nwith lock" : refreshSql_;
+    if (!statement || statement->text() != sql) {
+        statement = std::make_unique<SqlStatement>(connection_, transaction_);
+        statement->setText(sql);
+    }
+    const std::vector<ColumnInfo>& columns = select_->columns();
+    for (const std::string& parameter : statement->parameterNames()) {
+        SqlValue value;
+        for (size_t i = 0; i < columns.size(); ++i) {
+            if (sameSqlName(columns[i].name, parameter)) {
+                value = rows_[current_][i];
+                break;
+            }
+        }
+        statement->setParameter(parameter, value);
+    }
+    statement->execute();
+    const bool found = statement->fetch();
+    if (found) {
+        copyColumns(*statement, rows_[current_]);
+    }
+    statement->close();
+    return found;
 }
 
 void DataSet::cancel() noexcept {

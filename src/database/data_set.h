@@ -69,6 +69,11 @@ public:
     // the edit, so the change is never written later.
     void post();
     void cancel() noexcept;
+    // Reads the current row again with the refresh statement, under a row lock when
+    // asked (held until the transaction commits), so that an edit starts from what
+    // the database holds now. False when the row is gone; the stored copy is then
+    // kept. Not while editing.
+    bool refreshCurrentRow(bool withLock);
 
     Notification afterPost;
 
@@ -80,13 +85,14 @@ private:
     void requireRow() const;
     bool fetchNext();
     void bindRowParameters(SqlStatement& statement);
+    void copyColumns(const SqlStatement& from, std::vector<SqlValue>& into) const;
     bool needsRefresh();
 
     std::string name_;
     Connection& connection_;
     Transaction& transaction_;
     std::string selectSql_, modifySql_, insertSql_, deleteSql_, refreshSql_;
-    std::unique_ptr<SqlStatement> select_, modify_, insert_, delete_, refresh_;
+    std::unique_ptr<SqlStatement> select_, modify_, insert_, delete_, refresh_, lockedRefresh_;
     bool active_ = false;
     bool editing_ = false;
     bool refreshAfterPost_ = false;

@@ -7,6 +7,7 @@
 
 #include "database/blob.h"
 #include "database/database_error.h"
+#include "database/info_reply.h"
 #include "database/named_parameters.h"
 #include "database/sql_descriptor_area.h"
 #include "database/sql_names.h"
@@ -271,6 +272,34 @@ void SqlStatement::close() {
     ISC_STATUS_ARRAY status{};
     connection_.api().dsql_free_statement(status, &handle_, DSQL_close);
     connection_.check(status, Connection::Call::MayLoseConnection);
+}
+
+std::int64_t SqlStatement::rowsChanged() {
+    requireReady();
+    if (!prepared()) {
+        return 0;
+    }
+    const char items[] = {isc_info_sql_records, isc_info_end};
+    std::array<char, 64> reply{};
+    ISC_STATUS_ARRAY status{};
+    connection_.api().dsql_sql_info(status, &handle_, sizeof items, items, reply.size(),
+                                    reply.data());
+    connection_.check(status, Connection::Call::MayLoseConnection);
+    const auto records = findInfoItem({reply.data(), reply.size()}, isc_info_sql_records);
+    if (!records) {
+        return 0;
+    }
+    // Inside: update, delete, select and insert counts, each as a cluster.
+    std::int64_t changed = 0;
+    for (const char item :
+         {isc_info_req_update_count, isc_info_req_delete_count, isc_info_req_insert_count}) {
+        std::string inner(*records);
+        inner += static_cast<char>(isc_info_end);
+        if (const auto count = findInfoItem(inner, item)) {
+            changed += littleEndianInteger(*count);
+        }
+    }
+    return changed;
 }
 
 void SqlStatement::connectionClosing() noexcept {

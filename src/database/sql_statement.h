@@ -2,6 +2,7 @@
 
 #include <ibase.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -64,6 +65,10 @@ public:
     bool cursorOpen() const { return cursorOpen_; }
     // Ends an open result; nothing on a statement without one.
     void close();
+
+    // Rows that the last execution updated, deleted or inserted, as the server
+    // counts them.
+    std::int64_t rowsChanged();
 
     bool isSelect() const { return statementType_ == isc_info_sql_stmt_select; }
     const std::vector<ColumnInfo>& columns() const { return columns_; }

@@ -1,6 +1,8 @@
 #include "renumbering/appointment_ownership.h"
 
+#include <algorithm>
 #include <cctype>
+#include <stdexcept>
 
 #include "database/database_error.h"
 #include "database/sql_names.h"
@@ -18,12 +20,71 @@ std::string withoutTrailingBlanks(std::string text) {
     return text;
 }
 
+// The plain decimal form of a number written as text, blanks around it allowed:
+// no sign for zero, no leading zeros, no trailing zeros after the point.
+std::optional<std::string> plainDecimal(const std::string& text) {
+    std::size_t at = text.find_first_not_of(' ');
+    const std::size_t end = text.find_last_not_of(' ');
+    if (at == std::string::npos) {
+        return std::nullopt;
+    }
+    bool negative = false;
+    if (text[at] == '-' || text[at] == '+') {
+        negative = text[at] == '-';
+        ++at;
+    }
+    std::string whole;
+    std::string fraction;
+    bool point = false;
+    bool digits = false;
+    for (; at <= end; ++at) {
+        const char c = text[at];
+        if (c == '.' && !point) {
+            point = true;
+        } else if (c >= '0' && c <= '9') {
+            (point ? fraction : whole) += c;
+            digits = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!digits) {
+        return std::nullopt;
+    }
+    whole.erase(0, std::min(whole.find_first_not_of('0'), whole.size()));
+    fraction.erase(std::min(fraction.find_last_not_of('0') + 1, fraction.size()));
+    if (whole.empty()) {
+        whole = "0";
+    }
+    std::string plain = whole + (fraction.empty() ? "" : "." + fraction);
+    return (negative && plain != "0") ? "-" + plain : plain;
+}
+
+bool isNumericType(short type) {
+    return type == SQL_SHORT || type == SQL_LONG || type == SQL_INT64 || type == SQL_FLOAT ||
+           type == SQL_DOUBLE || type == SQL_D_FLOAT;
+}
+
 bool isAsciiLetter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-bool missingTableOrColumn(const db::DatabaseError& error) {
-    return error.hasStatusCode(isc_dsql_relation_err) || error.hasStatusCode(isc_dsql_field_err);
+// The longest name Firebird 3 keeps for a table.
+constexpr std::size_t kMaxNameLength = 31;
+
+// Why the server could not read the table, when that means it is no usable table.
+std::string unusableTable(const db::DatabaseError& error) {
+    if (error.hasStatusCode(isc_dsql_relation_err)) {
+        return "tabella inesistente";
+    }
+    if (error.hasStatusCode(isc_dsql_field_err)) {
+        return "tabella senza colonna BADGE";
+    }
+    // A plain name that breaks the statement's syntax is a reserved word.
+    if (error.hasStatusCode(isc_dsql_token_unk_err) || error.sqlCode() == -104) {
+        return "parola riservata di SQL, non un nome di tabella";
+    }
+    return {};
 }
 
 }  // namespace
@@ -48,29 +109,48 @@ AppointmentOwnership AppointmentOwnership::take(db::Connection& connection,
     select.setNamedParameters(false);
     for (const std::string& table : tables) {
         const std::string key = db::upperSqlName(table);
-        if (!isPlainIdentifier(table) || ownership.tables_.count(key) != 0) {
+        if (!isPlainIdentifier(table) || ownership.tables_.count(key) != 0 ||
+            ownership.problems_.count(key) != 0) {
             continue;
         }
-        select.setText("select RDB$DB_KEY, BADGE from " + table);
+        if (table.size() > kMaxNameLength) {
+            ownership.problems_[key] = "nome più lungo di 31 caratteri";
+            continue;
+        }
         try {
+            select.setText("select RDB$DB_KEY, BADGE from " + table);
             select.execute();
         } catch (const db::DatabaseError& error) {
-            if (missingTableOrColumn(error)) {
+            if (std::string problem = unusableTable(error); !problem.empty()) {
+                ownership.problems_[key] = std::move(problem);
                 continue;
             }
-            throw;
+            throw std::runtime_error("Tabella " + table + ": " + error.what());
         }
         TableRows& rows = ownership.tables_[key];
-        rows.keyLength = static_cast<std::size_t>(select.columns().at(0).length);
-        while (select.fetch()) {
-            const db::SqlValue badge = select.value(1);
-            if (badge.isNull) {
-                continue;
+        try {
+            rows.keyLength = static_cast<std::size_t>(select.columns().at(0).length);
+            rows.numeric = isNumericType(select.columns().at(1).type);
+            while (select.fetch()) {
+                const db::SqlValue badge = select.value(1);
+                if (badge.isNull) {
+                    continue;
+                }
+                if (const auto code = codeKey(rows, badge.asText())) {
+                    rows.keysByCode[*code] += select.value(0).bytes;
+                }
             }
-            rows.keysByCode[withoutTrailingBlanks(badge.asText())] += select.value(0).bytes;
+            select.close();
+        } catch (const db::DatabaseError& error) {
+            throw std::runtime_error("Tabella " + table + ": " + error.what());
         }
-        select.close();
     }
+    return ownership;
+}
+
+AppointmentOwnership AppointmentOwnership::fromTables(Tables tables) {
+    AppointmentOwnership ownership;
+    ownership.tables_ = std::move(tables);
     return ownership;
 }
 
@@ -83,13 +163,30 @@ const AppointmentOwnership::TableRows* AppointmentOwnership::rows(const std::str
     return found == tables_.end() ? nullptr : &found->second;
 }
 
+std::optional<std::string> AppointmentOwnership::codeKey(const TableRows& rows,
+                                                         const std::string& code) {
+    if (rows.numeric) {
+        return plainDecimal(code);
+    }
+    return withoutTrailingBlanks(code);
+}
+
+std::string AppointmentOwnership::problem(const std::string& table) const {
+    const auto found = problems_.find(db::upperSqlName(table));
+    return found == problems_.end() ? std::string() : found->second;
+}
+
 std::string AppointmentOwnership::claim(const std::string& table, const std::string& oldCode) {
     const auto found = tables_.find(db::upperSqlName(table));
     if (found == tables_.end()) {
         return {};
     }
+    const auto code = codeKey(found->second, oldCode);
+    if (!code) {
+        return {};
+    }
     auto& byCode = found->second.keysByCode;
-    const auto keys = byCode.find(withoutTrailingBlanks(oldCode));
+    const auto keys = byCode.find(*code);
     if (keys == byCode.end()) {
         return {};
     }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <map>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -26,26 +27,43 @@ class AppointmentOwnership {
 public:
     struct TableRows {
         std::size_t keyLength = 0;
+        // A numeric BADGE matches as SQL compares numbers: "007" finds the row
+        // holding 7. Codes are then keyed in their plain decimal form.
+        bool numeric = false;
         // Code (trailing blanks dropped, as SQL compares them) to the record keys of
         // its rows, laid end to end, keyLength bytes each: compact for large tables.
         std::unordered_map<std::string, std::string> keysByCode;
     };
+    // By table name, upper-cased.
+    using Tables = std::map<std::string, TableRows>;
 
     // Reads BADGE and the record key of every row of each listed table that is a
-    // plain identifier and exists. Tables that do not exist, or lack BADGE, are left
-    // out; any other failure throws.
+    // plain identifier and exists. Names that cannot be a table (a reserved word, too
+    // long), tables that do not exist and tables without BADGE are left out, with the
+    // reason; any other failure throws, naming the table.
     static AppointmentOwnership take(db::Connection& connection, db::Transaction& transaction,
                                      const std::vector<std::string>& tables);
+
+    // An ownership read back from a run's journal.
+    static AppointmentOwnership fromTables(Tables tables);
+    const Tables& tables() const { return tables_; }
+
+    // The key under which a code's rows are kept in that table; nothing for a code
+    // that can never equal one of its values (text in a numeric column).
+    static std::optional<std::string> codeKey(const TableRows& rows, const std::string& code);
 
     // Whether the table (upper-cased, as the server resolves unquoted names) was found.
     bool hasTable(const std::string& table) const;
     const TableRows* rows(const std::string& table) const;
+    // Why a plain name was left out; "" for a table that was read.
+    std::string problem(const std::string& table) const;
     // The keys of the rows of that table that held the code when the run began and
     // have not been handed out yet, end to end; they are handed out now.
     std::string claim(const std::string& table, const std::string& oldCode);
 
 private:
-    std::map<std::string, TableRows> tables_;
+    Tables tables_;
+    std::map<std::string, std::string> problems_;
 };
 
 }  // namespace renumbering

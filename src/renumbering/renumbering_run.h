@@ -1,14 +1,20 @@
 #pragma once
 
+#include <exception>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "renumbering/agenda_tables.h"
 #include "renumbering/run_interaction.h"
+#include "renumbering/run_journal.h"
 
 namespace db {
 class Connection;
+class DatabaseError;
 class DataSet;
 class Transaction;
 }  // namespace db
@@ -18,25 +24,59 @@ namespace renumbering {
 class AppointmentOwnership;
 class AppointmentStatements;
 
+// A run that stopped at a record. The message says where and what to do next; the
+// database error that caused it, if one did, is kept for those who must tell kinds
+// apart.
+class RunStopped : public std::runtime_error {
+public:
+    explicit RunStopped(const std::string& message, std::exception_ptr cause = nullptr)
+        : std::runtime_error(message), cause_(std::move(cause)) {}
+    // The database error behind the stop, or nullptr.
+    const db::DatabaseError* databaseError() const;
+
+private:
+    std::exception_ptr cause_;
+};
+
 // A failure of the appointment update on a table that exists: the run stops there.
-class AppointmentUpdateError : public std::runtime_error {
+class AppointmentUpdateError : public RunStopped {
+public:
+    using RunStopped::RunStopped;
+};
+
+// A run that is refused before anything changes, because it could not be done
+// without damage (no table to carry the codes into, a read-only database...).
+class RunRefused : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 
 // What a run works on. The patient register's after-post handler commits the
-// patients transaction with retaining; the run relies on it.
+// patients transaction with retaining; the run relies on it. The journal folder
+// keeps the journal of a run in progress and the reports of finished ones; it is
+// made owner-only.
 struct RunComponents {
     db::DataSet& patients;
     db::Connection& configConnection;
     db::Transaction& configTransaction;
     const AgendaTables& tables;
+    std::filesystem::path journalFolder;
 };
 
+// The line added under the confirmation question when an interrupted run is found.
+inline constexpr const char* kResumeLine =
+    "Una conversione precedente si è interrotta: verrà completata.";
+
 // The renumbering run: every patient of the register, in register order, gets the
-// next personal code 1, 2, 3...; with the appointment update on, each old code is
-// carried into the listed appointment tables, one statement and one commit with
-// retaining per table and record.
+// next personal code 1, 2, 3...; with the appointment update on, the rows that held
+// each patient's old code when the run began get its new code, one statement and
+// one commit with retaining per table and record.
+//
+// Before the first change the run writes a journal (every patient's original and
+// new code, and which appointment rows belonged to whom). A run of the same
+// databases that finds one finishes the interrupted run from it, so that no
+// appointment goes to another patient however often a run is cut short. At the end
+// the journal becomes a report of old and new codes.
 class RenumberingRun {
 public:
     RenumberingRun(RunComponents components, RunInteraction& interaction);
@@ -45,16 +85,24 @@ public:
     // The whole run, from the confirmation to the end message.
     void execute();
 
-    // Carries one record's change into every listed table, in list order.
-    void updateAppointmentCodes(const std::string& oldCode, const std::string& newCode);
+    // The report written by a finished run.
+    const std::optional<std::filesystem::path>& reportPath() const { return reportPath_; }
 
 private:
-    void prepareAppointmentUpdate();
+    struct Plan;
+    Plan freshPlan(bool updateAppointments);
+    Plan resumedPlan(const std::filesystem::path& file, bool updateAppointments);
+    void requireUsableDatabases(const Plan& plan);
+    void writePatient(const JournalPatient& patient);
+    void updateAppointments(const Plan& plan, std::size_t index,
+                            const std::vector<std::string>& keysPerTable);
+    std::vector<struct TableTally> tally(const Plan& plan);
+    void undoUncommitted() noexcept;
 
     RunComponents components_;
     RunInteraction& interaction_;
-    std::unique_ptr<AppointmentOwnership> ownership_;
     std::unique_ptr<AppointmentStatements> statements_;
+    std::optional<std::filesystem::path> reportPath_;
 };
 
 }  // namespace renumbering

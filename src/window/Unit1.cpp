@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QStandardPaths>
 #include <QToolButton>
 
 #include <algorithm>
@@ -221,8 +222,15 @@ void TForm1::SpeedButton2Click(QObject* /*sender*/) {
 void TForm1::Button2Click(QObject* /*sender*/) {
     WindowRunInteraction interaction(dialogs_, *CheckBox1, *Label3);
     renumbering::RenumberingRun run(
-        {IBDataSet1, IBDatabaseConfig, IBTransactionConfig, AgendaTables}, interaction);
+        {IBDataSet1, IBDatabaseConfig, IBTransactionConfig, AgendaTables, journalFolder()},
+        interaction);
     run.execute();
+}
+
+std::filesystem::path TForm1::journalFolder() {
+    // The user's own application data folder: journals and reports hold patients'
+    // codes, and an installed program's folder is not writable.
+    return localPath(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
 }
 
 void TForm1::IBDatabase1AfterConnect(db::Connection& /*sender*/) {

@@ -96,6 +96,8 @@ private:
         QRect design;
     };
     void followClientSize();
+    // Where the run keeps its journal and its reports.
+    static std::filesystem::path journalFolder();
 
     QSize designClientSize_;
     std::vector<AnchoredControl> anchored_;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 #include "database/database_error.h"
@@ -174,20 +175,16 @@ TEST(RenumberingRun, ListEntriesThatAreNoTableOrNoPlainNameArePassedOverSilently
     EXPECT_EQ(practice.config("select count(*) from UPDATE_LOG"), std::vector<std::string>{"3"});
 }
 
-TEST(RenumberingRun, ClearedCheckBoxOrEmptyListTouchesOnlyThePatients) {
-    for (const bool emptyList : {false, true}) {
-        PracticeFixture practice(threePatients(),
-                                 configSql(emptyList ? std::vector<std::string>{}
-                                                     : std::vector<std::string>{"A=AGENDA1"},
-                                           {"AGENDA1"}, appointment("AGENDA1", 1, "7")));
-        practice.open();
-        ScriptedInteraction window;
-        window.appointments = emptyList;
-        practice.run(window);
-        EXPECT_EQ(practice.badges(), (std::vector<std::string>{"10:1", "20:2", "25:7", "30:3"}));
-        EXPECT_EQ(tableBadges(practice, "AGENDA1"), std::vector<std::string>{"1:7"});
-        EXPECT_EQ(window.ends, std::vector<std::string>{"Finito!"});
-    }
+TEST(RenumberingRun, ClearedCheckBoxTouchesOnlyThePatients) {
+    PracticeFixture practice(threePatients(),
+                             configSql({"A=AGENDA1"}, {"AGENDA1"}, appointment("AGENDA1", 1, "7")));
+    practice.open();
+    ScriptedInteraction window;
+    window.appointments = false;
+    practice.run(window);
+    EXPECT_EQ(practice.badges(), (std::vector<std::string>{"10:1", "20:2", "25:7", "30:3"}));
+    EXPECT_EQ(tableBadges(practice, "AGENDA1"), std::vector<std::string>{"1:7"});
+    EXPECT_EQ(window.ends, std::vector<std::string>{"Finito!"});
 }
 
 TEST(RenumberingRun, ConcurrentInsertsAndDeletesNeverMoveAnotherPatientsRows) {
@@ -276,10 +273,16 @@ TEST(RenumberingRun, HeldPatientRowStopsTheRunWithTheLockConflictAndDropsTheChan
     try {
         practice.run(window);
         FAIL() << "the run went on over a held patient row";
-    } catch (const db::DatabaseError& error) {
-        EXPECT_TRUE(error.hasStatusCode(isc_update_conflict) ||
-                    error.hasStatusCode(isc_lock_conflict))
-            << error.what();
+    } catch (const renumbering::RunStopped& error) {
+        ASSERT_NE(error.databaseError(), nullptr) << error.what();
+        EXPECT_TRUE(error.databaseError()->hasStatusCode(isc_deadlock)) << error.what();
+        // Where it stopped and what to do, then the server's own words.
+        const std::string message = error.what();
+        EXPECT_NE(message.find("CODICE_CLIENTE 20 (codice \"7\", nuovo codice \"2\")"),
+                  std::string::npos)
+            << message;
+        EXPECT_NE(message.find("Premere di nuovo \"Esegui\""), std::string::npos) << message;
+        EXPECT_NE(message.find("concurrent"), std::string::npos) << message;
     }
     EXPECT_EQ(practice.patientRegister.state(), db::DataSet::State::Browse);
     EXPECT_EQ(practice.patientRegister.fieldAsText("BADGE"), "7");
@@ -294,23 +297,42 @@ TEST(RenumberingRun, HeldPatientRowStopsTheRunWithTheLockConflictAndDropsTheChan
     EXPECT_EQ(tableBadges(practice, "AGENDA1"), (std::vector<std::string>{"1:1", "2:7"}));
 }
 
-TEST(RenumberingRun, TooLongCodeStopsTheRunWithTheServersError) {
-    std::string patients;
-    for (int i = 1; i <= 10; ++i) {
-        patients += patientInsertSql(i, 0, "x");
+TEST(RenumberingRun, CodeTooWideForABadgeColumnIsRefusedBeforeAnyChange) {
+    struct Case {
+        std::map<std::string, std::string> anagrafica;
+        std::string appointmentBadge;
+        std::string named;
+    };
+    const std::vector<Case> cases = {
+        {{{"BADGE", "varchar(1)"}}, "varchar(20)", "ANAGRAFICA è larga 1 caratteri"},
+        {{}, "char(1)", "AGENDA1 è larga 1 caratteri"},
+        // Stored as SMALLINT: four decimals leave room for 3.2767 at most.
+        {{}, "numeric(4,4)", "AGENDA1 contiene numeri fino a 3"},
+    };
+    for (const Case& c : cases) {
+        std::string patients;
+        for (int i = 1; i <= 10; ++i) {
+            patients += patientInsertSql(i, 0, "x");
+        }
+        PracticeFixture practice(
+            patients,
+            configSql({"A=AGENDA1"}, {}, "") + "create table AGENDA1 (ID integer, BADGE " +
+                c.appointmentBadge + ");\ninsert into AGENDA1 values (1, null);\n",
+            c.anagrafica);
+        practice.open();
+        ScriptedInteraction window;
+        try {
+            practice.run(window);
+            FAIL() << "a code wider than its column was accepted";
+        } catch (const renumbering::RunRefused& error) {
+            const std::string message = error.what();
+            EXPECT_NE(message.find(c.named), std::string::npos) << message;
+            EXPECT_NE(message.find("\"10\""), std::string::npos) << message;
+        }
+        EXPECT_TRUE(window.progress.empty());
+        EXPECT_EQ(practice.patients("select count(*) from ANAGRAFICA where BADGE = 'x'"),
+                  std::vector<std::string>{"10"});
     }
-    PracticeFixture practice(patients, configSql({}, {}, ""), {{"BADGE", "varchar(1)"}});
-    practice.open();
-    ScriptedInteraction window;
-    try {
-        practice.run(window);
-        FAIL() << "a code longer than its column was accepted";
-    } catch (const db::DatabaseError& error) {
-        EXPECT_NE(std::string(error.what()).find("truncation"), std::string::npos) << error.what();
-    }
-    EXPECT_EQ(window.progress.back(), "Ultimo Numero utilizzato: 9");
-    EXPECT_EQ(practice.patients("select BADGE from ANAGRAFICA where CODICE_CLIENTE = 10"),
-              std::vector<std::string>{"x"});
 }
 
 TEST(RenumberingRun, ListThatDoesNotBelongToTheOpenConfigurationIsRefusedBeforeAnyChange) {

@@ -47,7 +47,8 @@ std::string settingsText(const std::vector<std::string>& agendaLines) {
 
 bool ScriptedInteraction::confirm(const std::string& question) {
     ++confirmations;
-    EXPECT_EQ(question, renumbering::kConfirmText);
+    questions.push_back(question);
+    EXPECT_EQ(question.substr(0, question.find('\n')), renumbering::kConfirmText);
     return answer;
 }
 
@@ -87,9 +88,11 @@ void PracticeFixture::open() {
 }
 
 void PracticeFixture::run(ScriptedInteraction& interaction) {
-    renumbering::RenumberingRun({patientRegister, configConnection, configTransaction, tables},
-                                interaction)
-        .execute();
+    renumbering::RenumberingRun run(
+        {patientRegister, configConnection, configTransaction, tables, journalFolder()},
+        interaction);
+    run.execute();
+    lastReport = run.reportPath();
 }
 
 std::vector<std::string> PracticeFixture::patients(const std::string& sql) const {

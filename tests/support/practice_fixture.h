@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,7 @@ struct ScriptedInteraction : renumbering::RunInteraction {
     bool answer = true;
     bool appointments = true;
     int confirmations = 0;
+    std::vector<std::string> questions;
     std::vector<std::string> progress;
     std::vector<std::string> ends;
     std::function<void(const std::string&)> onProgress;
@@ -61,7 +63,10 @@ public:
     std::vector<std::string> config(const std::string& sql) const;
     // The codes of ANAGRAFICA in key order, as "code:badge".
     std::vector<std::string> badges() const;
+    // Where the runs keep their journal and reports.
+    std::filesystem::path journalFolder() const { return dir.path() / "journal"; }
 
+    std::optional<std::filesystem::path> lastReport;
     TempDir dir;
     std::string patientsPath;
     std::string configPath;

@@ -1,0 +1,78 @@
+#include "renumbering/badge_capacity.h"
+
+#include <cstdint>
+
+#include "database/sql_names.h"
+#include "database/sql_statement.h"
+
+namespace renumbering {
+
+namespace {
+
+constexpr const char* kBadgeTypeSql =
+    "select f.RDB$FIELD_TYPE, f.RDB$CHARACTER_LENGTH, f.RDB$FIELD_LENGTH, f.RDB$FIELD_SCALE "
+    "from RDB$RELATION_FIELDS rf join RDB$FIELDS f on f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE "
+    "where rf.RDB$RELATION_NAME = ? and rf.RDB$FIELD_NAME = 'BADGE'";
+
+// RDB$FIELD_TYPE values.
+constexpr std::int64_t kSmallint = 7;
+constexpr std::int64_t kInteger = 8;
+constexpr std::int64_t kChar = 14;
+constexpr std::int64_t kVarchar = 37;
+
+std::int64_t number(const db::SqlValue& value) {
+    return value.isNull ? 0 : std::stoll(value.asText());
+}
+
+std::string refusal(const std::string& table, const std::string& capacity,
+                    const std::string& longest) {
+    return "La colonna BADGE della tabella " + table + " " + capacity +
+           ", ma il codice più lungo della conversione è \"" + longest + "\" (" +
+           std::to_string(longest.size()) +
+           " cifre). La conversione non è stata avviata e nessun codice è stato cambiato: "
+           "allargare la colonna, poi premere di nuovo \"Esegui\".";
+}
+
+}  // namespace
+
+std::string badgeCapacityProblem(db::Connection& connection, db::Transaction& transaction,
+                                 const std::string& table, std::size_t lastCode) {
+    if (lastCode == 0) {
+        return {};
+    }
+    db::SqlStatement lookup(connection, transaction);
+    lookup.setNamedParameters(false);
+    lookup.setText(kBadgeTypeSql);
+    lookup.setParameter(std::size_t{0}, db::SqlValue::text(db::upperSqlName(table)));
+    lookup.execute();
+    if (!lookup.fetch()) {
+        lookup.close();
+        return {};
+    }
+    const std::int64_t type = number(lookup.value(0));
+    const db::SqlValue characters = lookup.value(1);
+    const std::int64_t bytes = number(lookup.value(2));
+    const std::int64_t scale = number(lookup.value(3));
+    lookup.close();
+
+    const std::string longest = std::to_string(lastCode);
+    if (type == kChar || type == kVarchar) {
+        const std::int64_t width = characters.isNull ? bytes : number(characters);
+        if (static_cast<std::int64_t>(longest.size()) > width) {
+            return refusal(table, "è larga " + std::to_string(width) + " caratteri", longest);
+        }
+        return {};
+    }
+    if (type == kSmallint || type == kInteger) {
+        std::int64_t largest = type == kSmallint ? 32767 : 2147483647;
+        for (std::int64_t s = scale; s < 0; ++s) {
+            largest /= 10;
+        }
+        if (static_cast<std::int64_t>(lastCode) > largest) {
+            return refusal(table, "contiene numeri fino a " + std::to_string(largest), longest);
+        }
+    }
+    return {};
+}
+
+}  // namespace renumbering

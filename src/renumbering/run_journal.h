@@ -1,0 +1,70 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "database/connection.h"
+#include "renumbering/appointment_ownership.h"
+
+namespace renumbering {
+
+// The journal cannot be written, read or used; the message says which file and why.
+class JournalError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A database as a run saw it: the name it was opened by, and its creation stamp,
+// which a restored or replaced file does not keep.
+struct DatabaseIdentity {
+    std::string name;
+    db::CreationStamp created;
+};
+
+// One patient of a run, in run order: its place is its new code.
+struct JournalPatient {
+    std::string id;  // CODICE_CLIENTE as text
+    bool originalNull = false;
+    std::string original;  // the old code; "" when BADGE was NULL
+    std::string newCode;
+};
+
+// A list entry that the run could not update, and why.
+struct PassedOverTable {
+    std::string entry;
+    std::string reason;
+};
+
+// Everything needed to finish a run that stops part-way: written durably before the
+// first change, read again by the next run of the same databases.
+struct RunJournal {
+    std::string startedAt;  // local time, for the operator
+    DatabaseIdentity patientsDatabase;
+    DatabaseIdentity configDatabase;
+    bool updateAppointments = false;
+    std::vector<JournalPatient> patients;
+    // The tables to update, in list order (upper-cased), and their rows at the start.
+    std::vector<std::string> tableOrder;
+    AppointmentOwnership::Tables snapshot;
+    std::vector<PassedOverTable> passedOver;
+};
+
+// The folder made owner-only, created when missing. Throws JournalError.
+void prepareJournalFolder(const std::filesystem::path& folder);
+
+// Writes the journal as a new file in the folder: a temporary file, flushed to disk,
+// then renamed, so that a journal file is always whole. Returns its path.
+std::filesystem::path writeJournal(const RunJournal& journal, const std::filesystem::path& folder);
+
+// Reads a journal file whole. A file that is cut short or damaged throws.
+RunJournal readJournal(const std::filesystem::path& file);
+
+// The journal in the folder left by a run on this patients database, found by its
+// name or by its creation stamp; nothing when there is none.
+std::optional<std::filesystem::path> findJournal(const std::filesystem::path& folder,
+                                                 const DatabaseIdentity& patients);
+
+}  // namespace renumbering
