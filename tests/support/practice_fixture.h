@@ -36,11 +36,14 @@ struct ScriptedInteraction : renumbering::RunInteraction {
     std::vector<std::string> progress;
     std::vector<std::string> ends;
     std::function<void(const std::string&)> onProgress;
+    // Asks the run to stop once this many records are done (0: never).
+    std::size_t stopAfter = 0;
 
     bool confirm(const std::string& question) override;
     bool updateAppointments() override { return appointments; }
     void showProgress(const std::string& text) override;
     void showEnd(const std::string& text) override { ends.push_back(text); }
+    bool stopRequested() override { return stopAfter != 0 && progress.size() >= stopAfter; }
 };
 
 // The two databases of a practice in a temporary folder, and the components wired

@@ -1,0 +1,84 @@
+// Runs one renumbering of a database pair in a process of its own, so that tests can
+// kill it or make its client library fail at a chosen call and then look at both
+// databases. It opens the two sides as the window does, answers Yes, and ends with
+// exit code 0 after "Finito!", 1 when the run stops with an error.
+//
+// usage: run_driver CLIENT_LIBRARY PATIENTS_DB CONFIG_DB JOURNAL_FOLDER APPOINTMENTS(0|1)
+
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include "database/client_library.h"
+#include "database/connection.h"
+#include "database/data_set.h"
+#include "database/patient_register.h"
+#include "database/transaction.h"
+#include "renumbering/agenda_list_loader.h"
+#include "renumbering/renumbering_run.h"
+#include "support/firebird_tools.h"
+
+namespace {
+
+class Answers : public renumbering::RunInteraction {
+public:
+    explicit Answers(bool appointments) : appointments_(appointments) {}
+    bool confirm(const std::string& question) override {
+        std::cout << "question: " << question << "\n";
+        return true;
+    }
+    bool updateAppointments() override { return appointments_; }
+    void showProgress(const std::string& /*text*/) override {}
+    void showEnd(const std::string& text) override { std::cout << "end: " << text << "\n"; }
+
+private:
+    bool appointments_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 6) {
+        std::cerr << "usage: run_driver CLIENT_LIBRARY PATIENTS_DB CONFIG_DB JOURNAL_FOLDER "
+                     "APPOINTMENTS\n";
+        return 2;
+    }
+    try {
+        const auto library = db::ClientLibrary::load(argv[1]);
+        db::Connection patientsConnection(*library, 1);
+        db::Transaction patientsTransaction(patientsConnection);
+        db::DataSet patientRegister("IBDataSet1", patientsConnection, patientsTransaction);
+        db::Connection configConnection(*library, 3);
+        db::Transaction configTransaction(configConnection);
+        db::DataSet settings("IBDataSetCategorie", configConnection, configTransaction);
+        renumbering::AgendaTables tables;
+
+        for (db::Connection* connection : {&patientsConnection, &configConnection}) {
+            connection->setParams(testing_support::testCredentials());
+        }
+        patientsConnection.setDatabaseName(argv[2]);
+        configConnection.setDatabaseName(argv[3]);
+        db::configurePatientRegister(patientRegister);
+        patientRegister.afterPost = [&](db::DataSet&) { patientsTransaction.commitRetaining(); };
+        settings.setSelectSql(db::kSettingsSelectSql);
+
+        patientsConnection.setConnected(true);
+        patientRegister.open();
+        configConnection.setConnected(true);
+        settings.open();
+        const std::filesystem::path journal = argv[4];
+        renumbering::loadAgendaTables(settings, journal.parent_path(), tables);
+
+        Answers answers(std::string(argv[5]) == "1");
+        renumbering::RenumberingRun run(
+            {patientRegister, configConnection, configTransaction, tables, journal}, answers);
+        run.execute();
+        if (run.reportPath()) {
+            std::cout << "report: " << run.reportPath()->string() << "\n";
+        }
+        return 0;
+    } catch (const std::exception& error) {
+        std::cout << "error: " << error.what() << "\n";
+        return 1;
+    }
+}
