@@ -216,7 +216,8 @@ void TForm1::SpeedButton2Click(QObject* /*sender*/) {
     IBDataSetCategorie.close();
     IBDatabaseConfig.setConnected(true);
     IBDataSetCategorie.open();
-    renumbering::loadAgendaTables(IBDataSetCategorie, applicationFolder_, AgendaTables);
+    renumbering::loadAgendaTables(IBDataSetCategorie, std::filesystem::temp_directory_path(),
+                                  AgendaTables);
 }
 
 void TForm1::Button2Click(QObject* /*sender*/) {

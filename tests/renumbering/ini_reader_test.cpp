@@ -10,10 +10,13 @@
 #include <string_view>
 #include <vector>
 
+#include "support/utf16_text.h"
+
 namespace renumbering {
 namespace {
 
 using Strings = std::vector<std::string>;
+using testing_support::utf16;
 
 struct SectionCase {
     const char* label;
@@ -171,17 +174,6 @@ TEST(IniReaderTest, ValueCutToTheValueBuffer) {
     const IniReader reader = IniReader::fromText("[Agenda]\nk=\"" + longValue + "\"\n");
     EXPECT_EQ(reader.value("Agenda", "k"), std::string(2047, 'x'));
     EXPECT_EQ(reader.sectionValues("Agenda"), Strings{"k=" + std::string(2047, 'x')});
-}
-
-// The text in UTF-16 with its byte-order mark, in the given byte order.
-std::string utf16(std::u16string_view text, bool littleEndian) {
-    std::string bytes = littleEndian ? "\xFF\xFE" : "\xFE\xFF";
-    for (const char16_t unit : text) {
-        const auto low = static_cast<char>(unit & 0xFF);
-        const auto high = static_cast<char>(unit >> 8);
-        bytes += littleEndian ? std::string{low, high} : std::string{high, low};
-    }
-    return bytes;
 }
 
 TEST(IniReaderTest, ReadsUtf16TextInEitherByteOrderAsWindows1252) {
