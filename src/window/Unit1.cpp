@@ -141,7 +141,7 @@ TForm1::TForm1(WindowDialogs& dialogs, const QString& applicationFolder, QWidget
         };
     }
     const std::vector<std::string> credentials =
-        db::loadCredentials(applicationFolder_ / db::kCredentialsFileName);
+        db::loadCredentials(db::credentialsFile(db::userConfigFolder(), applicationFolder_));
     IBDatabase1.setParams(credentials);
     IBDatabaseConfig.setParams(credentials);
 
