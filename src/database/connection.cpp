@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <limits>
 
 #include "database/database_error.h"
 #include "database/info_reply.h"
@@ -61,6 +62,7 @@ void Connection::connect() {
         throw DatabaseError::client(client_error::kDatabaseNameMissing);
     }
     const std::string dpb = buildDatabaseParameterBuffer(params_);
+    static_assert(kMaxDatabaseParameterBufferSize <= std::numeric_limits<short>::max());
     ISC_STATUS_ARRAY status{};
     isc_db_handle handle = 0;
     api().attach_database(status, 0, databaseName_.c_str(), &handle, static_cast<short>(dpb.size()),

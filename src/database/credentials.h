@@ -1,17 +1,34 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 namespace db {
 
-// The database credentials setting: a file of "user_name=..." and "password=..."
-// lines, which become a connection's parameter lines as they stand. The file must be
-// readable by its owner only; the password is never put into a message.
+// The setting's file name.
+inline constexpr const char* kCredentialsFileName = "Project1.credentials";
+// The largest credentials file read; a larger one is refused unread.
+inline constexpr std::size_t kMaxCredentialsFileSize = 65536;
+
+// The database credentials setting: a file of exactly one "user_name=..." and one
+// "password=..." line, each value at most 255 bytes, which become a connection's
+// parameter lines as they stand; blank lines and lines starting with '#' are
+// passed over, a CR before a line's end is dropped. The file must be a regular
+// file (not a link, a FIFO or a device), owned by the user running the program and
+// accessible to that user only. Anything else is refused with an error that never
+// shows the password.
 std::vector<std::string> loadCredentials(const std::filesystem::path& file);
 
-// The setting's file name, looked for in the executable's folder.
-inline constexpr const char* kCredentialsFileName = "Project1.credentials";
+// The program's folder in the user's configuration folder: $XDG_CONFIG_HOME/Project1
+// or, without it, ~/.config/Project1; empty when no home folder is known.
+std::filesystem::path userConfigFolder();
+
+// The credentials file to read: the one in the user's configuration folder when
+// anything stands there under the file's name (so that a broken one is reported,
+// not passed over), else the one beside the executable.
+std::filesystem::path credentialsFile(const std::filesystem::path& userConfigFolder,
+                                      const std::filesystem::path& executableFolder);
 
 }  // namespace db

@@ -28,6 +28,12 @@ std::string buildDatabaseParameterBuffer(const std::vector<std::string>& paramLi
         buffer += item;
         buffer += static_cast<char>(value.size());
         buffer += value;
+        if (buffer.size() > kMaxDatabaseParameterBufferSize) {
+            // A longer buffer would reach the client library with a wrong length.
+            throw DatabaseError::client("The connection parameters take more than the " +
+                                        std::to_string(kMaxDatabaseParameterBufferSize) +
+                                        " bytes a connection can send");
+        }
     }
     return buffer;
 }

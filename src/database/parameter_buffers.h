@@ -1,13 +1,19 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 namespace db {
 
+// The attach call takes the database parameter buffer's length as a signed 16-bit
+// number.
+inline constexpr std::size_t kMaxDatabaseParameterBufferSize = 32767;
+
 // The database parameter buffer: version 1, then user name and password in the
 // order of the "name=value" lines, values' bytes unchanged. Other lines are
-// refused, as is a value over 255 bytes; the error never shows the value.
+// refused, as are a value over 255 bytes and a buffer over
+// kMaxDatabaseParameterBufferSize bytes; the error never shows a value.
 std::string buildDatabaseParameterBuffer(const std::vector<std::string>& paramLines);
 
 // The transaction parameter buffer: version 3, read committed, record versions,

@@ -15,10 +15,12 @@ inline constexpr const char* kAgendaSection = "Agenda";
 inline constexpr const char* kSettingsField = "IMPOSTAZIONI";
 
 // Fills the list from section "Agenda" of the settings text of the open settings
-// data set's current row, by way of the temporary file "Lista.ini" in the given
-// folder (the executable's). Errors pass to the caller, the list and the file left
-// as far as the loading got.
-void loadAgendaTables(db::DataSet& settings, const std::filesystem::path& folder,
+// data set's current row, by way of the temporary file "Lista.ini". The file is
+// made new in a private folder (owner only, a fresh name under parent, the
+// system's temporary folder for the window), never through a link, and removed
+// with its folder when the loading ends, also when it fails. Errors pass to the
+// caller, the list left as far as the loading got.
+void loadAgendaTables(db::DataSet& settings, const std::filesystem::path& parent,
                       AgendaTables& tables);
 
 }  // namespace renumbering

@@ -1,16 +1,21 @@
 #include "renumbering/ini_reader.h"
 
+#include "renumbering/ini_text_encoding.h"
+
 #include <fstream>
 #include <iterator>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 // The reading rules, where the profile-string functions leave a choice:
+// - A text that starts with a byte-order mark is read in the encoding it names and
+//   taken as Windows-1252 bytes (see ini_text_encoding.h); the mark is no part of
+//   the first line.
 // - Lines end with LF, CR LF or CR. A line whose first non-blank character is '['
-//   starts a section named by the text up to the next ']' (or the line's end when
-//   there is none), blanks around it dropped; what follows ']' is ignored.
+//   starts a section named by the text up to the next ']', blanks around it
+//   dropped; what follows ']' is ignored. A line that starts with '[' and has no
+//   ']' is neither a header nor an entry: the section around it goes on.
 // - A section runs to the next header line. When a name is used for several
 //   sections, only the first of them is read, as the Windows lookup stops at the
 //   first match.
@@ -18,11 +23,12 @@
 //   character is ';' (comments) are skipped.
 // - "name = value": the name is the text before the first '=', the value the text
 //   after it, both without blanks around them; a value enclosed in one matching
-//   pair of quotes ("..." or '...') loses that pair. A line without '=' is an entry
-//   with an empty value. A line with nothing before '=' has no name and is skipped:
-//   in the zero-separated names list an empty name would read as the list's end.
-// - Names compare without regard to ASCII letter case; a repeated name counts once,
-//   at its first line, which is also the line whose value a lookup returns.
+//   pair of quotes ("..." or '...') loses that pair. A line without '=' is no
+//   entry. A line with nothing before '=' has no name and is skipped: in the
+//   zero-separated names list an empty name would read as the list's end, and
+//   every entry after it would be lost.
+// - Names compare without regard to ASCII letter case. A repeated name is listed
+//   at each of its lines, and every lookup of it returns the value of its first.
 // - The results are what a caller reads out of the fixed-size buffers, so a zero
 //   byte in the text ends a value and splits a name in two.
 
@@ -113,12 +119,15 @@ std::vector<Entry> sectionEntries(std::string_view text, std::string_view sectio
             return;
         }
         if (line.front() == '[') {
+            const std::size_t close = line.find(']');
+            if (close == std::string_view::npos) {
+                return;
+            }
             if (state == State::inside) {
                 state = State::after;
                 return;
             }
-            const std::string_view header = line.substr(1);
-            if (sameName(trimmed(header.substr(0, header.find(']'))), section)) {
+            if (sameName(trimmed(line.substr(1, close - 1)), section)) {
                 state = State::inside;
             }
             return;
@@ -127,10 +136,11 @@ std::vector<Entry> sectionEntries(std::string_view text, std::string_view sectio
             return;
         }
         const std::size_t equals = line.find('=');
-        Entry entry{trimmed(line.substr(0, equals)), {}};
-        if (equals != std::string_view::npos) {
-            entry.value = unquoted(trimmed(line.substr(equals + 1)));
+        if (equals == std::string_view::npos) {
+            return;
         }
+        const Entry entry{trimmed(line.substr(0, equals)),
+                          unquoted(trimmed(line.substr(equals + 1)))};
         if (!entry.name.empty()) {
             entries.push_back(entry);
         }
@@ -138,19 +148,15 @@ std::vector<Entry> sectionEntries(std::string_view text, std::string_view sectio
     return entries;
 }
 
-// The names as a caller splits them out of the names buffer. Each name is copied
-// followed by a zero. When that list and the final zero need more than the buffer,
-// the list is cut after kNamesBufferSize - 2 characters and closed with two zeros,
-// so the name the cut falls into is kept shortened (or dropped, when the cut falls
-// right after a name's zero) and the names after it are lost. The caller takes
+// The names as a caller splits them out of the names buffer. Each entry's name is
+// copied followed by a zero, a repeated name again at each of its entries. When that list and the
+// final zero need more than the buffer, the list is cut after kNamesBufferSize - 2 characters and
+// closed with two zeros, so the name the cut falls into is kept shortened (or dropped, when the cut
+// falls right after a name's zero) and the names after it are lost. The caller takes
 // zero-terminated strings up to the first empty one.
 std::vector<std::string> namesInBuffer(const std::vector<Entry>& entries) {
     std::string buffer;
-    std::unordered_set<std::string> seen;
     for (const Entry& entry : entries) {
-        if (!seen.insert(asciiLowered(entry.name)).second) {
-            continue;
-        }
         buffer.append(entry.name);
         buffer.push_back('\0');
         if (buffer.size() + 1 > IniReader::kNamesBufferSize) {
@@ -186,15 +192,15 @@ IniReader::IniReader(const std::filesystem::path& file) {
     if (!in) {
         return;
     }
-    text_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        text_.clear();
+    std::string text(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>{});
+    if (!in.bad()) {
+        text_ = settingsTextAsAnsi(std::move(text));
     }
 }
 
 IniReader IniReader::fromText(std::string text) {
     IniReader reader;
-    reader.text_ = std::move(text);
+    reader.text_ = settingsTextAsAnsi(std::move(text));
     return reader;
 }
 

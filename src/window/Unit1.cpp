@@ -141,7 +141,7 @@ TForm1::TForm1(WindowDialogs& dialogs, const QString& applicationFolder, QWidget
         };
     }
     const std::vector<std::string> credentials =
-        db::loadCredentials(applicationFolder_ / db::kCredentialsFileName);
+        db::loadCredentials(db::credentialsFile(db::userConfigFolder(), applicationFolder_));
     IBDatabase1.setParams(credentials);
     IBDatabaseConfig.setParams(credentials);
 
@@ -216,7 +216,8 @@ void TForm1::SpeedButton2Click(QObject* /*sender*/) {
     IBDataSetCategorie.close();
     IBDatabaseConfig.setConnected(true);
     IBDataSetCategorie.open();
-    renumbering::loadAgendaTables(IBDataSetCategorie, applicationFolder_, AgendaTables);
+    renumbering::loadAgendaTables(IBDataSetCategorie, std::filesystem::temp_directory_path(),
+                                  AgendaTables);
 }
 
 void TForm1::Button2Click(QObject* /*sender*/) {

@@ -225,6 +225,25 @@ TEST_F(ConnectionTest, DestroyingOpenObjectsCommitsAndReportsTheDisconnectOnce) 
               std::vector<std::string>{"gone"});
 }
 
+TEST_F(ConnectionTest,
+       ParametersTooLongToSendAreRefusedBeforeTheAttachAndTheConnectionStaysUsable) {
+    NotificationLog log;  // outlives the connection, which reports its close
+    auto connection = makeConnection(dialect3_);
+    log.watch(*connection, "c");
+    const std::vector<std::string> good = testing_support::testCredentials();
+    std::vector<std::string> lines(3000, "user_name=" + std::string(20, 'u'));
+    lines.insert(lines.end(), good.begin(), good.end());
+    connection->setParams(lines);
+    EXPECT_NE(errorOf([&] { connection->setConnected(true); }).find("32767"), std::string::npos);
+    EXPECT_FALSE(connection->connected());
+    EXPECT_TRUE(log.events.empty());
+
+    connection->setParams(good);
+    connection->setConnected(true);
+    EXPECT_TRUE(connection->connected());
+    EXPECT_EQ(log.events, std::vector<std::string>{"c:connect"});
+}
+
 TEST_F(ConnectionTest, ServerErrorsCarryTheirCodesAndTheJoinedMessage) {
     auto connection = makeConnection(dialect3_);
     connection->setConnected(true);

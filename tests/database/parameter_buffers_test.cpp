@@ -38,6 +38,29 @@ TEST(DatabaseParameterBuffer, RefusesLongValuesAndUnknownLinesWithoutShowingTheV
     EXPECT_THROW(db::buildDatabaseParameterBuffer({"sql_role_name=admin"}), db::DatabaseError);
 }
 
+TEST(DatabaseParameterBuffer, RefusesABufferTheAttachCallCannotTakeAndKeepsOneThatFits) {
+    // Each line takes 2 + 9 bytes after the version byte.
+    struct Case {
+        std::size_t lines;
+        bool fits;
+    };
+    for (const Case& c : {Case{2978, true}, Case{2979, false}, Case{3000, false}}) {
+        const std::vector<std::string> lines(c.lines, "password=topsecret");
+        if (c.fits) {
+            EXPECT_EQ(db::buildDatabaseParameterBuffer(lines).size(), 1 + 11 * c.lines);
+            continue;
+        }
+        try {
+            db::buildDatabaseParameterBuffer(lines);
+            ADD_FAILURE() << c.lines << " lines were accepted";
+        } catch (const db::DatabaseError& error) {
+            EXPECT_EQ(error.kind(), db::DatabaseError::Kind::Client);
+            EXPECT_NE(std::string(error.what()).find("32767"), std::string::npos) << error.what();
+            EXPECT_EQ(std::string(error.what()).find("topsecret"), std::string::npos);
+        }
+    }
+}
+
 TEST(TransactionParameterBuffer, IsVersion3ReadCommittedRecordVersionNoWait) {
     EXPECT_EQ(db::buildTransactionParameterBuffer(), bytes({3, 15, 17, 7}));
     EXPECT_EQ(

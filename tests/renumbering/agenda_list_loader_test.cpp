@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <iterator>
+#include <string_view>
 
 #include "database/blob.h"
 #include "database/data_set.h"
@@ -15,10 +17,12 @@
 #include "support/db_helpers.h"
 #include "support/firebird_tools.h"
 #include "support/temp_dir.h"
+#include "support/utf16_text.h"
 
 namespace {
 
 using testing_support::TempDir;
+using testing_support::utf16;
 
 class AgendaListLoaderTest : public ::testing::Test {
 protected:
@@ -62,12 +66,30 @@ protected:
 
     std::vector<std::string> load() {
         settings_.open();
-        renumbering::loadAgendaTables(settings_, dir_.path(), tables_);
-        EXPECT_FALSE(std::filesystem::exists(iniFile())) << "the temporary file was left";
+        renumbering::loadAgendaTables(settings_, parent(), tables_);
+        EXPECT_EQ(privateFolders(), 0) << "the private folder was left";
         return tables_.names();
     }
 
-    std::filesystem::path iniFile() const { return dir_.file("Lista.ini"); }
+    // The folder the private folders are made in; it stands for the system's
+    // temporary folder.
+    std::filesystem::path parent() const {
+        std::filesystem::create_directories(dir_.file("tmp"));
+        return dir_.file("tmp");
+    }
+    // The executable's folder, where the file once was written.
+    std::filesystem::path oldPlace() const {
+        std::filesystem::create_directories(dir_.file("app"));
+        return dir_.file("app");
+    }
+
+    int privateFolders() const {
+        int count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(parent())) {
+            count += entry.path().filename().string().starts_with("Project1-") ? 1 : 0;
+        }
+        return count;
+    }
 
     TempDir dir_;
     std::string path_;
@@ -92,6 +114,9 @@ TEST_F(AgendaListLoaderTest, ListHoldsTheValuesOfSectionAgendaInLineOrder) {
         {"[Agenda]\r\n", {}},
         {"", {}},
         {std::string("[Agenda]\r\nT=\xC8\xE0\x01X\r\n"), {"\xC8\xE0\x01X"}},
+        {"\xEF\xBB\xBF[Agenda]\r\nT=AGENDA1\r\n", {"AGENDA1"}},
+        {utf16(u"[Agenda]\r\nT=SALA_\u00C8\r\nU=\u20AC\u0101\r\n", true), {"SALA_\xC8", "\x80?"}},
+        {utf16(u"[Agenda]\r\nT=SALA_\u00C8\r\n", false), {"SALA_\xC8"}},
     };
     for (const Case& c : cases) {
         storeSettings({&c.text});
@@ -111,14 +136,64 @@ TEST_F(AgendaListLoaderTest, NullBlobNoRowsAndSeveralRowsAreReadFromTheFirstRowO
     EXPECT_EQ(load(), std::vector<std::string>{"FIRST"});
 }
 
-TEST_F(AgendaListLoaderTest, ExistingTemporaryFileIsOverwrittenAndASecondLoadingReplacesTheFirst) {
-    std::ofstream(iniFile()) << "[Agenda]\r\nOLD=STALE\r\nOLD2=STALE2\r\n";
+TEST_F(AgendaListLoaderTest, ASecondLoadingReplacesTheFirst) {
     const std::string text = "[Agenda]\r\nA=FRESH\r\n";
     storeSettings({&text});
     EXPECT_EQ(load(), std::vector<std::string>{"FRESH"});
     const std::string other = "[Agenda]\r\nB=OTHER\r\nC=MORE\r\n";
     storeSettings({&other});
     EXPECT_EQ(load(), (std::vector<std::string>{"OTHER", "MORE"}));
+}
+
+std::string contentOf(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST_F(AgendaListLoaderTest, FilesAndLinksPlantedAtTheOldPlaceOrInTheTemporaryFolderStayUntouched) {
+    namespace fs = std::filesystem;
+    const std::string text = "[Agenda]\r\nA=FRESH\r\n";
+    storeSettings({&text});
+    const fs::path target = dir_.file("victim");
+    const fs::path nowhere = dir_.file("nowhere");
+    struct Plant {
+        const char* label;
+        void (*make)(const fs::path& at, const fs::path& target, const fs::path& nowhere);
+    };
+    const std::vector<Plant> plants = {
+        {"file", [](const fs::path& at, const fs::path&,
+                    const fs::path&) { std::ofstream(at, std::ios::binary) << "KEEP"; }},
+        {"symlink", [](const fs::path& at, const fs::path& to,
+                       const fs::path&) { fs::create_symlink(to, at); }},
+        {"hard link", [](const fs::path& at, const fs::path& to,
+                         const fs::path&) { fs::create_hard_link(to, at); }},
+        {"dangling link", [](const fs::path& at, const fs::path&,
+                             const fs::path& none) { fs::create_symlink(none, at); }},
+    };
+    for (const Plant& plant : plants) {
+        for (const fs::path& folder : {oldPlace(), parent()}) {
+            const fs::path planted = folder / renumbering::kTemporaryIniFileName;
+            std::ofstream(target, std::ios::binary) << "KEEP";
+            plant.make(planted, target, nowhere);
+            const auto before = fs::symlink_status(planted).type();
+
+            EXPECT_EQ(load(), std::vector<std::string>{"FRESH"}) << plant.label;
+            EXPECT_EQ(fs::symlink_status(planted).type(), before) << plant.label;
+            EXPECT_EQ(contentOf(target), "KEEP") << plant.label;
+            EXPECT_FALSE(fs::exists(fs::symlink_status(nowhere))) << plant.label;
+            if (fs::is_regular_file(fs::symlink_status(planted))) {
+                EXPECT_EQ(contentOf(planted), "KEEP") << plant.label;
+            }
+            fs::remove(planted);
+        }
+    }
+    // A file another copy of the program holds locked does not get in the way:
+    // each loading has a folder of its own.
+    const fs::path held = parent() / renumbering::kTemporaryIniFileName;
+    const int fd = ::open(held.c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    EXPECT_EQ(load(), std::vector<std::string>{"FRESH"});
+    ::close(fd);
 }
 
 TEST_F(AgendaListLoaderTest, FailuresBeforeTheReadingLeaveTheListEmpty) {
@@ -139,7 +214,7 @@ TEST_F(AgendaListLoaderTest, FailuresBeforeTheReadingLeaveTheListEmpty) {
     }
     EXPECT_TRUE(tables_.names().empty());
     EXPECT_FALSE(tables_.belongsTo(*connection_));
-    EXPECT_FALSE(std::filesystem::exists(iniFile()));
+    EXPECT_EQ(privateFolders(), 0);
 
     settings_.close();
     settings_.setSelectSql(db::kSettingsSelectSql);
@@ -150,20 +225,14 @@ TEST_F(AgendaListLoaderTest, FailuresBeforeTheReadingLeaveTheListEmpty) {
         renumbering::loadAgendaTables(settings_, missingFolder, tables_);
         FAIL() << "the file was created in a missing folder";
     } catch (const std::exception& error) {
-        EXPECT_NE(std::string(error.what()).find((missingFolder / "Lista.ini").string()),
-                  std::string::npos)
-            << error.what();
+        const std::string message = error.what();
+        EXPECT_EQ(message.rfind("Cannot create file \"" + missingFolder.string() + "/", 0), 0)
+            << message;
+        EXPECT_NE(message.find("/Lista.ini\". No such file or directory"), std::string::npos)
+            << message;
     }
     EXPECT_TRUE(tables_.names().empty());
-
-    // Another copy of the program writing the file at the same moment.
-    load();
-    const int held = ::open(iniFile().c_str(), O_WRONLY | O_CREAT, 0600);
-    ASSERT_EQ(::flock(held, LOCK_EX), 0);
-    EXPECT_THROW(renumbering::loadAgendaTables(settings_, dir_.path(), tables_),
-                 std::runtime_error);
-    ::close(held);
-    EXPECT_TRUE(tables_.names().empty());
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("no")));
 }
 
 }  // namespace

@@ -7,12 +7,16 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "support/utf16_text.h"
 
 namespace renumbering {
 namespace {
 
 using Strings = std::vector<std::string>;
+using testing_support::utf16;
 
 struct SectionCase {
     const char* label;
@@ -55,14 +59,25 @@ INSTANTIATE_TEST_SUITE_P(
                     {"a=x", "b=y", "c=\"z'", "d='w\"", "e=\"q\"", "f=\"", "g= in "}},
         SectionCase{"OtherSectionsIgnored", "[First]\na=1\n[Agenda]\nb=2\n[Last]\nc=3\n", {"b=2"}},
         SectionCase{"LineEnds", "[Agenda]\r\na=1\r\nb=2\nc=3\rd=4", {"a=1", "b=2", "c=3", "d=4"}},
-        SectionCase{"RepeatedNameFirstCounts", "[Agenda]\na=1\nb=2\nA=3\n", {"a=1", "b=2"}},
+        SectionCase{"RepeatedNameListedAtEachLineWithTheFirstValue",
+                    "[Agenda]\na=1\nb=2\nA=3\n",
+                    {"a=1", "b=2", "A=1"}},
         SectionCase{"RepeatedSectionFirstCounts",
                     "[Agenda]\na=1\n[Other]\nz=9\n[AGENDA]\nb=2\na=5\n",
                     {"a=1"}},
         SectionCase{"CommentsAndBlankLinesSkipped",
                     "; head\n\n[Agenda]\n\n; a=1\n  ;c=3\n   \nb=2\n\n",
                     {"b=2"}},
-        SectionCase{"LineWithoutEqualsIsNameOnly", "[Agenda]\nlonely\nb=2\n", {"lonely=", "b=2"}},
+        SectionCase{"LineWithoutEqualsIsNoEntry", "[Agenda]\nlonely\nb=2\n", {"b=2"}},
+        SectionCase{"HeaderWithoutBracketOpensNoSection", "[Agenda\na=1\n[Other]\nb=2\n", {}},
+        SectionCase{"HeaderWithoutBracketEndsNoSection",
+                    "[Agenda]\na=1\n[Other\n[x=y\nb=2\n[Last]\nc=3\n",
+                    {"a=1", "b=2"}},
+        SectionCase{"Utf8ByteOrderMarkBeforeTheHeader",
+                    "\xEF\xBB\xBF[Agenda]\r\nT=SALA_\xC3\x88\r\n",
+                    {"T=SALA_\xC8"}},
+        SectionCase{
+            "Utf8ByteOrderMarkElsewhereIsText", "[Agenda]\n\xEF\xBB\xBFT=1\n", {"\xEF\xBB\xBFT=1"}},
         SectionCase{"EmptyNameSkipped", "[Agenda]\n=orphan\nb=2\n", {"b=2"}}),
     [](const testing::TestParamInfo<SectionCase>& info) { return info.param.label; });
 
@@ -87,7 +102,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ValueCase{"FirstOfRepeatedName", "[Agenda]\na=1\nA=3\n", "Agenda", "A", "1"},
                     ValueCase{"ValueWithEquals", "[Agenda]\nk = a=b \n", "Agenda", "k", "a=b"},
                     ValueCase{"EmptyValueIsNotDefault", "[Agenda]\nk=\n", "Agenda", "k", ""},
-                    ValueCase{"NameOnlyLineIsNotDefault", "[Agenda]\nk\n", "Agenda", "k", ""},
+                    ValueCase{"NameOnlyLineGivesDefault", "[Agenda]\nk\n", "Agenda", "k", "dflt"},
+                    ValueCase{"NameOnlyLineIsPassedOver", "[Agenda]\nk\nK=5\n", "Agenda", "k", "5"},
                     ValueCase{"MissingNameGivesDefault", "[Agenda]\nk=1\n", "Agenda", "j", "dflt"},
                     ValueCase{"MissingSectionGivesDefault", "[Other]\nk=1\n", "Agenda", "k",
                               "dflt"},
@@ -142,8 +158,8 @@ INSTANTIATE_TEST_SUITE_P(
         NamesLimitCase{"OneTooMany", 2047, "zzzzzzz=1\n", 2048, "zzzzzz"},
         // The cut falls right after a name's zero: the next name is lost whole.
         NamesLimitCase{"CutAfterAZero", 2046, "abcdefghijklm=1\nlost=2\n", 2047, "abcdefghijklm"},
-        // Repeated names take no room.
-        NamesLimitCase{"RepeatsTakeNoRoom", 2047, "KEY0001=x\nzzzzzz=1\n", 2048, "zzzzzz"}),
+        // A repeated name takes room again: it is the one cut.
+        NamesLimitCase{"RepeatsTakeRoom", 2047, "KEY0001=x\nzzzzzz=1\n", 2048, "KEY000"}),
     [](const testing::TestParamInfo<NamesLimitCase>& info) { return info.param.label; });
 
 TEST(IniReaderTest, CutNameGetsNoValue) {
@@ -160,6 +176,18 @@ TEST(IniReaderTest, ValueCutToTheValueBuffer) {
     EXPECT_EQ(reader.sectionValues("Agenda"), Strings{"k=" + std::string(2047, 'x')});
 }
 
+TEST(IniReaderTest, ReadsUtf16TextInEitherByteOrderAsWindows1252) {
+    const std::u16string text =
+        u"; \u20AC\r\n[Agenda]\r\nT1=SALA_\u00C8\r\nT2 = "
+        u"\"\u0152\u0101\U0001F600\"\r\n[Altro]\r\nX=1\r\n";
+    for (const bool littleEndian : {true, false}) {
+        const IniReader reader = IniReader::fromText(utf16(text, littleEndian));
+        EXPECT_EQ(reader.sectionValues("Agenda"), (Strings{"T1=SALA_\xC8", "T2=\x8C???"}))
+            << littleEndian;
+        EXPECT_EQ(reader.value("agenda", "t1"), "SALA_\xC8");
+    }
+}
+
 TEST(IniReaderTest, ReadsAFileOnDisk) {
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() /
@@ -172,6 +200,8 @@ TEST(IniReaderTest, ReadsAFileOnDisk) {
     }
     const IniReader reader(file);
     EXPECT_EQ(reader.sectionValues("Agenda"), (Strings{"AGENDA1=Studio \xE0", "AGENDA2=Sala 2"}));
+    std::ofstream(file, std::ios::binary) << utf16(u"[Agenda]\r\nA=\u00E0\r\n", true);
+    EXPECT_EQ(IniReader(file).sectionValues("Agenda"), Strings{"A=\xE0"});
     std::filesystem::remove_all(folder);
 }
 
