@@ -68,18 +68,19 @@ std::string readBlob(Connection& connection, Transaction& transaction, const ISC
 }
 
 ISC_QUAD writeBlob(Connection& connection, Transaction& transaction, const std::string& bytes) {
-    connection.requireOpen();
     const ClientApi& api = connection.api();
+    // Optional entry points: checked before anything is started.
+    const auto createBlob = need(api, &ClientApi::create_blob2);
+    const auto putSegment = need(api, &ClientApi::put_segment);
+    connection.requireOpen();
     BlobHandle blob(api);
     ISC_STATUS_ARRAY status{};
     ISC_QUAD id{};
-    api.create_blob2(status, connection.handle(), transaction.handle(), blob.get(), &id, 0,
-                     nullptr);
+    createBlob(status, connection.handle(), transaction.handle(), blob.get(), &id, 0, nullptr);
     connection.check(status, Connection::Call::MayLoseConnection);
     for (size_t offset = 0; offset < bytes.size();) {
         const size_t length = std::min<size_t>(bytes.size() - offset, 32768);
-        api.put_segment(status, blob.get(), static_cast<unsigned short>(length),
-                        bytes.data() + offset);
+        putSegment(status, blob.get(), static_cast<unsigned short>(length), bytes.data() + offset);
         connection.check(status, Connection::Call::MayLoseConnection);
         offset += length;
     }

@@ -4,57 +4,76 @@
 
 #include <memory>
 #include <string>
+#include <type_traits>
+
+#include "database/client_entry_points.h"
+#include "database/database_error.h"
 
 namespace db {
 
-// Every entry point of the client library that the program uses, resolved by name
-// when the library is loaded.
+enum class EntryPoint { Required, Optional };
+
+// The client library's entry points, resolved by name when the library is loaded
+// (the list: client_entry_points.h). A missing Optional one is null; call it
+// through need().
 struct ClientApi {
-    decltype(&isc_attach_database) attach_database;
-    decltype(&isc_detach_database) detach_database;
-    decltype(&isc_database_info) database_info;
-    decltype(&isc_start_transaction) start_transaction;
-    decltype(&isc_commit_transaction) commit_transaction;
-    decltype(&isc_commit_retaining) commit_retaining;
-    decltype(&isc_rollback_transaction) rollback_transaction;
-    decltype(&isc_rollback_retaining) rollback_retaining;
-    decltype(&isc_dsql_allocate_statement) dsql_allocate_statement;
-    decltype(&isc_dsql_prepare) dsql_prepare;
-    decltype(&isc_dsql_describe) dsql_describe;
-    decltype(&isc_dsql_describe_bind) dsql_describe_bind;
-    decltype(&isc_dsql_execute2) dsql_execute2;
-    decltype(&isc_dsql_fetch) dsql_fetch;
-    decltype(&isc_dsql_free_statement) dsql_free_statement;
-    decltype(&isc_dsql_sql_info) dsql_sql_info;
-    decltype(&isc_open_blob2) open_blob2;
-    decltype(&isc_create_blob2) create_blob2;
-    decltype(&isc_get_segment) get_segment;
-    decltype(&isc_put_segment) put_segment;
-    decltype(&isc_close_blob) close_blob;
-    decltype(&isc_cancel_blob) cancel_blob;
-    decltype(&fb_interpret) interpret;
-    decltype(&isc_sqlcode) sqlcode;
-    decltype(&isc_vax_integer) vax_integer;
-    decltype(&isc_decode_sql_date) decode_sql_date;
-    decltype(&isc_decode_sql_time) decode_sql_time;
-    decltype(&isc_decode_timestamp) decode_timestamp;
+// A member name cannot be put in parentheses.
+#define DB_CLIENT_API_MEMBER(member, symbol, kind) \
+    decltype(&(symbol)) member = nullptr;  // NOLINT(bugprone-macro-parentheses)
+    DB_CLIENT_ENTRY_POINTS(DB_CLIENT_API_MEMBER)
+#undef DB_CLIENT_API_MEMBER
 };
+
+// The name the library exports for a member of ClientApi.
+template <typename Function>
+const char* entryPointName(Function ClientApi::*member) {
+#define DB_CLIENT_API_NAME(name, symbol, kind)                                         \
+    if constexpr (std::is_same_v<Function ClientApi::*, decltype(&ClientApi::name)>) { \
+        if (member == &ClientApi::name) {                                              \
+            return #symbol;                                                            \
+        }                                                                              \
+    }
+    DB_CLIENT_ENTRY_POINTS(DB_CLIENT_API_NAME)
+#undef DB_CLIENT_API_NAME
+    return "?";
+}
+
+namespace client_error {
+std::string entryPointMissing(const char* name);
+}  // namespace client_error
+
+// An entry point that may be missing: returns it, or throws DatabaseError (client
+// kind) naming it when the loaded library lacks it.
+template <typename Function>
+Function need(const ClientApi& api, Function ClientApi::*member) {
+    Function function = api.*member;
+    if (function == nullptr) {
+        throw DatabaseError::client(client_error::entryPointMissing(entryPointName(member)));
+    }
+    return function;
+}
 
 // The loaded client library. The shared instance is the program's one piece of
 // global state: loaded when the first data-access object is made, kept until exit.
+//
+// Lifetime: every Connection keeps a reference to its library, and every object of
+// this layer reaches the library through its connection, so a library must outlive
+// all connections made on it. The shared instance lives until the program ends;
+// one from load() must be kept by its caller until its connections are gone.
 class ClientLibrary {
 public:
     // The platform's file name of the client library.
     static const char* defaultFileName();
 
     // Loads the default library on first use; throws DatabaseError (client kind)
-    // when it cannot be loaded or lacks an entry point. A failed load is tried
-    // again on the next call.
+    // when it cannot be loaded or lacks a required entry point. A failed load is
+    // tried again on the next call. Safe to call from any thread.
     static const ClientLibrary& shared();
 
-    // Loads a library from a given file; for tests and tools.
+    // Loads a library from a given file; for tests and tools. Throws as shared().
     static std::unique_ptr<ClientLibrary> load(const std::string& fileName);
 
+    // Unloads the library: nothing made on it may be used afterwards.
     ~ClientLibrary();
     ClientLibrary(const ClientLibrary&) = delete;
     ClientLibrary& operator=(const ClientLibrary&) = delete;

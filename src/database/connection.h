@@ -15,6 +15,8 @@ class Transaction;
 
 // A statement or data set bound to a connection and a transaction, which must let
 // go of its server resources when either ends. Failures on the way are ignored.
+// It registers its address with both when made and unregisters when destroyed, so
+// both must outlive it and it never moves.
 class BoundObject {
 public:
     virtual ~BoundObject() = default;
@@ -35,12 +37,25 @@ struct CreationStamp {
 };
 
 // One attachment to one database.
+//
+// Lifetime: the client library must outlive it; it must outlive every transaction,
+// statement and data set made on it (they unregister from it when destroyed), so
+// destroy them in the reverse order of their creation. Those objects keep its
+// address, so it is neither copied nor moved. Closing it, also by destroying it,
+// commits its active transactions in full (see Transaction).
+//
+// Every call that can fail throws DatabaseError: a client error for a misuse found
+// here, a server error with the status vector's codes for a refusal. An exception
+// thrown by afterConnect or afterDisconnect reaches the caller of the call that
+// raised it, except during a forced close, which drops it.
 class Connection {
 public:
     using Notification = std::function<void(Connection&)>;
 
-    // Loads the shared client library if it is not loaded yet.
+    // Loads the shared client library if it is not loaded yet; throws its loading
+    // error.
     explicit Connection(int requestedDialect);
+    // Does not throw.
     Connection(const ClientLibrary& library, int requestedDialect);
     // Closes an open connection as a disconnect does; if that fails, forces it
     // closed. Never throws.
@@ -49,12 +64,21 @@ public:
     Connection& operator=(const Connection&) = delete;
 
     const std::string& databaseName() const { return databaseName_; }
-    // Only while closed; setting the value it holds already does nothing.
+    // Only while closed, else throws kDatabaseOpen; setting the value it holds
+    // already does nothing.
     void setDatabaseName(const std::string& name);
     const std::vector<std::string>& params() const { return params_; }
+    // Only while closed, else throws kDatabaseOpen. The lines are checked at connect.
     void setParams(std::vector<std::string> lines);
 
     bool connected() const { return handle_ != 0; }
+    // true: attaches, reads the dialect and raises afterConnect; nothing when open.
+    // Throws kDatabaseNameMissing, the parameter buffer's error for a bad line, or
+    // the server's error (then it stays closed). If afterConnect throws, the
+    // connection stays open.
+    // false: closes the bound objects, commits the active transactions, detaches and
+    // raises afterDisconnect; nothing when closed. If the server refuses the detach,
+    // its error is thrown and the connection stays open, its objects already closed.
     void setConnected(bool value);
 
     int requestedDialect() const { return requestedDialect_; }
@@ -79,10 +103,12 @@ public:
     void removeUser(BoundObject* user);
     void addTransaction(Transaction* transaction);
     void removeTransaction(Transaction* transaction);
-    // Throws the status vector's error. When the codes say the connection was lost
-    // and the call is one where that closes the connection, it is force-closed first.
+    // Throws the status vector's error; returns when it holds none. When the codes
+    // say the connection was lost and the call is one where that closes the
+    // connection, it is force-closed first (raising afterDisconnect).
     enum class Call { Other, MayLoseConnection };
     void check(const ISC_STATUS* status, Call call);
+    // Throws kDatabaseClosed unless connected.
     void requireOpen() const;
 
 private:

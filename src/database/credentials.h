@@ -17,8 +17,8 @@ inline constexpr std::size_t kMaxCredentialsFileSize = 65536;
 // parameter lines as they stand; blank lines and lines starting with '#' are
 // passed over, a CR before a line's end is dropped. The file must be a regular
 // file (not a link, a FIFO or a device), owned by the user running the program and
-// accessible to that user only. Anything else is refused with an error that never
-// shows the password.
+// accessible to that user only. Anything else is refused with a client
+// DatabaseError that never shows the password.
 std::vector<std::string> loadCredentials(const std::filesystem::path& file);
 
 // The program's folder in the user's configuration folder: $XDG_CONFIG_HOME/Project1

@@ -13,12 +13,22 @@ namespace db {
 // A data set over one select, with optional statements that write a row back.
 // It keeps every row fetched while it stays open; moving back to the first row
 // does not ask the server again.
+//
+// Lifetime: the connection and the transaction must outlive it (its statements
+// unregister from them when it is destroyed), and the transaction must be one over
+// that connection. It does not move (see BoundObject).
+// Every call that can fail throws DatabaseError: a client error naming the data set
+// for a misuse (closed, empty, not editing, unknown field, no modify statement), the
+// server's error otherwise; an error that says the connection is lost force-closes
+// the connection first, which closes the data set.
 class DataSet : public BoundObject {
 public:
     using Notification = std::function<void(DataSet&)>;
 
-    // The name appears in the data-access layer's own error messages.
+    // The name appears in the data-access layer's own error messages. Registers
+    // with both; does not throw.
     DataSet(std::string name, Connection& connection, Transaction& transaction);
+    // Closes; never throws. Does not end the transaction.
     ~DataSet() override;
     DataSet(const DataSet&) = delete;
     DataSet& operator=(const DataSet&) = delete;
@@ -39,12 +49,17 @@ public:
     const std::string& refreshSql() const { return refreshSql_; }
 
     // Connects the connection if closed, starts the transaction if inactive,
-    // prepares the statements, runs the select and stands on its first row.
+    // prepares the statements, runs the select and stands on its first row. Throws
+    // what those steps throw; a write statement refused for lack of rights only
+    // leaves that statement unusable. On an error it stays closed, but a connect or
+    // start already done stays done.
     void open();
     // Drops every fetched row and any edit not posted. Never throws.
     void close() noexcept;
     bool active() const { return active_; }
 
+    // Both post a pending edit first, and throw its error. Throw a client error when
+    // closed.
     void first();
     void next();
     bool eof() const;
@@ -61,12 +76,15 @@ public:
     // The bytes of a blob field of the current row; empty for NULL or no row.
     std::string blobField(std::string_view fieldName);
 
+    // Throws a client error when closed, empty or without a usable modify statement.
     void edit();
+    // Throw a client error when closed, for an unknown field or when not editing.
     void setFieldText(std::string_view fieldName, const std::string& text);
     void setFieldValue(std::string_view fieldName, const SqlValue& value);
     // Writes the edited row with the modify statement, reads it again when a column
     // is computed or has a default, then raises afterPost. A failed post cancels
-    // the edit, so the change is never written later.
+    // the edit, so the change is never written later. An exception from afterPost
+    // reaches the caller with the row already written and the data set browsing.
     void post();
     void cancel() noexcept;
     // Reads the current row again with the refresh statement, under a row lock when

@@ -10,9 +10,10 @@ namespace db {
 
 struct ClientApi;
 
-// The one error type of the data-access layer. A server error carries what the
-// client library's status vector said; a client error is raised without asking
-// the server and has a fixed text.
+// The one error type of the data-access layer: every call of the layer that can fail
+// throws this (or std::bad_alloc when memory runs out), nothing else. A server error
+// carries what the client library's status vector said; a client error is raised
+// without asking the server and has a fixed text.
 class DatabaseError : public std::runtime_error {
 public:
     enum class Kind { Client, Server };

@@ -13,7 +13,8 @@ inline constexpr std::size_t kMaxDatabaseParameterBufferSize = 32767;
 // The database parameter buffer: version 1, then user name and password in the
 // order of the "name=value" lines, values' bytes unchanged. Other lines are
 // refused, as are a value over 255 bytes and a buffer over
-// kMaxDatabaseParameterBufferSize bytes; the error never shows a value.
+// kMaxDatabaseParameterBufferSize bytes, with a client DatabaseError that never
+// shows a value.
 std::string buildDatabaseParameterBuffer(const std::vector<std::string>& paramLines);
 
 // The transaction parameter buffer: version 3, read committed, record versions,

@@ -8,7 +8,9 @@
 
 namespace db {
 
-// Owns an XSQLDA and the data and null-indicator buffers of its variables.
+// Owns an XSQLDA and the data and null-indicator buffers of its variables, which
+// point into those buffers; it is neither copied nor moved. allocate() throws
+// std::bad_alloc; var() and buffer() do not check the index.
 class SqlDescriptorArea {
 public:
     explicit SqlDescriptorArea(short count) { allocate(count); }

@@ -31,9 +31,16 @@ struct ColumnInfo {
 // One statement over a connection, in one transaction. ":NAME" marks a named
 // parameter, set by its name; with named parameters off, the text goes to the
 // server unchanged and "?" markers are set by position.
+//
+// Lifetime: the connection and the transaction must outlive it, and the transaction
+// must be one over that connection. It does not move (see BoundObject).
+// Every call that can fail throws DatabaseError; a server error that says the
+// connection is lost force-closes the connection first.
 class SqlStatement : public BoundObject {
 public:
+    // Registers with both; does not throw.
     SqlStatement(Connection& connection, Transaction& transaction);
+    // Frees the server statement; never throws.
     ~SqlStatement() override;
     SqlStatement(const SqlStatement&) = delete;
     SqlStatement& operator=(const SqlStatement&) = delete;
@@ -47,23 +54,31 @@ public:
     void setNamedParameters(bool on);
 
     bool prepared() const { return handle_ != 0; }
-    // Needs the connection open and the transaction active; starts neither.
+    // Needs the connection open and the transaction active; starts neither. Throws
+    // kDatabaseClosed, kTransactionInactive or the server's error (then it stays
+    // unprepared).
     void prepare();
     void unprepare() noexcept;
 
     // Names of the parameters, each once, in order of first use.
     std::vector<std::string> parameterNames() const;
     size_t parameterCount() const;
-    // Sets every marker of that name (case-insensitive); throws for an unknown name.
+    // Sets every marker of that name (case-insensitive); throws a client error for
+    // an unknown name.
     void setParameter(std::string_view name, const SqlValue& value);
+    // With named parameters on, throws a client error for an index past the markers.
     void setParameter(size_t index, const SqlValue& value);
 
-    // Prepares if needed, then executes. A select opens its cursor.
+    // Prepares if needed, then executes. A select opens its cursor. Throws as
+    // prepare(), a client error for a value longer than a parameter can carry, or
+    // the server's error.
     void execute();
-    // Moves to the next row of an open cursor; false past the last one.
+    // Moves to the next row of an open cursor; false past the last one and without
+    // a cursor. Throws kDatabaseClosed or the server's error.
     bool fetch();
     bool cursorOpen() const { return cursorOpen_; }
-    // Ends an open result; nothing on a statement without one.
+    // Ends an open result; nothing on a statement without one. Throws the server's
+    // error; the cursor counts as closed either way.
     void close();
 
     // Rows that the last execution updated, deleted or inserted, as the server
@@ -72,11 +87,13 @@ public:
 
     bool isSelect() const { return statementType_ == isc_info_sql_stmt_select; }
     const std::vector<ColumnInfo>& columns() const { return columns_; }
-    // Values of the row last fetched.
+    // Values of the row last fetched. Only after fetch() returned true; value()
+    // needs column < columns().size(). Neither is checked.
     std::vector<SqlValue> row() const;
     SqlValue value(size_t column) const;
 
-    // The whole content of a blob, read in this statement's transaction.
+    // The whole content of a blob, read in this statement's transaction; throws as
+    // db::readBlob.
     std::string readBlob(const ISC_QUAD& id);
 
     void connectionClosing() noexcept override;

@@ -28,7 +28,8 @@ struct SqlValue {
     ISC_QUAD blobId() const;
 
     // Text form of the value: characters unchanged, numbers in decimal with their
-    // scale, dates as YYYY-MM-DD, times as HH:MM:SS.ffff; "" for NULL.
+    // scale, dates as YYYY-MM-DD, times as HH:MM:SS.ffff; "" for NULL. Throws a
+    // client DatabaseError for a type without a text form (blob ids, arrays).
     std::string asText() const;
 
     friend bool operator==(const SqlValue&, const SqlValue&) = default;

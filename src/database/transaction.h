@@ -10,10 +10,27 @@ namespace db {
 
 // One transaction over one connection. Started only by opening a data set bound to
 // it (or explicitly); commits with retaining keep it and its open cursors going.
+//
+// *** DESTROYING AN ACTIVE TRANSACTION COMMITS IT. ***
+// The destructor, a disconnect and a forced close of its connection all end an active
+// transaction with a full commit (a rollback only if the commit fails), never an
+// error. This is deliberate and the opposite of fb-cpp and libpqxx, which roll back:
+// the data-access components this layer stands in for commit by default, and the
+// renumbering commits each step as it goes, so that what was done is kept. Do not
+// "fix" it into a rollback; call rollback() where work must be undone.
+//
+// Lifetime: its connection must outlive it, and it must outlive every statement and
+// data set bound to it (they unregister from it when destroyed). The connection and
+// the bound objects keep its address, so it is neither copied nor moved.
+//
+// Every call that can fail throws DatabaseError; a call on a transaction that is not
+// active throws the client error kTransactionInactive.
 class Transaction {
 public:
+    // Registers with the connection; starts nothing and does not throw.
     explicit Transaction(Connection& defaultDatabase);
-    // An active transaction is committed in full, rolled back if that fails.
+    // An active transaction is committed in full, rolled back if that fails (see
+    // above). Never throws.
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
@@ -22,11 +39,20 @@ public:
     bool active() const { return handle_ != 0; }
     isc_tr_handle* handle() { return &handle_; }
 
+    // Does nothing when active. Throws kDatabaseClosed when the connection is closed,
+    // a server error when the server refuses.
     void start();
+    // Makes the changes so far durable and keeps the transaction and its open cursors
+    // going. Throws kTransactionInactive, or the server's error; when that says the
+    // connection is lost, the connection is force-closed first (which ends this
+    // transaction).
     void commitRetaining();
     // Undoes this transaction's changes since it started or last retained, and keeps
-    // it and its open cursors going.
+    // it and its open cursors going. Throws as commitRetaining().
     void rollbackRetaining();
+    // End the transaction. The bound objects close their results first; if the
+    // server then refuses, the error is thrown and the transaction stays active.
+    // Throws kTransactionInactive or the server's error.
     void commit();
     void rollback();
     // The default action where the transaction must end because of something else:

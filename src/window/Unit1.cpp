@@ -145,17 +145,17 @@ TForm1::TForm1(WindowDialogs& dialogs, const QString& applicationFolder, QWidget
     IBDatabase1.setParams(credentials);
     IBDatabaseConfig.setParams(credentials);
 
-    connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(SpeedButton1); });
-    connect(SpeedButton3, &QToolButton::clicked, this, [this] { SpeedButton1Click(SpeedButton3); });
-    connect(SpeedButton2, &QToolButton::clicked, this, [this] { SpeedButton2Click(SpeedButton2); });
-    connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(Button2); });
+    connect(SpeedButton1, &QToolButton::clicked, this,
+            guardedHandler(dialogs_, [this] { SpeedButton1Click(SpeedButton1); }));
+    connect(SpeedButton3, &QToolButton::clicked, this,
+            guardedHandler(dialogs_, [this] { SpeedButton1Click(SpeedButton3); }));
+    connect(SpeedButton2, &QToolButton::clicked, this,
+            guardedHandler(dialogs_, [this] { SpeedButton2Click(SpeedButton2); }));
+    connect(Button2, &QPushButton::clicked, this,
+            guardedHandler(dialogs_, [this] { Button2Click(Button2); }));
 
     // An error here is shown like any handler's, and the window still opens.
-    try {
-        FormCreate();
-    } catch (const std::exception&) {
-        showHandlerError(dialogs_);
-    }
+    guardedHandler(dialogs_, [this] { FormCreate(); })();
 
     Edit1->setFocus(Qt::TabFocusReason);
     Edit1->selectAll();

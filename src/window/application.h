@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <exception>
+#include <utility>
 
 #include "window/window_dialogs.h"
 
@@ -13,8 +14,9 @@ public:
     const char* what() const noexcept override { return "Operation aborted"; }
 };
 
-// The application object. Errors that escape an event handler end up in notify(),
-// the one place where they are shown in the error box; the window goes on.
+// The application object. Handlers of the window's signals catch their own errors
+// (see guardedHandler); notify() is the last resort for an error that escapes some
+// other event handler. Both show it through showHandlerError; the window goes on.
 class Application : public QApplication {
 public:
     Application(int& argc, char** argv, WindowDialogs& dialogs);
@@ -30,6 +32,22 @@ private:
 // Shows the error being handled in the error box, or nothing for a silent abort. To
 // be called from a catch block; an exception that is not a std::exception passes on.
 void showHandlerError(WindowDialogs& dialogs);
+
+// A handler for a signal connection, run where the operator acted: its error is
+// shown there and goes no further. Qt leaves an exception that unwinds out of a slot
+// undefined, so nothing may leave the signal; an exception that is not a
+// std::exception ends the program (noexcept) rather than unwinding through Qt.
+// The dialogs must outlive the connection.
+template <typename Handler>
+auto guardedHandler(WindowDialogs& dialogs, Handler handler) {
+    return [&dialogs, handler = std::move(handler)]() noexcept {
+        try {
+            handler();
+        } catch (const std::exception&) {
+            showHandlerError(dialogs);
+        }
+    };
+}
 
 // The title from an executable's file name: cut before the first full stop, every
 // character after the first in lower case.

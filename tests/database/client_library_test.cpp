@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "database/blob.h"
+#include "database/connection.h"
 #include "database/database_error.h"
+#include "database/transaction.h"
 
 namespace {
 
@@ -30,11 +33,60 @@ TEST(ClientLibrary, LibraryWithoutTheEntryPointsGivesTheSystemLookupMessage) {
               std::string(STAND_IN_CLIENT_LIBRARY) + ": undefined symbol: isc_attach_database");
 }
 
+// Each entry point of the list: its name, whether it is required, and whether a
+// library resolved it.
+struct Resolved {
+    std::string name;
+    bool required;
+    bool resolved;
+};
+
+std::vector<Resolved> resolvedEntryPoints(const db::ClientApi& api) {
+    std::vector<Resolved> entries;
+#define RESOLVED_ENTRY(member, symbol, kind) \
+    entries.push_back(                       \
+        {#symbol, db::EntryPoint::kind == db::EntryPoint::Required, api.member != nullptr});
+    DB_CLIENT_ENTRY_POINTS(RESOLVED_ENTRY)
+#undef RESOLVED_ENTRY
+    return entries;
+}
+
 TEST(ClientLibrary, RealLibraryResolvesEveryEntryPoint) {
     const db::ClientLibrary& library = db::ClientLibrary::shared();
-    EXPECT_NE(library.api().attach_database, nullptr);
-    EXPECT_NE(library.api().decode_timestamp, nullptr);
+    const std::vector<Resolved> entries = resolvedEntryPoints(library.api());
+    EXPECT_GT(entries.size(), 20U);
+    for (const Resolved& entry : entries) {
+        EXPECT_TRUE(entry.resolved) << entry.name;
+    }
+    EXPECT_EQ(std::string(db::entryPointName(&db::ClientApi::rollback_retaining)),
+              "isc_rollback_retaining");
     EXPECT_EQ(&library, &db::ClientLibrary::shared());
+}
+
+TEST(ClientLibrary, LibraryWithOnlyTheRequiredEntryPointsLoadsAndLeavesTheOthersNull) {
+    const std::unique_ptr<db::ClientLibrary> library =
+        db::ClientLibrary::load(STAND_IN_REQUIRED_CLIENT_LIBRARY);
+    std::vector<std::string> missing;
+    for (const Resolved& entry : resolvedEntryPoints(library->api())) {
+        EXPECT_EQ(entry.resolved, entry.required) << entry.name;
+        if (!entry.resolved) {
+            missing.push_back(entry.name);
+        }
+    }
+    EXPECT_EQ(missing, (std::vector<std::string>{"isc_create_blob2", "isc_put_segment",
+                                                 "isc_decode_sql_date", "isc_decode_sql_time",
+                                                 "isc_decode_timestamp"}));
+
+    // Writing a blob needs two of them: refused with a client error before any call.
+    db::Connection connection(*library, 3);
+    db::Transaction transaction(connection);
+    try {
+        db::writeBlob(connection, transaction, "x");
+        ADD_FAILURE() << "no error";
+    } catch (const db::DatabaseError& error) {
+        EXPECT_EQ(error.kind(), db::DatabaseError::Kind::Client);
+        EXPECT_STREQ(error.what(), "The client library has no entry point isc_create_blob2");
+    }
 }
 
 TEST(StatusTexts, AreJoinedWithLineBreaksAndLoseOneFinalFullStop) {

@@ -1,5 +1,6 @@
 // The main window driven through its controls against real embedded databases.
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <climits>
 #include <set>
+#include <stdexcept>
 
 #include "database/database_error.h"
 #include "database/patient_register.h"
@@ -202,8 +204,9 @@ TEST_F(MainWindow, ControlsHaveTheirTextsTagsTipsFontAndIcon) {
     EXPECT_EQ(w.Label2->text(), QStringLiteral("File Database Config"));
     EXPECT_EQ(w.Button2->text(), QStringLiteral("Esegui"));
     EXPECT_EQ(w.CheckBox1->text(), QStringLiteral("Aggiorna Appuntamenti"));
+    // Not the window's default button, but a focused "Esegui" takes Enter.
     EXPECT_FALSE(w.Button2->isDefault());
-    EXPECT_FALSE(w.Button2->autoDefault());
+    EXPECT_TRUE(w.Button2->autoDefault());
     for (QWidget* other : std::initializer_list<QWidget*>{w.Edit1, w.Edit4, w.Button2, w.CheckBox1,
                                                           w.Label1, w.Label2, w.Label3}) {
         EXPECT_TRUE(other->toolTip().isEmpty()) << other->objectName().toStdString();
@@ -270,6 +273,123 @@ TEST_F(MainWindow, TabGoesThroughTheEditBoxesAndThePanelNeverTheSpeedButtons) {
     EXPECT_EQ(order, (std::vector<QWidget*>{w.Edit4, w.Button2, w.CheckBox1, w.Edit1}));
     // Taking the focus by Tab selects the whole text.
     EXPECT_EQ(w.Edit1->selectedText(), w.Edit1->text());
+}
+
+TEST_F(MainWindow, FocusedEseguiTakesReturnEnterAndSpaceAndNoOtherControlPassesEnterOn) {
+    TForm1& w = window();
+    showWindow(w);
+    w.IBDatabase1AfterConnect(w.IBDatabase1);
+    ASSERT_TRUE(w.Panel1->isVisible());
+    struct Key {
+        const char* name;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    for (const Key& k : {Key{"Return", Qt::Key_Return, Qt::NoModifier},
+                         Key{"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier},
+                         Key{"Space", Qt::Key_Space, Qt::NoModifier}}) {
+        SCOPED_TRACE(k.name);
+        dialogs().reset();
+        w.Edit1->setFocus(Qt::OtherFocusReason);
+        pressKey(w.focusWidget(), Qt::Key_Tab);
+        pressKey(w.focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(w.focusWidget(), w.Button2);
+        // Answered No: the run asks first and changes nothing.
+        dialogs().confirmAnswers = {false};
+        pressKey(w.Button2, k.key, k.modifiers, k.key == Qt::Key_Space ? QStringLiteral(" ") : "");
+        EXPECT_EQ(dialogs().texts("confirm"),
+                  std::vector<QString>{QStringLiteral("Avviare la conversione?")});
+    }
+    dialogs().reset();
+    for (QWidget* other : {static_cast<QWidget*>(w.Edit1), static_cast<QWidget*>(w.Edit4),
+                           static_cast<QWidget*>(w.CheckBox1)}) {
+        other->setFocus(Qt::OtherFocusReason);
+        pressKey(other, Qt::Key_Return);
+    }
+    EXPECT_TRUE(dialogs().calls.empty());
+    EXPECT_TRUE(w.CheckBox1->isChecked());
+}
+
+TEST_F(MainWindow, AFailingHandlerShowsItsErrorOnceWhereTheOperatorActedAndTheWindowGoesOn) {
+    const std::string patients = practice.patients("Pazienti.fdb", kPatientRows);
+    const std::string config = practice.database("Agenda.fdb", configSql(), 3);
+    const std::string missing = practice.dir.file("Manca.fdb").string();
+    const auto failAt = [](const std::string& kind, std::function<void()> fail) {
+        dialogs().onCall = [kind, fail](const window_testing::ScriptedDialogs::Call& call) {
+            if (call.kind == kind) {
+                fail();
+            }
+        };
+    };
+    struct Case {
+        const char* name;
+        std::function<QAbstractButton*(TForm1&)> prepare;  // returns the button to press
+        std::vector<std::string> calls;
+        QString error;  // part of the one error box, if any
+    };
+    const std::vector<Case> cases = {
+        {"Apri Database on a missing file",
+         [&](TForm1& w) {
+             typeInto(w.Edit1, qt(missing));
+             return w.SpeedButton2;
+         },
+         {"error"},
+         QStringLiteral("Manca.fdb")},
+        {"patients file dialog fails",
+         [&](TForm1& w) {
+             failAt("file", [] { throw std::runtime_error("Dialogo non disponibile"); });
+             return w.SpeedButton1;
+         },
+         {"file", "error"},
+         QStringLiteral("Dialogo non disponibile.")},
+        {"configuration file dialog fails",
+         [&](TForm1& w) {
+             failAt("file", [] { throw db::DatabaseError::client("Database name is missing"); });
+             return w.SpeedButton3;
+         },
+         {"file", "error"},
+         QStringLiteral("Database name is missing.")},
+        {"Esegui aborted silently at the confirmation",
+         [&](TForm1& w) {
+             openFromWindow(patients, config);
+             dialogs().reset();
+             failAt("confirm", [] { throw SilentAbort(); });
+             return w.Button2;
+         },
+         {"confirm"},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        form.reset();
+        dialogs().reset();
+        TForm1& w = window();
+        showWindow(w);
+        QAbstractButton* button = c.prepare(w);
+        // Pressed outside the application's event dispatch: an error that left the
+        // handler would reach this test instead of the last resort.
+        EXPECT_NO_THROW(button->click());
+        std::vector<std::string> kinds;
+        for (const auto& call : dialogs().calls) {
+            kinds.push_back(call.kind);
+        }
+        EXPECT_EQ(kinds, c.calls);
+        if (!c.error.isEmpty() && errors().size() == 1U) {
+            EXPECT_TRUE(errors().front().contains(c.error)) << errors().front().toStdString();
+            EXPECT_EQ(dialogs().calls.back().title, QStringLiteral("window_tests"));
+        }
+
+        dialogs().reset();
+        openFromWindow(patients, config);
+        EXPECT_TRUE(errors().empty());
+        EXPECT_TRUE(w.IBDataSet1.active());
+        EXPECT_EQ(agendaTables().names(), kTables);
+        dialogs().confirmAnswers = {false};
+        click(w.Button2);
+        EXPECT_EQ(dialogs().texts("confirm").size(), 1U);
+    }
+    form.reset();
+    EXPECT_EQ(testing_support::queryRows(patients, kBadgesSql, 1), kBadgesBefore);
 }
 
 TEST_F(MainWindow, ControlsStandWhereDesignedAndFollowTheWindowSize) {
