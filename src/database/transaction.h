@@ -12,7 +12,8 @@ namespace db {
 // it (or explicitly); commits with retaining keep it and its open cursors going.
 class Transaction {
 public:
-    explicit Transaction(Connection& defaultDatabase);
+    enum class Access { ReadWrite, ReadOnly };
+    explicit Transaction(Connection& defaultDatabase, Access access = Access::ReadWrite);
     // An active transaction is committed in full, rolled back if that fails.
     ~Transaction();
     Transaction(const Transaction&) = delete;
@@ -41,6 +42,7 @@ private:
     void requireActive() const;
 
     Connection& connection_;
+    Access access_;
     isc_tr_handle handle_ = 0;
     std::vector<BoundObject*> users_;
 };
