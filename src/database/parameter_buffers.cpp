@@ -43,4 +43,8 @@ std::string buildTransactionParameterBuffer() {
             static_cast<char>(isc_tpb_rec_version), static_cast<char>(isc_tpb_nowait)};
 }
 
+std::string buildReadOnlyTransactionParameterBuffer() {
+    return buildTransactionParameterBuffer() + static_cast<char>(isc_tpb_read);
+}
+
 }  // namespace db

@@ -20,5 +20,7 @@ std::string buildDatabaseParameterBuffer(const std::vector<std::string>& paramLi
 // The transaction parameter buffer: version 3, read committed, record versions,
 // no wait.
 std::string buildTransactionParameterBuffer();
+// The same for a transaction that only reads.
+std::string buildReadOnlyTransactionParameterBuffer();
 
 }  // namespace db

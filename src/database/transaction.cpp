@@ -7,7 +7,8 @@
 
 namespace db {
 
-Transaction::Transaction(Connection& defaultDatabase) : connection_(defaultDatabase) {
+Transaction::Transaction(Connection& defaultDatabase, Access access)
+    : connection_(defaultDatabase), access_(access) {
     connection_.addTransaction(this);
 }
 
@@ -35,7 +36,9 @@ void Transaction::start() {
         return;
     }
     connection_.requireOpen();
-    static const std::string tpb = buildTransactionParameterBuffer();
+    static const std::string readWrite = buildTransactionParameterBuffer();
+    static const std::string readOnly = buildReadOnlyTransactionParameterBuffer();
+    const std::string& tpb = access_ == Access::ReadOnly ? readOnly : readWrite;
     ISC_STATUS_ARRAY status{};
     isc_tr_handle handle = 0;
     connection_.api().start_transaction(status, &handle, 1, connection_.handle(),

@@ -27,8 +27,10 @@ namespace db {
 // active throws the client error kTransactionInactive.
 class Transaction {
 public:
-    // Registers with the connection; starts nothing and does not throw.
-    explicit Transaction(Connection& defaultDatabase);
+    // Registers with the connection; starts nothing and does not throw. A read-only
+    // transaction sends isc_tpb_read after the usual items.
+    enum class Access { ReadWrite, ReadOnly };
+    explicit Transaction(Connection& defaultDatabase, Access access = Access::ReadWrite);
     // An active transaction is committed in full, rolled back if that fails (see
     // above). Never throws.
     ~Transaction();
@@ -67,6 +69,7 @@ private:
     void requireActive() const;
 
     Connection& connection_;
+    Access access_;
     isc_tr_handle handle_ = 0;
     std::vector<BoundObject*> users_;
 };

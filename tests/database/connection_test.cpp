@@ -181,6 +181,25 @@ TEST_F(ConnectionTest, RollbackWithRetainingUndoesOnlyTheLastStepAndKeepsTheCurs
               (std::vector<std::string>{"n1", "b", "n3"}));
 }
 
+TEST_F(ConnectionTest, ReadOnlyTransactionReadsAndRefusesEveryWrite) {
+    auto connection = makeConnection(dialect3_);
+    connection->setConnected(true);
+    db::Transaction transaction(*connection, db::Transaction::Access::ReadOnly);
+    transaction.start();
+    db::SqlStatement statement(*connection, transaction);
+    statement.setText("select BADGE from T where ID = 2");
+    statement.execute();
+    ASSERT_TRUE(statement.fetch());
+    EXPECT_EQ(statement.value(0).asText(), "b");
+    statement.close();
+    statement.setText("update T set BADGE = 'x' where ID = 2");
+    EXPECT_EQ(errorOf([&] { statement.execute(); }),
+              "attempted update during read-only transaction");
+    transaction.commit();
+    EXPECT_EQ(queryRows(dialect3_, "select BADGE from T where ID = 2"),
+              std::vector<std::string>{"b"});
+}
+
 TEST_F(ConnectionTest, DisconnectClosesDataSetsAndCommitsTheTransactionInFull) {
     auto connection = makeConnection(dialect3_);
     NotificationLog log;

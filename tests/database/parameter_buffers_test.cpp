@@ -68,4 +68,10 @@ TEST(TransactionParameterBuffer, IsVersion3ReadCommittedRecordVersionNoWait) {
         bytes({isc_tpb_version3, isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_nowait}));
 }
 
+TEST(TransactionParameterBuffer, ReadOnlyAddsTheReadAccessMode) {
+    EXPECT_EQ(db::buildReadOnlyTransactionParameterBuffer(),
+              bytes({isc_tpb_version3, isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_nowait,
+                     isc_tpb_read}));
+}
+
 }  // namespace

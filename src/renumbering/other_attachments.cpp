@@ -1,0 +1,135 @@
+#include "renumbering/other_attachments.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <string_view>
+#include <utility>
+
+#include "database/sql_statement.h"
+#include "database/sql_value.h"
+#include "database/transaction.h"
+
+namespace renumbering {
+
+namespace {
+
+// An embedded attachment (no remote protocol) served by this very process is one of
+// the program's own: on the embedded engine no other process can open the file.
+constexpr const char* kOtherAttachmentsSql =
+    "select MON$REMOTE_ADDRESS, MON$REMOTE_PROCESS, MON$USER from MON$ATTACHMENTS"
+    " where MON$ATTACHMENT_ID <> CURRENT_CONNECTION and coalesce(MON$SYSTEM_FLAG, 0) = 0"
+    " and not (MON$REMOTE_PROTOCOL is null and MON$SERVER_PID = :PID)"
+    " order by MON$ATTACHMENT_ID";
+
+// Sources named in the line before the rest is only counted: the box stays readable.
+constexpr std::size_t kSourcesNamed = 5;
+// Names come from other clients and can be of any length.
+constexpr std::size_t kNameBytes = 64;
+
+std::string trimmed(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// Control characters would break the line; over-long names are cut, never inside a
+// UTF-8 sequence.
+std::string printable(std::string_view text) {
+    std::string result;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        result += byte < 0x20 || byte == 0x7f ? '?' : c;
+    }
+    if (result.size() > kNameBytes) {
+        std::size_t cut = kNameBytes;
+        for (int back = 0;
+             back < 3 && cut > 0 && (static_cast<unsigned char>(result[cut]) & 0xc0U) == 0x80U;
+             ++back) {
+            --cut;
+        }
+        result = result.substr(0, cut) + "...";
+    }
+    return result;
+}
+
+// "192.168.1.20/49152" names the workstation; its port says nothing to the operator.
+std::string_view hostOf(std::string_view address) {
+    const std::size_t slash = address.rfind('/');
+    if (slash == std::string_view::npos || slash + 1 == address.size() ||
+        !std::all_of(address.begin() + static_cast<std::ptrdiff_t>(slash) + 1, address.end(),
+                     [](char c) { return c >= '0' && c <= '9'; })) {
+        return address;
+    }
+    return address.substr(0, slash);
+}
+
+// A full path says less than the program's file name.
+std::string_view programOf(std::string_view process) {
+    const std::size_t separator = process.find_last_of("/\\");
+    return separator == std::string_view::npos ? process : process.substr(separator + 1);
+}
+
+std::string sourceOf(const OtherAttachment& attachment) {
+    const std::string_view host = hostOf(attachment.remoteAddress);
+    const std::string_view program = programOf(attachment.remoteProcess);
+    return (host.empty() ? std::string("indirizzo sconosciuto") : printable(host)) + " (" +
+           (program.empty() ? std::string("programma sconosciuto") : printable(program)) + ")";
+}
+
+}  // namespace
+
+std::vector<OtherAttachment> otherAttachments(db::Connection& connection) {
+    db::Transaction transaction(connection, db::Transaction::Access::ReadOnly);
+    transaction.start();
+    db::SqlStatement statement(connection, transaction);
+    statement.setText(kOtherAttachmentsSql);
+    statement.setParameter("PID", db::SqlValue::integer(::getpid()));
+    statement.execute();
+    std::vector<OtherAttachment> result;
+    while (statement.fetch()) {
+        result.push_back({trimmed(statement.value(0).asText()),
+                          trimmed(statement.value(1).asText()),
+                          trimmed(statement.value(2).asText())});
+    }
+    statement.close();
+    transaction.commit();
+    return result;
+}
+
+std::string otherAttachmentsWarning(const std::vector<OtherAttachment>& patients,
+                                    const std::vector<OtherAttachment>& config) {
+    const std::size_t count = patients.size() + config.size();
+    if (count == 0) {
+        return {};
+    }
+    // A workstation usually holds both databases: each source is named once.
+    std::vector<std::string> sources;
+    for (const std::vector<OtherAttachment>* side : {&patients, &config}) {
+        for (const OtherAttachment& attachment : *side) {
+            std::string source = sourceOf(attachment);
+            if (std::find(sources.begin(), sources.end(), source) == sources.end()) {
+                sources.push_back(std::move(source));
+            }
+        }
+    }
+    std::string named;
+    for (std::size_t i = 0; i < std::min(sources.size(), kSourcesNamed); ++i) {
+        named += (i == 0 ? "" : ", ") + sources[i];
+    }
+    if (sources.size() > kSourcesNamed) {
+        named += " e altri " + std::to_string(sources.size() - kSourcesNamed);
+    }
+    const std::string opening =
+        count == 1 ? std::string("Attenzione: c'è un'altra connessione aperta ai database, da ")
+                   : "Attenzione: ci sono " + std::to_string(count) +
+                         " altre connessioni aperte ai database, da ";
+    return opening + named +
+           ". Gli appuntamenti registrati durante la conversione potrebbero finire al paziente "
+           "sbagliato: chiudere prima il programma dello studio sulle altre postazioni.";
+}
+
+}  // namespace renumbering

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "database/connection.h"
+
+namespace renumbering {
+
+// Another client attached to a database: rows it books during a run, under a
+// patient's old code, are not in the run's ownership snapshot.
+struct OtherAttachment {
+    std::string remoteAddress;  // as the server reports it, "host/port"; "" when local
+    std::string remoteProcess;  // the client's program, often a full path; "" if unknown
+    std::string user;
+};
+
+// The attachments to the connection's database other than this one, this process's
+// own embedded ones and the server's system ones, read from the monitoring tables in
+// a read-only transaction of its own (their snapshot is frozen for a transaction's
+// whole life). A user without administrator rights sees only its own user's
+// attachments. Throws DatabaseError when the connection is closed or the server has
+// no monitoring tables.
+std::vector<OtherAttachment> otherAttachments(db::Connection& connection);
+
+// The one line for the confirmation box naming the other attachments of both
+// databases, or "" when there are none.
+std::string otherAttachmentsWarning(const std::vector<OtherAttachment>& patients,
+                                    const std::vector<OtherAttachment>& config);
+
+}  // namespace renumbering
