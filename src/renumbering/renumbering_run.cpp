@@ -14,6 +14,7 @@
 #include "renumbering/appointment_ownership.h"
 #include "renumbering/appointment_statements.h"
 #include "renumbering/badge_capacity.h"
+#include "renumbering/other_attachments.h"
 #include "renumbering/run_report.h"
 
 namespace renumbering {
@@ -151,8 +152,8 @@ void RenumberingRun::execute() {
     db::DataSet& patients = components_.patients;
     const bool appointments = interaction_.updateAppointments();
 
-    // Only what the client library knows of the attachment is asked before the
-    // question: answering No must leave the databases untouched.
+    // Nothing is changed before the question: answering No leaves the databases
+    // as they were.
     std::optional<fs::path> journalFile;
     if (patients.connection().connected()) {
         journalFile = findJournal(components_.journalFolder, identityOf(patients.connection()));
@@ -160,6 +161,9 @@ void RenumberingRun::execute() {
     std::string question = kConfirmText;
     if (journalFile) {
         question += std::string("\n") + kResumeLine;
+    }
+    if (const std::string warning = otherAttachmentsLine(); !warning.empty()) {
+        question += "\n" + warning;
     }
     if (!interaction_.confirm(question)) {
         return;
@@ -238,6 +242,24 @@ void RenumberingRun::execute() {
     std::error_code ignored;
     fs::remove(*plan.journalFile, ignored);
     interaction_.showEnd(kEndText);
+}
+
+std::string RenumberingRun::otherAttachmentsLine() {
+    // Bookings made on other workstations during the run are not in the snapshot;
+    // the operator is told who is attached and decides.
+    auto attached = [](db::Connection& connection) {
+        std::vector<OtherAttachment> found;
+        if (connection.connected()) {
+            try {
+                found = otherAttachments(connection);
+            } catch (const db::DatabaseError&) {
+                // A server without monitoring tables: nothing to name.
+            }
+        }
+        return found;
+    };
+    return otherAttachmentsWarning(attached(components_.patients.connection()),
+                                   attached(components_.configConnection));
 }
 
 RenumberingRun::Plan RenumberingRun::freshPlan(bool updateAppointments) {

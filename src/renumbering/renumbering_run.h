@@ -90,6 +90,7 @@ public:
 
 private:
     struct Plan;
+    std::string otherAttachmentsLine();
     Plan freshPlan(bool updateAppointments);
     Plan resumedPlan(const std::filesystem::path& file, bool updateAppointments);
     void requireUsableDatabases(const Plan& plan);

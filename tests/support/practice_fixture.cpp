@@ -65,6 +65,16 @@ PracticeFixture::PracticeFixture(const std::string& patientsSql, const std::stri
                                   anagraficaTableSql(anagraficaTypes) + patientsSql, 1)
                        .string();
     configPath = createDatabase(dir.file("Agenda.fdb"), configSql, 3).string();
+    wire();
+}
+
+PracticeFixture::PracticeFixture(Existing, std::string patientsName, std::string configName) {
+    patientsPath = std::move(patientsName);
+    configPath = std::move(configName);
+    wire();
+}
+
+void PracticeFixture::wire() {
     for (db::Connection* connection : {&patientsConnection, &configConnection}) {
         connection->setParams(testCredentials());
     }

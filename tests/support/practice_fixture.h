@@ -57,6 +57,10 @@ public:
     PracticeFixture(const std::string& patientsSql, const std::string& configSql,
                     const std::map<std::string, std::string>& anagraficaTypes = {});
 
+    // Two databases that exist already (on a server, say), by the names to open.
+    struct Existing {};
+    PracticeFixture(Existing, std::string patientsName, std::string configName);
+
     // Opens both sides and loads the list, as "Apri Database" does.
     void open();
     // Runs the renumbering with the given answers.
@@ -80,6 +84,9 @@ public:
     db::Transaction configTransaction{configConnection};
     db::DataSet settings{"IBDataSetCategorie", configConnection, configTransaction};
     renumbering::AgendaTables tables;
+
+private:
+    void wire();
 };
 
 }  // namespace testing_support

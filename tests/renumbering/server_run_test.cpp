@@ -1,0 +1,159 @@
+// Runs on a throwaway Firebird server, where other clients can attach: a held
+// appointment row or a server that dies stops the run, and the next run finishes it
+// as if it had never stopped; other attachments are named before the run.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "database/sql_statement.h"
+#include "database/transaction.h"
+#include "renumbering/renumbering_run.h"
+#include "support/db_helpers.h"
+#include "support/firebird_tools.h"
+#include "support/practice_fixture.h"
+#include "support/test_server.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::patientInsertSql;
+using testing_support::PracticeFixture;
+using testing_support::ScriptedInteraction;
+using testing_support::TestServer;
+
+// Old codes 20, 1, 7, 3 for patients 10 to 40; two appointment tables.
+void createPractice(TestServer& server) {
+    server.createDatabase("Pazienti.fdb",
+                          testing_support::anagraficaTableSql() + patientInsertSql(10, 0, "20") +
+                              patientInsertSql(20, 0, "1") + patientInsertSql(30, 0, "7") +
+                              patientInsertSql(40, 0, "3"));
+    std::string config =
+        "create table IMPOSTAZIONI (IMPOSTAZIONI blob sub_type text);\n"
+        "insert into IMPOSTAZIONI values (" +
+        testing_support::sqlLiteral(testing_support::settingsText({"A=AG1", "B=AG2"})) + ");\n";
+    for (const char* table : {"AG1", "AG2"}) {
+        config += std::string("create table ") + table +
+                  " (ID integer not null primary key, BADGE varchar(20));\n";
+        int id = 0;
+        for (const char* code : {"20", "1", "7", "3", "1"}) {
+            config += std::string("insert into ") + table + " values (" + std::to_string(++id) +
+                      ", '" + code + "');\n";
+        }
+    }
+    server.createDatabase("Agenda.fdb", config);
+}
+
+struct ServerPractice : PracticeFixture {
+    explicit ServerPractice(TestServer& server)
+        : PracticeFixture(Existing{}, server.url("Pazienti.fdb"), server.url("Agenda.fdb")) {}
+    std::vector<std::string> rows(const char* table) const {
+        return config(std::string("select ID || ':' || BADGE from ") + table + " order by ID");
+    }
+};
+
+const std::vector<std::string> kFinalPatients = {"10:1", "20:2", "30:3", "40:4"};
+const std::vector<std::string> kFinalRows = {"1:1", "2:2", "3:3", "4:4", "5:2"};
+
+TEST(RunOnAServer, HeldAppointmentRowStopsTheRunAndTheNextRunFinishesIt) {
+    TestServer server;
+    createPractice(server);
+    ServerPractice practice(server);
+    practice.open();
+
+    // Another workstation holds the row of patient 30 ("7") in AG2, uncommitted.
+    auto other = testing_support::makeConnection(server.url("Agenda.fdb"));
+    other->setConnected(true);
+    db::Transaction holder(*other);
+    holder.start();
+    db::SqlStatement hold(*other, holder);
+    hold.setText("update AG2 set BADGE = BADGE where ID = 3");
+    hold.execute();
+
+    ScriptedInteraction window;
+    try {
+        practice.run(window);
+        FAIL() << "the run went on over a held appointment row";
+    } catch (const renumbering::AppointmentUpdateError& error) {
+        const std::string message = error.what();
+        EXPECT_NE(message.find("tabella AG2"), std::string::npos) << message;
+        EXPECT_NE(message.find("CODICE_CLIENTE 30"), std::string::npos) << message;
+        EXPECT_NE(message.find("Premere di nuovo \"Esegui\""), std::string::npos) << message;
+    }
+    // Patient 30 has its new code, and its AG1 row followed; AG2 kept the old one.
+    EXPECT_EQ(practice.badges(), (std::vector<std::string>{"10:1", "20:2", "30:3", "40:3"}));
+    EXPECT_EQ(practice.rows("AG2"), (std::vector<std::string>{"1:1", "2:2", "3:7", "4:3", "5:2"}));
+
+    holder.rollback();
+    other->setConnected(false);
+    ScriptedInteraction again;
+    practice.run(again);
+    EXPECT_EQ(again.ends, std::vector<std::string>{"Finito!"});
+    EXPECT_EQ(practice.badges(), kFinalPatients);
+    EXPECT_EQ(practice.rows("AG1"), kFinalRows);
+    EXPECT_EQ(practice.rows("AG2"), kFinalRows);
+}
+
+TEST(RunOnAServer, ServerKilledMidRunThenAnotherServerOnTheSameFilesFinishesIt) {
+    auto first = std::make_unique<TestServer>();
+    createPractice(*first);
+    const testing_support::TempDir journal;
+    {
+        ServerPractice practice(*first);
+        practice.open();
+        ScriptedInteraction window;
+        // The server dies while the third patient is worked on.
+        window.onProgress = [&](const std::string& text) {
+            if (text.back() == '2') {
+                first->kill();
+            }
+        };
+        EXPECT_ANY_THROW(practice.run(window));
+        for (const auto& entry : fs::directory_iterator(practice.journalFolder())) {
+            fs::copy_file(entry.path(), journal.path() / entry.path().filename());
+        }
+    }
+
+    // The same files, now served by another server on another port.
+    TestServer second;
+    for (const char* file : {"Pazienti.fdb", "Agenda.fdb"}) {
+        fs::copy_file(first->dataDir() / file, second.dataDir() / file);
+    }
+    first.reset();
+    ServerPractice practice(second);
+    fs::create_directories(practice.journalFolder());
+    for (const auto& entry : fs::directory_iterator(journal.path())) {
+        fs::copy_file(entry.path(), practice.journalFolder() / entry.path().filename());
+    }
+    practice.open();
+    ScriptedInteraction window;
+    practice.run(window);
+    ASSERT_EQ(window.questions.size(), 1U);
+    EXPECT_NE(window.questions[0].find(renumbering::kResumeLine), std::string::npos);
+    EXPECT_EQ(practice.badges(), kFinalPatients);
+    EXPECT_EQ(practice.rows("AG1"), kFinalRows);
+    EXPECT_EQ(practice.rows("AG2"), kFinalRows);
+}
+
+TEST(RunOnAServer, OtherAttachmentsAreNamedUnderTheQuestion) {
+    TestServer server;
+    createPractice(server);
+    ServerPractice practice(server);
+    practice.open();
+    ScriptedInteraction alone;
+    alone.answer = false;
+    practice.run(alone);
+    EXPECT_EQ(alone.questions, std::vector<std::string>{renumbering::kConfirmText});
+
+    auto other = testing_support::makeConnection(server.url("Agenda.fdb"));
+    other->setConnected(true);
+    ScriptedInteraction window;
+    window.answer = false;
+    practice.run(window);
+    ASSERT_EQ(window.questions.size(), 1U);
+    EXPECT_NE(window.questions[0].find("127.0.0.1"), std::string::npos) << window.questions[0];
+    // Answering No changes nothing.
+    EXPECT_EQ(practice.badges(), (std::vector<std::string>{"10:20", "20:1", "30:7", "40:3"}));
+}
+
+}  // namespace
