@@ -14,8 +14,8 @@
 //   library by name; its symbols still bind to the real client, because the real
 //   client is loaded RTLD_GLOBAL and the global scope is searched first (checked with
 //   LD_DEBUG=bindings as well; loaded RTLD_LOCAL, the plugin binds to this library,
-//   misses the rest of the client and fails to load). Only the variable tells this library to stand in, so
-//   it works for the real program as for the probe.
+//   misses the rest of the client and fails to load). Nothing but the variable is
+//   needed, so it serves the real program as it serves the probe.
 #pragma GCC visibility push(default)
 #include <ibase.h>
 #pragma GCC visibility pop
