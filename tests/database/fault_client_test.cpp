@@ -15,6 +15,7 @@
 #include <system_error>
 #include <vector>
 
+#include "database/client_entry_points.h"
 #include "database/client_library.h"
 #include "support/child_process.h"
 #include "support/fault_client/entries.h"
@@ -124,12 +125,16 @@ protected:
 TEST_F(FaultClientTest, ExportsEveryEntryPointThatItPassesOn) {
     // Everything the program resolves...
     EXPECT_NO_THROW(db::ClientLibrary::load(testing_support::faultClientLibrary()));
-    // ...and the rest of its list, each its own and not the real client's.
+    // ...also the optional ones, and the rest of its list, each its own and not the
+    // real client's.
     void* handle = dlopen(testing_support::faultClientLibrary().c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(handle, nullptr) << dlerror();
     const std::vector<std::string> names{
+#define FAULT_CLIENT_TEST_PROGRAM_NAME(member, symbol, kind) #symbol,
+        DB_CLIENT_ENTRY_POINTS(FAULT_CLIENT_TEST_PROGRAM_NAME)
+#undef FAULT_CLIENT_TEST_PROGRAM_NAME
 #define FAULT_CLIENT_TEST_NAME(name) #name,
-        FAULT_CLIENT_ENTRIES(FAULT_CLIENT_TEST_NAME)
+            FAULT_CLIENT_ENTRIES(FAULT_CLIENT_TEST_NAME)
 #undef FAULT_CLIENT_TEST_NAME
     };
     for (const std::string& name : names) {
