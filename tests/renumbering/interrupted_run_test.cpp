@@ -1,0 +1,236 @@
+// A run cut short at any call of the client library (killed, or failing as a held
+// row, a lost server or a full disk would make it fail), then run again, must leave
+// both databases exactly as one uninterrupted run does.
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/child_process.h"
+#include "support/db_helpers.h"
+#include "support/fault_client/fault_client.h"
+#include "support/fault_client/fault_client_paths.h"
+#include "support/firebird_tools.h"
+#include "support/practice_fixture.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::ChildResult;
+using testing_support::TempDir;
+
+// Six patients whose old codes repeat (10 and 30 share "3") and collide with new
+// codes (40 had "1", which 10 receives; 60 had "2", which 20 receives), one without a
+// code, and a supplier that keeps its own.
+std::string patientsSql() {
+    using testing_support::patientInsertSql;
+    return patientInsertSql(10, 0, "3") + patientInsertSql(20, 0, "7") +
+           patientInsertSql(30, 0, "3") + patientInsertSql(40, 0, "1") +
+           patientInsertSql(50, 0, nullptr) + patientInsertSql(60, 0, "2") +
+           patientInsertSql(70, 1, "5", "FORNITORE");
+}
+
+std::string configSql() {
+    std::string sql =
+        "create table IMPOSTAZIONI (IMPOSTAZIONI blob sub_type text);\n"
+        "insert into IMPOSTAZIONI values (" +
+        testing_support::sqlLiteral(testing_support::settingsText({"A=AG1", "B=AG2"})) + ");\n";
+    auto table = [&](const std::string& name, const std::vector<const char*>& codes) {
+        sql += "create table " + name + " (ID integer not null primary key, BADGE varchar(20));\n";
+        int id = 0;
+        for (const char* code : codes) {
+            sql += "insert into " + name + " values (" + std::to_string(++id) + ", " +
+                   (code == nullptr ? std::string("null") : testing_support::sqlLiteral(code)) +
+                   ");\n";
+        }
+    };
+    table("AG1", {"3", "3", "7", "1", "1", "", "2", "99", nullptr, "5"});
+    table("AG2", {"7", "2", "1", "3", "", "2"});
+    return sql;
+}
+
+struct PairState {
+    std::vector<std::string> patients, ag1, ag2;
+    friend bool operator==(const PairState&, const PairState&) = default;
+};
+
+void PrintTo(const PairState& state, std::ostream* out) {
+    for (const auto* rows : {&state.patients, &state.ag1, &state.ag2}) {
+        *out << "[";
+        for (const std::string& row : *rows) {
+            *out << row << " ";
+        }
+        *out << "] ";
+    }
+}
+
+// A database pair of its own, copied from the masters, with its journal folder.
+struct Pair {
+    explicit Pair(const TempDir& masters) {
+        fs::copy_file(masters.file("Pazienti.fdb"), patients());
+        fs::copy_file(masters.file("Agenda.fdb"), config());
+    }
+    fs::path patients() const { return dir.file("Pazienti.fdb"); }
+    fs::path config() const { return dir.file("Agenda.fdb"); }
+    fs::path journal() const { return dir.path() / "journal"; }
+
+    ChildResult run(const std::vector<std::string>& fault = {}) const {
+        return testing_support::runChild(
+            RUN_DRIVER,
+            {testing_support::faultClientLibrary(), patients(), config(), journal(), "1"}, fault);
+    }
+
+    PairState state() const {
+        auto rows = [](const fs::path& db, const std::string& sql, int dialect) {
+            return testing_support::queryRows(db.string(), sql, dialect);
+        };
+        return {
+            rows(patients(),
+                 "select CODICE_CLIENTE || ':' || coalesce(BADGE, '<null>') from ANAGRAFICA "
+                 "order by CODICE_CLIENTE",
+                 1),
+            rows(config(), "select ID || ':' || coalesce(BADGE, '<null>') from AG1 order by ID", 3),
+            rows(config(), "select ID || ':' || coalesce(BADGE, '<null>') from AG2 order by ID",
+                 3)};
+    }
+
+    std::vector<fs::path> journalFiles(const std::string& extension) const {
+        std::vector<fs::path> files;
+        std::error_code ignored;
+        for (const auto& entry : fs::directory_iterator(journal(), ignored)) {
+            if (entry.path().extension() == extension) {
+                files.push_back(entry.path());
+            }
+        }
+        return files;
+    }
+
+    TempDir dir;
+};
+
+std::vector<std::string> faultAt(const std::string& entry, int at, const std::string& action) {
+    return {std::string(fault_client::kEntryVariable) + "=" + entry,
+            std::string(fault_client::kAtVariable) + "=" + std::to_string(at),
+            std::string(fault_client::kActionVariable) + "=" + action};
+}
+
+bool interrupted(const ChildResult& result) {
+    return result.killedBy(SIGKILL) || result.exitedWith(1);
+}
+
+class InterruptedRun : public ::testing::TestWithParam<std::pair<const char*, const char*>> {
+protected:
+    static void SetUpTestSuite() {
+        masters_ = new TempDir;
+        testing_support::createDatabase(masters_->file("Pazienti.fdb"),
+                                        testing_support::anagraficaTableSql() + patientsSql(), 1);
+        testing_support::createDatabase(masters_->file("Agenda.fdb"), configSql(), 3);
+    }
+    static void TearDownTestSuite() {
+        delete masters_;
+        masters_ = nullptr;
+    }
+
+    // The state after one uninterrupted run, as worked out by hand.
+    static PairState uninterrupted() {
+        return {{"10:1", "20:2", "30:3", "40:4", "50:5", "60:6", "70:5"},
+                {"1:1", "2:1", "3:2", "4:4", "5:4", "6:5", "7:6", "8:99", "9:<null>", "10:5"},
+                {"1:2", "2:6", "3:4", "4:1", "5:5", "6:6"}};
+    }
+
+    static TempDir* masters_;
+};
+
+TempDir* InterruptedRun::masters_ = nullptr;
+
+TEST_P(InterruptedRun, ReRunEndsAsOneUninterruptedRun) {
+    const auto [entry, action] = GetParam();
+    // A clean run, logged, tells how often the run calls the entry point.
+    int calls = 0;
+    {
+        const Pair pair(*masters_);
+        const fs::path log = pair.dir.file("calls.log");
+        const ChildResult clean =
+            pair.run({std::string(fault_client::kLogVariable) + "=" + log.string()});
+        ASSERT_TRUE(clean.exitedWith(0)) << clean.describe();
+        ASSERT_EQ(pair.state(), uninterrupted());
+        std::ifstream in(log);
+        for (std::string line; std::getline(in, line);) {
+            calls += line.rfind(std::string(entry) + " ", 0) == 0 ? 1 : 0;
+        }
+    }
+    ASSERT_GT(calls, 0);
+    for (int at = 1; at <= calls; ++at) {
+        SCOPED_TRACE(std::string(entry) + " " + action + " at call " + std::to_string(at) + " of " +
+                     std::to_string(calls));
+        const Pair pair(*masters_);
+        const ChildResult first = pair.run(faultAt(entry, at, action));
+        // A failure the run may pass over (the look at other attachments) ends it well.
+        if (!first.exitedWith(0)) {
+            ASSERT_TRUE(interrupted(first)) << first.describe();
+            const ChildResult again = pair.run();
+            ASSERT_TRUE(again.exitedWith(0)) << again.describe();
+        }
+        EXPECT_EQ(pair.state(), uninterrupted());
+        EXPECT_TRUE(pair.journalFiles(".journal").empty());
+        EXPECT_EQ(pair.journalFiles(".csv").size(), 1U);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commits, InterruptedRun,
+    ::testing::Values(std::pair{"isc_commit_retaining", fault_client::kKillBefore},
+                      std::pair{"isc_commit_retaining", fault_client::kKillAfter},
+                      std::pair{"isc_commit_retaining", fault_client::kLockConflict},
+                      std::pair{"isc_commit_retaining", fault_client::kLostConnection},
+                      std::pair{"isc_commit_retaining", fault_client::kDiskFull},
+                      std::pair{"isc_dsql_execute2", fault_client::kKillBefore},
+                      std::pair{"isc_dsql_execute2", fault_client::kLockConflict},
+                      std::pair{"isc_dsql_fetch", fault_client::kLostConnection}),
+    [](const auto& info) {
+        return std::string(info.param.first).substr(4) + "_" + info.param.second;
+    });
+
+// A second interruption, during the re-run itself, changes nothing either.
+TEST_F(InterruptedRun, InterruptionDuringTheReRunToo) {
+    for (int first = 2; first <= 17; first += 3) {
+        for (int second = 1; second <= 3; ++second) {
+            SCOPED_TRACE("killed at commit " + std::to_string(first) + ", then at " +
+                         std::to_string(second));
+            const Pair pair(*masters_);
+            ASSERT_TRUE(interrupted(
+                pair.run(faultAt("isc_commit_retaining", first, fault_client::kKillAfter))));
+            const ChildResult again =
+                pair.run(faultAt("isc_commit_retaining", second, fault_client::kKillBefore));
+            ASSERT_TRUE(interrupted(again) || again.exitedWith(0)) << again.describe();
+            const ChildResult last = pair.run();
+            ASSERT_TRUE(last.exitedWith(0)) << last.describe();
+            EXPECT_EQ(pair.state(), uninterrupted());
+        }
+    }
+}
+
+// A failure after a patient's row is written but before it is committed: the change
+// is undone, so the full commit when the program ends cannot make it permanent
+// without its appointments.
+TEST_F(InterruptedRun, FailedCommitOfAPatientLeavesItsOldCode) {
+    // Commits go patient, its two tables, next patient...: 1, 4, 7 are patients'.
+    const std::vector<std::string> oldCodes = {"10:3", "20:7", "30:3"};
+    for (int patient = 0; patient < 3; ++patient) {
+        const Pair pair(*masters_);
+        const ChildResult failed =
+            pair.run(faultAt("isc_commit_retaining", 1 + 3 * patient, fault_client::kLockConflict));
+        ASSERT_TRUE(failed.exitedWith(1)) << failed.describe();
+        EXPECT_NE(failed.out.find("CODICE_CLIENTE " + oldCodes[patient].substr(0, 2)),
+                  std::string::npos)
+            << failed.out;
+        EXPECT_EQ(pair.state().patients.at(patient), oldCodes[patient]);
+    }
+}
+
+}  // namespace
