@@ -132,11 +132,20 @@ public:
         static int argc = 1;
         static char name[] = "window_tests";
         static char* argv[] = {name, nullptr};
+        // The user's folders of this test program alone: runs keep their journals and
+        // reports there, and no credentials setting of the machine's user is read.
+        userFolders_ = std::make_unique<testing_support::TempDir>();
+        setenv("XDG_DATA_HOME", userFolders_->file("data").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", userFolders_->file("config").c_str(), 1);
         application_ = std::make_unique<Application>(argc, argv, dialogs());
     }
-    void TearDown() override { application_.reset(); }
+    void TearDown() override {
+        application_.reset();
+        userFolders_.reset();
+    }
 
 private:
+    std::unique_ptr<testing_support::TempDir> userFolders_;
     std::unique_ptr<Application> application_;
 };
 
