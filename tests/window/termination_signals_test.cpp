@@ -147,6 +147,23 @@ TEST_P(WindowSignal, DuringARunStopsAfterTheCurrentRecordAndClosesTheWindow) {
               (std::vector<std::string>{"1:1", "2:2", "3:33"}));
 }
 
+TEST_P(WindowSignal, WhileTheConfirmationIsAskedChangesNothingAndClosesTheWindow) {
+    TerminationSignals termination;
+    TForm1& w = openWindow();
+    dialogs().confirmAnswers = {true};
+    dialogs().onCall = [&](const window_testing::ScriptedDialogs::Call&) {
+        ::raise(GetParam().signal);
+    };
+    click(w.Button2);
+
+    ASSERT_EQ(dialogs().calls.size(), 1U);
+    EXPECT_EQ(dialogs().calls[0].kind, "confirm");
+    EXPECT_FALSE(w.isVisible());
+    form_.reset();
+    EXPECT_EQ(queryRows(patients_, "select BADGE from ANAGRAFICA order by CODICE_CLIENTE", 1),
+              (std::vector<std::string>{"105", "7", "33"}));
+}
+
 TEST_P(WindowSignal, WhileIdleClosesTheWindowAndTheClientLibraryKeepsTheAttachments) {
     // The client library's own handlers are in place after an attach: a handler of
     // its own shared object, which would shut down every attachment.
