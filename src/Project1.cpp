@@ -7,6 +7,7 @@
 #include "window/Unit1.h"
 #include "window/application.h"
 #include "window/startup_report.h"
+#include "window/termination_signals.h"
 #include "window/window_dialogs.h"
 
 int main(int argc, char* argv[]) {
@@ -17,13 +18,22 @@ int main(int argc, char* argv[]) {
 
     QtWindowDialogs dialogs;
     Application application(qtArgc, qtArgv, dialogs);
+    // Outlives the window, so that a signal during its teardown changes nothing.
+    std::unique_ptr<TerminationSignals> termination;
     std::unique_ptr<TForm1> form;
     try {
+        termination = std::make_unique<TerminationSignals>();
         form = std::make_unique<TForm1>(dialogs);
     } catch (const std::exception& error) {
+        // The report box answers the signals as any program does.
+        termination.reset();
         showStartupFailureReport(error);
         return 1;
     }
+    // SIGTERM and SIGINT end the program as closing the window does; during a run,
+    // after the current record.
+    QObject::connect(termination.get(), &TerminationSignals::requested, form.get(),
+                     &QWidget::close);
     form->show();
     const int exitCode = Application::exec();
     // Open connections close on the way, their notifications finding no panel.

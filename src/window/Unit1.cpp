@@ -21,6 +21,7 @@
 #include "ui_Unit1.h"
 #include "window/application.h"
 #include "window/auto_select_edit.h"
+#include "window/termination_signals.h"
 
 // The resources of a static library are registered by hand, outside any namespace.
 static void registerResources() {
@@ -61,8 +62,13 @@ public:
     WindowRunInteraction(WindowDialogs& dialogs, QCheckBox& updateAppointments, QLabel& progress)
         : dialogs_(dialogs), updateAppointments_(updateAppointments), progress_(progress) {}
 
+    // A termination signal, before or while the box is shown, answers No.
     bool confirm(const std::string& question) override {
-        return dialogs_.confirm(fromLocalText(question.c_str()));
+        if (TerminationSignals::pending()) {
+            return false;
+        }
+        const bool yes = dialogs_.confirm(fromLocalText(question.c_str()));
+        return yes && !TerminationSignals::pending();
     }
     bool updateAppointments() override { return updateAppointments_.isChecked(); }
     void showProgress(const std::string& text) override {
@@ -74,6 +80,8 @@ public:
     void showEnd(const std::string& text) override {
         dialogs_.showMessage(applicationTitle(), fromLocalText(text.c_str()));
     }
+    // The event loop does not run during the run: the signal's flag is read here.
+    bool stopRequested() override { return TerminationSignals::pending(); }
 
 private:
     WindowDialogs& dialogs_;
@@ -149,8 +157,11 @@ TForm1::TForm1(WindowDialogs& dialogs, const QString& applicationFolder, QWidget
             guardedHandler(dialogs_, [this] { SpeedButton1Click(SpeedButton1); }));
     connect(SpeedButton3, &QToolButton::clicked, this,
             guardedHandler(dialogs_, [this] { SpeedButton1Click(SpeedButton3); }));
-    connect(SpeedButton2, &QToolButton::clicked, this,
-            guardedHandler(dialogs_, [this] { SpeedButton2Click(SpeedButton2); }));
+    connect(SpeedButton2, &QToolButton::clicked, this, guardedHandler(dialogs_, [this] {
+                // Opening attaches: the client library may have put its signal handlers in.
+                const TerminationSignals::ReclaimAtScopeEnd reclaim;
+                SpeedButton2Click(SpeedButton2);
+            }));
     connect(Button2, &QPushButton::clicked, this,
             guardedHandler(dialogs_, [this] { Button2Click(Button2); }));
 
@@ -221,11 +232,16 @@ void TForm1::SpeedButton2Click(QObject* /*sender*/) {
 }
 
 void TForm1::Button2Click(QObject* /*sender*/) {
+    TerminationSignals::reclaim();
     WindowRunInteraction interaction(dialogs_, *CheckBox1, *Label3);
     renumbering::RenumberingRun run(
         {IBDataSet1, IBDatabaseConfig, IBTransactionConfig, AgendaTables, journalFolder()},
         interaction);
     run.execute();
+    // Stopped by a termination signal after a complete record: end as a close does.
+    if (TerminationSignals::pending()) {
+        close();
+    }
 }
 
 std::filesystem::path TForm1::journalFolder() {
