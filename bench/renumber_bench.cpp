@@ -588,16 +588,17 @@ double Bench::run(bool& correct) {
         figure("forced_writes_patients_db", forcedWritesOf(sides.patientsConnection));
         figure("forced_writes_config_db", forcedWritesOf(sides.configConnection));
         TimedInteraction window;
-        renumbering::RenumberingRun run({sides.patientRegister, sides.configConnection,
-                                         sides.configTransaction, sides.tables,
-                                         listFolder / "journal"},
-                                        window);
+        renumbering::RenumberingRun run(
+            {sides.patientRegister, sides.configConnection, sides.configTransaction, sides.tables,
+             listFolder / "journal"},
+            window);
         // Only the run itself is timed: from the confirmation to the end message.
         const std::int64_t writesBefore =
             pageWrites(sides.patientsConnection, sides.configConnection);
         const Clock::time_point start = Clock::now();
         run.execute();
         seconds = secondsSince(start);
+        figure("run_journal_seconds", run.journalSeconds());
         writesFigures("run", sides, writesBefore, seconds);
         const std::size_t records = window.records();
         const double meanPost = records > 1 ? window.patientSeconds() / double(records - 1) : 0;

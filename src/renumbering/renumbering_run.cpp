@@ -1,6 +1,7 @@
 #include "renumbering/renumbering_run.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <unordered_map>
@@ -22,6 +23,12 @@ namespace renumbering {
 namespace {
 
 namespace fs = std::filesystem;
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
 
 constexpr const char* kBadgeField = "BADGE";
 constexpr const char* kIdField = "CODICE_CLIENTE";
@@ -183,7 +190,9 @@ void RenumberingRun::execute() {
     }
     Plan plan = journalFile ? resumedPlan(*journalFile, appointments) : freshPlan(appointments);
     if (!plan.resumed) {
+        const Clock::time_point start = Clock::now();
         plan.journalFile = writeJournal(plan.journal, components_.journalFolder);
+        journalSeconds_ += secondsSince(start);
     }
 
     // Patients before the last one that shows the interrupted run's work are complete,
@@ -237,10 +246,12 @@ void RenumberingRun::execute() {
         }
     }
 
+    const Clock::time_point start = Clock::now();
     const std::vector<TableTally> tallies = tally(plan);
     reportPath_ = writeRunReport(plan.journal, tallies, components_.journalFolder);
     std::error_code ignored;
     fs::remove(*plan.journalFile, ignored);
+    journalSeconds_ += secondsSince(start);
     interaction_.showEnd(kEndText);
 }
 
@@ -345,7 +356,9 @@ RenumberingRun::Plan RenumberingRun::resumedPlan(const fs::path& file, bool upda
     Plan plan;
     plan.resumed = true;
     plan.journalFile = file;
+    const Clock::time_point start = Clock::now();
     plan.journal = readJournal(file);
+    journalSeconds_ += secondsSince(start);
     RunJournal& journal = plan.journal;
 
     if (!(journal.patientsDatabase.created == patients.connection().creationStamp())) {

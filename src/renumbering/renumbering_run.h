@@ -87,6 +87,9 @@ public:
 
     // The report written by a finished run.
     const std::optional<std::filesystem::path>& reportPath() const { return reportPath_; }
+    // Time spent on the journal and the report (writing, reading, counting), so
+    // that their cost can be told from the rest.
+    double journalSeconds() const { return journalSeconds_; }
 
 private:
     struct Plan;
@@ -104,6 +107,7 @@ private:
     RunInteraction& interaction_;
     std::unique_ptr<AppointmentStatements> statements_;
     std::optional<std::filesystem::path> reportPath_;
+    double journalSeconds_ = 0;
 };
 
 }  // namespace renumbering
