@@ -362,9 +362,14 @@ RenumberingRun::Plan RenumberingRun::resumedPlan(const fs::path& file, bool upda
     RunJournal& journal = plan.journal;
 
     if (!(journal.patientsDatabase.created == patients.connection().creationStamp())) {
-        throw unfitJournal(file,
-                           "il database dei pazienti non è quello su cui la conversione "
-                           "era cominciata (è stato sostituito o ripristinato da una copia)");
+        throw JournalError(
+            "Il registro della conversione interrotta " + file.string() +
+            " non corrisponde più ai database aperti: il database dei pazienti non è quello su "
+            "cui la conversione era cominciata (è stato sostituito o ripristinato da una copia). "
+            "La conversione non è stata avviata e nessun codice è stato cambiato. Se la copia "
+            "ripristinata è di prima della conversione, spostare altrove il registro e avviare "
+            "di nuovo la conversione dall'inizio; altrimenti riaprire il database su cui la "
+            "conversione era cominciata.");
     }
     if (journal.updateAppointments != updateAppointments) {
         throw JournalError(
