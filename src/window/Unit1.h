@@ -29,8 +29,9 @@ class TForm1;
 
 // The program's one window: the two database paths, "Apri Database", and the action
 // panel with "Esegui". It owns every component; its handlers are the entries into the
-// rest of the program and do no database work of their own: the opening sequence is
-// PracticeDatabases', the run RenumberingRun's.
+// rest of the program and do no database work of their own beyond closing and naming
+// the connections: the opening sequence is PracticeDatabases', the run
+// RenumberingRun's.
 class TForm1 : public QWidget {
     Q_OBJECT
 
