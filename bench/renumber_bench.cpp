@@ -8,10 +8,7 @@
 // Every figure goes to standard output as one "name: value" line; what it is doing
 // goes to standard error.
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,23 +30,21 @@
 
 #include "database/connection.h"
 #include "database/data_set.h"
-#include "database/patient_register.h"
+#include "database/info_reply.h"
 #include "database/sql_statement.h"
 #include "database/transaction.h"
-#include "renumbering/agenda_list_loader.h"
-#include "renumbering/agenda_tables.h"
+#include "renumbering/practice_databases.h"
 #include "renumbering/renumbering_run.h"
 #include "renumbering/run_interaction.h"
-
-extern char** environ;  // NOLINT: POSIX declares it nowhere else
+#include "support/db_helpers.h"
+#include "support/firebird_tools.h"
+#include "support/practice_sql.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* kUser = "SYSDBA";
-constexpr const char* kPassword = "masterkey";
 // Rows sent per execution of the filling block: the codes travel end to end in one
 // varchar parameter of at most this many bytes.
 constexpr std::size_t kFillBytes = 32000;
@@ -125,73 +120,6 @@ Options parseOptions(int argc, char** argv) {
 }
 
 // ---------------------------------------------------------------------------
-// Child processes: isql-fb creates the databases, gfix sets forced writes. Both
-// run only while this process has no attachment to the file.
-
-void runTool(std::vector<std::string> args, const fs::path& log) {
-    std::vector<char*> argv;
-    argv.reserve(args.size() + 1);
-    for (std::string& arg : args) {
-        argv.push_back(arg.data());
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = -1;
-    const int spawnError = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawnError != 0) {
-        throw std::runtime_error("cannot start " + args[0]);
-    }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) {
-            throw std::runtime_error("waitpid " + args[0]);
-        }
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::ifstream in(log);
-        std::stringstream output;
-        output << in.rdbuf();
-        throw std::runtime_error(args[0] + " failed:\n" + output.str());
-    }
-}
-
-std::string quoted(const std::string& text) {
-    std::string result = "'";
-    for (const char c : text) {
-        result += c;
-        if (c == '\'') {
-            result += c;
-        }
-    }
-    return result + "'";
-}
-
-void createDatabase(const fs::path& file, int dialect, const std::string& ddl,
-                    const fs::path& folder) {
-    const fs::path script = folder / "create.sql";
-    {
-        std::ofstream out(script, std::ios::binary | std::ios::trunc);
-        out << "SET SQL DIALECT " << dialect << ";\nCREATE DATABASE " << quoted(file.string())
-            << " USER " << quoted(kUser) << " PASSWORD " << quoted(kPassword)
-            << " PAGE_SIZE 8192 DEFAULT CHARACTER SET NONE;\n"
-            << ddl << "\nCOMMIT;\n";
-    }
-    runTool({"isql-fb", "-q", "-b", "-i", script.string()}, folder / "isql.log");
-    fs::remove(script);
-}
-
-void setForcedWrites(const fs::path& file, bool on, const fs::path& folder) {
-    runTool({"gfix", "-user", kUser, "-password", kPassword, "-write", on ? "sync" : "async",
-             file.string()},
-            folder / "gfix.log");
-}
-
-// ---------------------------------------------------------------------------
 // The generated data. Patient i (in CODICE_CLIENTE order) gets the new code i + 1;
 // the old codes are a shuffled 1..N, so that almost every new code is some later
 // patient's old code.
@@ -229,42 +157,18 @@ Practice makePractice(const Options& options) {
     return practice;
 }
 
-std::vector<std::string> credentials() {
-    return {std::string("user_name=") + kUser, std::string("password=") + kPassword};
-}
-
-std::string anagraficaDdl() {
-    std::string sql = "create table ANAGRAFICA (";
-    bool first = true;
-    for (const std::string& column : db::anagraficaColumns()) {
-        std::string type = "varchar(40)";
-        if (column == "CODICE_CLIENTE") {
-            type = "integer not null primary key";
-        } else if (column == "CLI_FOR") {
-            type = "integer";
-        } else if (column == "BADGE") {
-            type = "varchar(20)";
-        }
-        sql += first ? "" : ", ";
-        sql += column;
-        sql += " ";
-        sql += type;
-        first = false;
-    }
-    return sql + ");\n";
-}
-
 std::string settingsText(const Practice& practice) {
-    std::string text = "[Generale]\r\nStudio=Studio Benchmark\r\n[Agenda]\r\n";
+    std::vector<std::string> lines;
     for (std::size_t t = 0; t < practice.options.tables; ++t) {
-        text += "Tabella" + std::to_string(t + 1) + "=" + practice.tableName(t) + "\r\n";
+        lines.push_back("Tabella" + std::to_string(t + 1) + "=" + practice.tableName(t));
     }
-    return text + "[Stampa]\r\nModello=Standard\r\n";
+    return testing_support::settingsText(lines);
 }
 
 std::string configDdl(const Practice& practice) {
     std::string sql = "create table IMPOSTAZIONI (IMPOSTAZIONI blob sub_type text);\n";
-    sql += "insert into IMPOSTAZIONI values (" + quoted(settingsText(practice)) + ");\n";
+    sql += "insert into IMPOSTAZIONI values (" +
+           testing_support::sqlLiteral(settingsText(practice)) + ");\n";
     for (std::size_t t = 0; t < practice.options.tables; ++t) {
         // BADGE has no index, as in the users' databases.
         sql += "create table " + practice.tableName(t) +
@@ -275,9 +179,8 @@ std::string configDdl(const Practice& practice) {
 }
 
 void fillPatients(const Practice& practice, const fs::path& file) {
-    db::Connection connection(1);
-    connection.setParams(credentials());
-    connection.setDatabaseName(file.string());
+    const auto attachment = testing_support::makeConnection(file.string(), 1);
+    db::Connection& connection = *attachment;
     connection.setConnected(true);
     db::Transaction transaction(connection);
     transaction.start();
@@ -310,9 +213,8 @@ void fillAppointments(const Practice& practice, const fs::path& file) {
     for (const std::string& code : practice.oldCodes) {
         width = std::max(width, code.size());
     }
-    db::Connection connection(3);
-    connection.setParams(credentials());
-    connection.setDatabaseName(file.string());
+    const auto attachment = testing_support::makeConnection(file.string(), 3);
+    db::Connection& connection = *attachment;
     connection.setConnected(true);
     db::Transaction transaction(connection);
     transaction.start();
@@ -364,56 +266,26 @@ void fillAppointments(const Practice& practice, const fs::path& file) {
 }
 
 // ---------------------------------------------------------------------------
-// The components as the window wires them, opened as "Apri Database" opens them.
+// The program's own wiring of the two sides, opened as "Apri Database" opens them.
 
-struct Sides {
-    Sides(const fs::path& patientsFile, const fs::path& configFile, const fs::path& listFolder) {
-        for (db::Connection* connection : {&patientsConnection, &configConnection}) {
-            connection->setParams(credentials());
-        }
-        patientsConnection.setDatabaseName(patientsFile.string());
-        configConnection.setDatabaseName(configFile.string());
-        db::configurePatientRegister(patientRegister);
-        patientRegister.afterPost = [this](db::DataSet&) { patientsTransaction.commitRetaining(); };
-        settings.setSelectSql(db::kSettingsSelectSql);
-
-        patientsConnection.setConnected(false);
-        patientRegister.close();
-        patientsConnection.setConnected(true);
-        patientRegister.open();
-        configConnection.setConnected(false);
-        settings.close();
-        configConnection.setConnected(true);
-        settings.open();
-        renumbering::loadAgendaTables(settings, listFolder, tables);
-    }
-
-    void close() {
-        patientsConnection.setConnected(false);
-        configConnection.setConnected(false);
-    }
-
-    db::Connection patientsConnection{1};
-    db::Transaction patientsTransaction{patientsConnection};
-    db::DataSet patientRegister{"IBDataSet1", patientsConnection, patientsTransaction};
-    db::Connection configConnection{3};
-    db::Transaction configTransaction{configConnection};
-    db::DataSet settings{"IBDataSetCategorie", configConnection, configTransaction};
-    renumbering::AgendaTables tables;
-};
+void openSides(renumbering::PracticeDatabases& sides, const std::pair<fs::path, fs::path>& copy,
+               const fs::path& listFolder) {
+    sides.setCredentials(testing_support::testCredentials());
+    sides.open(copy.first.string(), copy.second.string(), listFolder);
+}
 
 // One number of isc_database_info; -1 when the reply does not hold it.
 std::int64_t databaseInfo(db::Connection& connection, char item) {
     const std::array<char, 2> items = {item, isc_info_end};
     std::array<char, 32> reply{};
     ISC_STATUS_ARRAY status{};
-    connection.api().database_info(status, connection.handle(), items.size(), items.data(),
-                                   reply.size(), reply.data());
-    if ((status[0] == 1 && status[1] != 0) || reply[0] != item) {
+    connection.api().database_info(status, connection.handle(), static_cast<short>(items.size()),
+                                   items.data(), static_cast<short>(reply.size()), reply.data());
+    if (status[0] == 1 && status[1] != 0) {
         return -1;
     }
-    const auto length = static_cast<short>(connection.api().vax_integer(reply.data() + 1, 2));
-    return connection.api().vax_integer(reply.data() + 3, length);
+    const auto data = db::findInfoItem({reply.data(), reply.size()}, item);
+    return data ? db::littleEndianInteger(*data) : -1;
 }
 
 // Forced writes as the database header says, to be sure which mode was measured.
@@ -429,25 +301,28 @@ std::int64_t pageWrites(db::Connection& patients, db::Connection& config) {
 }
 
 // The window's side of a run: Yes, the check box ticked. The moments at which the
-// run asks for the check box and shows progress split its time into the phases of
-// each record.
+// run is confirmed, a patient's post (with its commit) is done and progress is shown
+// split its time into the phases of each record.
 class TimedInteraction : public renumbering::RunInteraction {
 public:
-    bool confirm(const std::string& /*question*/) override { return true; }
+    bool confirm(const std::string& /*question*/) override {
+        // The snapshot and the journal follow at once.
+        started_ = Clock::now();
+        last_ = started_;
+        return true;
+    }
 
-    bool updateAppointments() override {
+    bool updateAppointments() override { return true; }
+
+    // Called from the patient register's after-post, once its commit is done.
+    void patientPosted() {
         const Clock::time_point now = Clock::now();
-        ++calls_;
-        if (calls_ == 1) {
-            // Asked once before the first record, right before the snapshot is taken.
-            started_ = now;
-        } else if (calls_ == 2) {
+        if (posts_++ == 0) {
             firstRecord_ = seconds(started_, now);
         } else {
             patientSeconds_ += seconds(last_, now);
         }
         last_ = now;
-        return true;
     }
 
     void showProgress(const std::string& /*text*/) override {
@@ -464,7 +339,7 @@ public:
     double patientSeconds() const { return patientSeconds_; }
     // The appointment statements and their commits, all records.
     double appointmentSeconds() const { return appointmentSeconds_; }
-    // The snapshot plus the first record's post.
+    // The snapshot and the journal plus the first record's post.
     double firstRecordSeconds() const { return firstRecord_; }
 
 private:
@@ -472,7 +347,7 @@ private:
         return std::chrono::duration<double>(to - from).count();
     }
 
-    int calls_ = 0;
+    std::size_t posts_ = 0;
     std::size_t records_ = 0;
     Clock::time_point started_, last_;
     double firstRecord_ = 0, patientSeconds_ = 0, appointmentSeconds_ = 0;
@@ -505,8 +380,8 @@ private:
     double commitFloor(bool withWrites);
     std::size_t wrongAppointmentRows(const fs::path& configFile);
     std::size_t wrongPatientCodes(const fs::path& patientsFile);
-    void writesFigures(const std::string& variant, Sides& sides, std::int64_t before,
-                       double seconds);
+    void writesFigures(const std::string& variant, renumbering::PracticeDatabases& sides,
+                       std::int64_t before, double seconds);
 
     void figure(const std::string& name, const std::string& value) {
         std::cout << name << ": " << value << "\n" << std::flush;
@@ -523,8 +398,8 @@ private:
     fs::path patientsMaster_, configMaster_;
 };
 
-void Bench::writesFigures(const std::string& variant, Sides& sides, std::int64_t before,
-                          double seconds) {
+void Bench::writesFigures(const std::string& variant, renumbering::PracticeDatabases& sides,
+                          std::int64_t before, double seconds) {
     const std::int64_t writes =
         pageWrites(sides.patientsConnection, sides.configConnection) - before;
     figure(variant + "_page_writes", std::to_string(writes));
@@ -545,16 +420,16 @@ void Bench::setUp() {
 
     std::cerr << "# building the databases in " << folder_.string() << "\n";
     const Clock::time_point start = Clock::now();
-    createDatabase(patientsMaster_, 1, anagraficaDdl(), folder_);
-    createDatabase(configMaster_, 3, configDdl(practice_), folder_);
+    testing_support::createDatabase(patientsMaster_, testing_support::anagraficaTableSql(), 1);
+    testing_support::createDatabase(configMaster_, configDdl(practice_), 3);
     // Filled without forced writes, which would only slow the filling down; the
     // mode to measure is set afterwards.
-    setForcedWrites(patientsMaster_, false, folder_);
-    setForcedWrites(configMaster_, false, folder_);
+    testing_support::setForcedWrites(patientsMaster_, false);
+    testing_support::setForcedWrites(configMaster_, false);
     fillPatients(practice_, patientsMaster_);
     fillAppointments(practice_, configMaster_);
-    setForcedWrites(patientsMaster_, options.forcedWrites, folder_);
-    setForcedWrites(configMaster_, options.forcedWrites, folder_);
+    testing_support::setForcedWrites(patientsMaster_, options.forcedWrites);
+    testing_support::setForcedWrites(configMaster_, options.forcedWrites);
     figure("setup_seconds", secondsSince(start));
     figure("patients_db_mb", static_cast<double>(fs::file_size(patientsMaster_)) / 1048576.0);
     figure("config_db_mb", static_cast<double>(fs::file_size(configMaster_)) / 1048576.0);
@@ -583,15 +458,20 @@ double Bench::run(bool& correct) {
     double seconds = 0;
     {
         const Clock::time_point openStart = Clock::now();
-        Sides sides(copy.first, copy.second, listFolder);
+        renumbering::PracticeDatabases sides;
+        openSides(sides, copy, listFolder);
         figure("run_open_seconds", secondsSince(openStart));
         figure("forced_writes_patients_db", forcedWritesOf(sides.patientsConnection));
         figure("forced_writes_config_db", forcedWritesOf(sides.configConnection));
         TimedInteraction window;
-        renumbering::RenumberingRun run(
-            {sides.patientRegister, sides.configConnection, sides.configTransaction, sides.tables,
-             listFolder / "journal"},
-            window);
+        // The register's own after-post (its commit) stays; the moment it is done is
+        // noted besides.
+        const db::DataSet::Notification commit = sides.patientRegister.afterPost;
+        sides.patientRegister.afterPost = [commit, &window](db::DataSet& sender) {
+            commit(sender);
+            window.patientPosted();
+        };
+        renumbering::RenumberingRun run(sides.runComponents(listFolder / "journal"), window);
         // Only the run itself is timed: from the confirmation to the end message.
         const std::int64_t writesBefore =
             pageWrites(sides.patientsConnection, sides.configConnection);
@@ -625,9 +505,10 @@ double Bench::straightforward(std::size_t& wrongRows) {
     fs::create_directory(listFolder);
     double seconds = 0;
     {
-        Sides sides(copy.first, copy.second, listFolder);
+        renumbering::PracticeDatabases sides;
+        openSides(sides, copy, listFolder);
         std::vector<std::unique_ptr<db::SqlStatement>> updates;
-        for (const std::string& table : sides.tables.names()) {
+        for (const std::string& table : sides.agendaTables.names()) {
             auto update =
                 std::make_unique<db::SqlStatement>(sides.configConnection, sides.configTransaction);
             update->setText("UPDATE " + table + " SET BADGE = :NEW WHERE BADGE = :OLD");
@@ -672,8 +553,9 @@ double Bench::commitFloor(bool withWrites) {
     fs::create_directory(listFolder);
     double seconds = 0;
     {
-        Sides sides(copy.first, copy.second, listFolder);
-        const std::size_t tables = sides.tables.names().size();
+        renumbering::PracticeDatabases sides;
+        openSides(sides, copy, listFolder);
+        const std::size_t tables = sides.agendaTables.names().size();
         // The server makes nothing durable for a transaction that wrote nothing, so
         // a bare commit costs next to nothing. The cheapest commit that does commit
         // follows the write of one row: the record's own patient row, and one
@@ -682,7 +564,7 @@ double Bench::commitFloor(bool withWrites) {
         touchPatient.setNamedParameters(false);
         touchPatient.setText("update ANAGRAFICA set BADGE = BADGE where CODICE_CLIENTE = ?");
         std::vector<std::unique_ptr<db::SqlStatement>> touchRows;
-        for (const std::string& table : sides.tables.names()) {
+        for (const std::string& table : sides.agendaTables.names()) {
             auto touch =
                 std::make_unique<db::SqlStatement>(sides.configConnection, sides.configTransaction);
             touch->setNamedParameters(false);
@@ -721,9 +603,8 @@ double Bench::commitFloor(bool withWrites) {
 }
 
 std::size_t Bench::wrongAppointmentRows(const fs::path& configFile) {
-    db::Connection connection(3);
-    connection.setParams(credentials());
-    connection.setDatabaseName(configFile.string());
+    const auto attachment = testing_support::makeConnection(configFile.string(), 3);
+    db::Connection& connection = *attachment;
     connection.setConnected(true);
     db::Transaction transaction(connection);
     transaction.start();
@@ -754,9 +635,8 @@ std::size_t Bench::wrongAppointmentRows(const fs::path& configFile) {
 }
 
 std::size_t Bench::wrongPatientCodes(const fs::path& patientsFile) {
-    db::Connection connection(1);
-    connection.setParams(credentials());
-    connection.setDatabaseName(patientsFile.string());
+    const auto attachment = testing_support::makeConnection(patientsFile.string(), 1);
+    db::Connection& connection = *attachment;
     connection.setConnected(true);
     db::Transaction transaction(connection);
     transaction.start();

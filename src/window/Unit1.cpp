@@ -14,8 +14,6 @@
 #include <algorithm>
 
 #include "database/credentials.h"
-#include "database/patient_register.h"
-#include "renumbering/agenda_list_loader.h"
 #include "renumbering/renumbering_run.h"
 #include "renumbering/run_interaction.h"
 #include "ui_Unit1.h"
@@ -96,13 +94,14 @@ TForm1::TForm1(WindowDialogs& dialogs, const QString& applicationFolder, QWidget
       dialogs_(dialogs),
       applicationFolder_(localPath(applicationFolder)),
       ui_(std::make_unique<Ui::TForm1>()),
-      IBDatabase1(1),
-      IBTransaction1(IBDatabase1),
-      IBDataSet1("IBDataSet1", IBDatabase1, IBTransaction1),
-      IBDatabaseConfig(3),
-      IBTransactionConfig(IBDatabaseConfig),
-      IBDataSetCategorie("IBDataSetCategorie", IBDatabaseConfig, IBTransactionConfig),
-      IBSQL1(IBDatabaseConfig, IBTransactionConfig) {
+      IBDatabase1(databases_.patientsConnection),
+      IBTransaction1(databases_.patientsTransaction),
+      IBDataSet1(databases_.patientRegister),
+      IBDatabaseConfig(databases_.configConnection),
+      IBTransactionConfig(databases_.configTransaction),
+      IBDataSetCategorie(databases_.settings),
+      IBSQL1(databases_.statement),
+      AgendaTables(databases_.agendaTables) {
     registerResources();
     ui_->setupUi(this);
     Label1 = ui_->Label1;
@@ -137,9 +136,7 @@ TForm1::TForm1(WindowDialogs& dialogs, const QString& applicationFolder, QWidget
     }
     anchored_.push_back({Panel1, Anchor::Bottom, Panel1->geometry()});
 
-    configurePatientRegister(IBDataSet1);
     IBDataSet1.afterPost = [this](db::DataSet& sender) { IBDataSet1AfterPost(sender); };
-    IBDataSetCategorie.setSelectSql(db::kSettingsSelectSql);
     for (db::Connection* connection : {&IBDatabase1, &IBDatabaseConfig}) {
         connection->afterConnect = [this](db::Connection& sender) {
             IBDatabase1AfterConnect(sender);
@@ -148,10 +145,8 @@ TForm1::TForm1(WindowDialogs& dialogs, const QString& applicationFolder, QWidget
             IBDatabase1AfterDisconnect(sender);
         };
     }
-    const std::vector<std::string> credentials =
-        db::loadCredentials(db::credentialsFile(db::userConfigFolder(), applicationFolder_));
-    IBDatabase1.setParams(credentials);
-    IBDatabaseConfig.setParams(credentials);
+    databases_.setCredentials(
+        db::loadCredentials(db::credentialsFile(db::userConfigFolder(), applicationFolder_)));
 
     connect(SpeedButton1, &QToolButton::clicked, this,
             guardedHandler(dialogs_, [this] { SpeedButton1Click(SpeedButton1); }));
@@ -196,14 +191,12 @@ void TForm1::IBDataSet1AfterPost(db::DataSet& /*sender*/) {
 void TForm1::FormCreate() {
     PatientsDbPath = Edit1->text();
     ConfigDbPath = Edit4->text();
-    IBDatabase1.setDatabaseName(localBytes(PatientsDbPath));
-    IBDatabaseConfig.setDatabaseName(localBytes(ConfigDbPath));
+    databases_.setDatabaseNames(localBytes(PatientsDbPath), localBytes(ConfigDbPath));
     AgendaTables.clear();
 }
 
 void TForm1::SpeedButton1Click(QObject* sender) {
-    IBDatabase1.setConnected(false);
-    IBDatabaseConfig.setConnected(false);
+    databases_.close();
     const bool patientsSide = sender->property("Tag").toInt() == 1;
     QString& pathField = patientsSide ? PatientsDbPath : ConfigDbPath;
     OpenDialog1.initialDir = folderOf(pathField);
@@ -217,26 +210,14 @@ void TForm1::SpeedButton1Click(QObject* sender) {
 }
 
 void TForm1::SpeedButton2Click(QObject* /*sender*/) {
-    IBDatabase1.setConnected(false);
-    IBDatabase1.setDatabaseName(localBytes(Edit1->text()));
-    IBDataSet1.close();
-    IBDatabase1.setConnected(true);
-    IBDataSet1.open();
-    IBDatabaseConfig.setConnected(false);
-    IBDatabaseConfig.setDatabaseName(localBytes(Edit4->text()));
-    IBDataSetCategorie.close();
-    IBDatabaseConfig.setConnected(true);
-    IBDataSetCategorie.open();
-    renumbering::loadAgendaTables(IBDataSetCategorie, std::filesystem::temp_directory_path(),
-                                  AgendaTables);
+    databases_.open(localBytes(Edit1->text()), localBytes(Edit4->text()),
+                    std::filesystem::temp_directory_path());
 }
 
 void TForm1::Button2Click(QObject* /*sender*/) {
     TerminationSignals::reclaim();
     WindowRunInteraction interaction(dialogs_, *CheckBox1, *Label3);
-    renumbering::RenumberingRun run(
-        {IBDataSet1, IBDatabaseConfig, IBTransactionConfig, AgendaTables, journalFolder()},
-        interaction);
+    renumbering::RenumberingRun run(databases_.runComponents(journalFolder()), interaction);
     run.execute();
     // Stopped by a termination signal after a complete record: end as a close does.
     if (TerminationSignals::pending()) {

@@ -13,6 +13,7 @@
 #include "database/sql_statement.h"
 #include "database/transaction.h"
 #include "renumbering/agenda_tables.h"
+#include "renumbering/practice_databases.h"
 #include "window/window_dialogs.h"
 
 class AutoSelectEdit;
@@ -28,7 +29,9 @@ class TForm1;
 
 // The program's one window: the two database paths, "Apri Database", and the action
 // panel with "Esegui". It owns every component; its handlers are the entries into the
-// rest of the program and do no database work of their own.
+// rest of the program and do no database work of their own beyond closing and naming
+// the connections: the opening sequence is PracticeDatabases', the run
+// RenumberingRun's.
 class TForm1 : public QWidget {
     Q_OBJECT
 
@@ -62,16 +65,21 @@ public:
     QPushButton* Button2 = nullptr;
     QCheckBox* CheckBox1 = nullptr;
 
-    // Components, in creation order; destroyed in the reverse order, after the
-    // controls.
-    db::Connection IBDatabase1;
-    db::Transaction IBTransaction1;
-    db::DataSet IBDataSet1;
+private:
+    // The database components, wired as everything else that runs the renumbering
+    // wires them; destroyed after the controls.
+    renumbering::PracticeDatabases databases_;
+
+public:
+    // The components under their own names, in creation order.
+    db::Connection& IBDatabase1;
+    db::Transaction& IBTransaction1;
+    db::DataSet& IBDataSet1;
     OpenFileDialog OpenDialog1;
-    db::Connection IBDatabaseConfig;
-    db::Transaction IBTransactionConfig;
-    db::DataSet IBDataSetCategorie;
-    db::SqlStatement IBSQL1;
+    db::Connection& IBDatabaseConfig;
+    db::Transaction& IBTransactionConfig;
+    db::DataSet& IBDataSetCategorie;
+    db::SqlStatement& IBSQL1;
 
     // Handlers.
     void IBDataSet1AfterPost(db::DataSet& sender);
@@ -106,7 +114,7 @@ private:
     QString ConfigDbPath;
     // Lives as long as the window, so that a close request that is called off leaves
     // it usable.
-    renumbering::AgendaTables AgendaTables;
+    renumbering::AgendaTables& AgendaTables;
 
     friend struct TForm1TestAccess;
 };

@@ -19,12 +19,14 @@
 #include "database/transaction.h"
 #include "support/db_helpers.h"
 #include "support/firebird_tools.h"
+#include "support/row_holder.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 using testing_support::makeConnection;
 using testing_support::queryRows;
+using testing_support::RowHolder;
 using testing_support::TempDir;
 
 // Written out here rather than taken from the code under test, so that the expected
@@ -682,10 +684,10 @@ TEST_F(PatientRegisterTest, FailedPostReportsTheServerErrorCancelsTheEditAndRais
                     "'8');\n"));
         Register reg(database);
         reg.dataSet.open();
-        std::optional<OtherClient> holder;
+        std::optional<RowHolder> holder;
         if (c.rowHeldByAnotherClient) {
-            holder.emplace(database);
-            holder->execute("update ANAGRAFICA set ALTRO = 'held' where CODICE_CLIENTE = 1");
+            holder.emplace(database,
+                           "update ANAGRAFICA set ALTRO = 'held' where CODICE_CLIENTE = 1");
         }
 
         reg.dataSet.edit();
@@ -702,7 +704,7 @@ TEST_F(PatientRegisterTest, FailedPostReportsTheServerErrorCancelsTheEditAndRais
         reg.dataSet.next();
         EXPECT_EQ(reg.posts, 0);
         if (holder) {
-            holder->rollback();
+            holder->release();
         }
         EXPECT_EQ(queryRows(database, "select BADGE from ANAGRAFICA order by CODICE_CLIENTE"),
                   (std::vector<std::string>{"7", "8"}));

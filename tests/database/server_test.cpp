@@ -18,6 +18,7 @@
 #include "database/transaction.h"
 #include "support/db_helpers.h"
 #include "support/firebird_tools.h"
+#include "support/row_holder.h"
 #include "support/test_server.h"
 
 namespace {
@@ -26,6 +27,7 @@ using testing::ElementsAre;
 using testing_support::makeConnection;
 using testing_support::NotificationLog;
 using testing_support::queryRows;
+using testing_support::RowHolder;
 using testing_support::TestServer;
 
 constexpr const char* kTable =
@@ -76,17 +78,8 @@ std::string ServerTest::url_;
 TEST_F(ServerTest, UpdateOfARowAnotherClientHoldsFailsAtOnceWithTheLockConflict) {
     // The other client: an attachment of its own through the server, with an
     // uncommitted change of row 2.
-    auto other = makeConnection(url_);
-    other->setConnected(true);
-    db::Transaction holding(*other);
-    holding.start();
-    db::SqlStatement hold(*other, holding);
-    hold.setText("update T set BADGE = 'held' where ID = 2");
-    hold.execute();
-    hold.setText("select current_transaction from RDB$DATABASE");
-    hold.execute();
-    ASSERT_TRUE(hold.fetch());
-    const std::string holderNumber = hold.value(0).asText();
+    RowHolder holder(url_, "update T set BADGE = 'held' where ID = 2");
+    const std::string holderNumber = holder.transactionNumber();
 
     struct Case {
         int dialect;
@@ -120,7 +113,7 @@ TEST_F(ServerTest, UpdateOfARowAnotherClientHoldsFailsAtOnceWithTheLockConflict)
             });
         });
         if (attempt.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
-            holding.rollback();
+            holder.release();
             attempt.wait();
             FAIL() << "the update waited for the row";
         }
@@ -144,8 +137,8 @@ TEST_F(ServerTest, UpdateOfARowAnotherClientHoldsFailsAtOnceWithTheLockConflict)
     }
 
     // The row was held all along, and none of our updates reached it.
-    EXPECT_TRUE(holding.active());
-    holding.commit();
+    EXPECT_TRUE(holder.holding());
+    holder.commit();
     EXPECT_EQ(queryRows(url_, "select BADGE from T where ID = 2"),
               std::vector<std::string>{"held"});
 }

@@ -3,18 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 
+#include "support/db_helpers.h"
 #include "support/firebird_tools.h"
+#include "support/row_holder.h"
 #include "support/temp_dir.h"
 #include "support/test_server.h"
 
 namespace {
 
 using testing::HasSubstr;
+using testing_support::RowHolder;
 using testing_support::TempDir;
 using testing_support::TestServer;
 
@@ -79,6 +83,56 @@ TEST(FirebirdTools, AFailingStatementThrowsAndStopsTheScript) {
         EXPECT_THAT(error.what(), HasSubstr("NO_SUCH_TABLE"));
     }
     EXPECT_EQ(selectValue(file.string(), "SELECT COUNT(*) FROM T WHERE N = 2"), "0");
+}
+
+TEST(FirebirdTools, SetForcedWritesIsWhatTheDatabaseReports) {
+    const TempDir dir;
+    const auto file = testing_support::createDatabase(dir.file("writes.fdb"), "");
+    for (const bool on : {false, true, false}) {
+        SCOPED_TRACE(on ? "on" : "off");
+        testing_support::setForcedWrites(file, on);
+        EXPECT_EQ(selectValue(file.string(), "SELECT MON$FORCED_WRITES FROM MON$DATABASE"),
+                  on ? "1" : "0");
+    }
+}
+
+TEST(RowHolderTest, HoldsTheRowAndKeepsTheChangeOnlyWhenCommitted) {
+    const TempDir dir;
+    const auto file =
+        testing_support::createDatabase(dir.file("held.fdb"),
+                                        "CREATE TABLE T (ID INTEGER, S VARCHAR(10));\n"
+                                        "INSERT INTO T VALUES (1, 'free');");
+    const std::string database = file.string();
+    struct Case {
+        const char* name;
+        std::function<void(RowHolder&)> end;  // nothing: the holder is destroyed
+        const char* kept;
+    };
+    const Case cases[] = {
+        {"released", [](RowHolder& holder) { holder.release(); }, "free"},
+        {"destroyed", nullptr, "free"},
+        {"committed", [](RowHolder& holder) { holder.commit(); }, "held"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::executeSql(database, "UPDATE T SET S = 'free';");
+        {
+            RowHolder holder(database, "UPDATE T SET S = 'held' WHERE ID = 1");
+            EXPECT_TRUE(holder.holding());
+            EXPECT_GT(std::stoll(holder.transactionNumber()), 0);
+            // Another client's update of the row meets the lock conflict.
+            auto other = testing_support::makeConnection(database);
+            other->setConnected(true);
+            EXPECT_THAT([&] { testing_support::queryRows(*other, "UPDATE T SET S = 'x'"); },
+                        testing::ThrowsMessage<std::exception>(HasSubstr("concurrent")));
+            if (c.end) {
+                c.end(holder);
+                EXPECT_FALSE(holder.holding());
+            }
+        }
+        EXPECT_EQ(testing_support::queryRows(database, "SELECT S FROM T"),
+                  std::vector<std::string>{c.kept});
+    }
 }
 
 TEST(TestServerTest, ServesItsDatabasesUntilKilled) {

@@ -9,6 +9,7 @@
 #include "database/sql_statement.h"
 #include "support/db_helpers.h"
 #include "support/practice_fixture.h"
+#include "support/row_holder.h"
 
 namespace {
 
@@ -229,13 +230,8 @@ TEST(RenumberingRun, FailingAppointmentUpdateStopsTheRunAndNamesTableAndCodes) {
                                                             appointment("AGENDA1", 3, "33")));
     practice.open();
     // Another client holds the second patient's appointment row.
-    auto other = testing_support::makeConnection(practice.configPath);
-    other->setConnected(true);
-    db::Transaction holder(*other);
-    holder.start();
-    db::SqlStatement hold(*other, holder);
-    hold.setText("update AGENDA1 set NOTE = 'x' where ID = 2");
-    hold.execute();
+    testing_support::RowHolder holder(practice.configPath,
+                                      "update AGENDA1 set NOTE = 'x' where ID = 2");
 
     ScriptedInteraction window;
     try {
@@ -249,7 +245,7 @@ TEST(RenumberingRun, FailingAppointmentUpdateStopsTheRunAndNamesTableAndCodes) {
         EXPECT_NE(message.find("update conflicts with concurrent update"), std::string::npos)
             << message;
     }
-    holder.rollback();
+    holder.release();
     EXPECT_EQ(window.progress, std::vector<std::string>{"Ultimo Numero utilizzato: 1"});
     EXPECT_TRUE(window.ends.empty());
     EXPECT_EQ(practice.badges(), (std::vector<std::string>{"10:1", "20:2", "25:7", "30:33"}));
@@ -261,13 +257,8 @@ TEST(RenumberingRun, HeldPatientRowStopsTheRunWithTheLockConflictAndDropsTheChan
                                                         appointment("AGENDA1", 1, "105") +
                                                             appointment("AGENDA1", 2, "7")));
     practice.open();
-    auto other = testing_support::makeConnection(practice.patientsPath, 1);
-    other->setConnected(true);
-    db::Transaction holder(*other);
-    holder.start();
-    db::SqlStatement hold(*other, holder);
-    hold.setText("update ANAGRAFICA set NOME = 'x' where CODICE_CLIENTE = 20");
-    hold.execute();
+    testing_support::RowHolder holder(
+        practice.patientsPath, "update ANAGRAFICA set NOME = 'x' where CODICE_CLIENTE = 20", 1);
 
     ScriptedInteraction window;
     try {
@@ -286,8 +277,7 @@ TEST(RenumberingRun, HeldPatientRowStopsTheRunWithTheLockConflictAndDropsTheChan
     }
     EXPECT_EQ(practice.patientRegister.state(), db::DataSet::State::Browse);
     EXPECT_EQ(practice.patientRegister.fieldAsText("BADGE"), "7");
-    holder.rollback();
-    other->setConnected(false);
+    holder.release();
 
     // The dropped change is not written behind the operator's back: moving to the
     // first record and committing leaves the record with its old code.

@@ -6,12 +6,11 @@
 
 #include <filesystem>
 
-#include "database/sql_statement.h"
-#include "database/transaction.h"
 #include "renumbering/renumbering_run.h"
 #include "support/db_helpers.h"
 #include "support/firebird_tools.h"
 #include "support/practice_fixture.h"
+#include "support/row_holder.h"
 #include "support/test_server.h"
 
 namespace {
@@ -62,13 +61,8 @@ TEST(RunOnAServer, HeldAppointmentRowStopsTheRunAndTheNextRunFinishesIt) {
     practice.open();
 
     // Another workstation holds the row of patient 30 ("7") in AG2, uncommitted.
-    auto other = testing_support::makeConnection(server.url("Agenda.fdb"));
-    other->setConnected(true);
-    db::Transaction holder(*other);
-    holder.start();
-    db::SqlStatement hold(*other, holder);
-    hold.setText("update AG2 set BADGE = BADGE where ID = 3");
-    hold.execute();
+    testing_support::RowHolder holder(server.url("Agenda.fdb"),
+                                      "update AG2 set BADGE = BADGE where ID = 3");
 
     ScriptedInteraction window;
     try {
@@ -84,8 +78,7 @@ TEST(RunOnAServer, HeldAppointmentRowStopsTheRunAndTheNextRunFinishesIt) {
     EXPECT_EQ(practice.badges(), (std::vector<std::string>{"10:1", "20:2", "30:3", "40:3"}));
     EXPECT_EQ(practice.rows("AG2"), (std::vector<std::string>{"1:1", "2:2", "3:7", "4:3", "5:2"}));
 
-    holder.rollback();
-    other->setConnected(false);
+    holder.release();
     ScriptedInteraction again;
     practice.run(again);
     EXPECT_EQ(again.ends, std::vector<std::string>{"Finito!"});

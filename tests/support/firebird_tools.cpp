@@ -25,7 +25,7 @@ std::system_error systemError(const std::string& what) {
 
 // Removes the script file however isql ends.
 class ScriptFile {
-  public:
+public:
     explicit ScriptFile(const std::string& script) {
         std::string name = (std::filesystem::temp_directory_path() / "isql-XXXXXX.sql").string();
         const int fd = mkstemps(name.data(), 4);
@@ -49,7 +49,7 @@ class ScriptFile {
 
     const std::filesystem::path& path() const { return path_; }
 
-  private:
+private:
     std::filesystem::path path_;
 };
 
@@ -67,6 +67,63 @@ std::string scriptEnd(const std::string& sql) {
     // The lone ";" ends a last statement that lacks its terminator; isql ignores it
     // otherwise.
     return sql + "\n;\nCOMMIT;\n";
+}
+
+// Runs a Firebird tool with stdin from /dev/null and returns what it printed on
+// stdout and stderr; throws std::runtime_error with that output (and the script,
+// when one is given) when it does not exit with status 0.
+std::string runTool(std::vector<std::string> args, const std::vector<std::string>& environment,
+                    const std::string& script = {}) {
+    std::vector<std::string> env = environmentWith(environment);
+    std::vector<char*> argv = pointers(args);
+    std::vector<char*> envp = pointers(env);
+
+    // Close-on-exec keeps the write end out of tool processes that other threads start,
+    // which would hold the pipe open.
+    std::array<int, 2> pipeFds{};
+    if (pipe2(pipeFds.data(), O_CLOEXEC) != 0) {
+        throw systemError("pipe2");
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
+    pid_t pid = -1;
+    const int spawnError = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeFds[1]);
+    if (spawnError != 0) {
+        close(pipeFds[0]);
+        throw std::system_error(spawnError, std::generic_category(), "posix_spawnp " + args[0]);
+    }
+
+    std::string output;
+    std::array<char, 4096> buffer{};
+    for (;;) {
+        const ssize_t n = read(pipeFds[0], buffer.data(), buffer.size());
+        if (n > 0) {
+            output.append(buffer.data(), static_cast<std::size_t>(n));
+        } else if (n == 0 || errno != EINTR) {
+            break;
+        }
+    }
+    close(pipeFds[0]);
+
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) {
+            throw systemError("waitpid " + args[0]);
+        }
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        const std::string how = WIFEXITED(status)
+                                    ? "exit status " + std::to_string(WEXITSTATUS(status))
+                                    : "signal " + std::to_string(WTERMSIG(status));
+        throw std::runtime_error(args[0] + " failed (" + how + "):\n" + output +
+                                 (script.empty() ? "" : "\nscript:\n" + script));
+    }
+    return output;
 }
 
 }  // namespace
@@ -118,60 +175,15 @@ std::string isqlConnect(const std::string& database) {
 
 std::string runIsql(const std::string& script, const std::vector<std::string>& environment) {
     const ScriptFile file(script);
-
     // -b stops at the first failing statement and makes the exit status non-zero;
     // -q drops the banner.
-    std::vector<std::string> args{"isql-fb", "-q", "-b", "-i", file.path().string()};
-    std::vector<std::string> env = environmentWith(environment);
-    std::vector<char*> argv = pointers(args);
-    std::vector<char*> envp = pointers(env);
+    return runTool({"isql-fb", "-q", "-b", "-i", file.path().string()}, environment, script);
+}
 
-    // Close-on-exec keeps the write end out of isql processes that other threads start,
-    // which would hold the pipe open.
-    std::array<int, 2> pipeFds{};
-    if (pipe2(pipeFds.data(), O_CLOEXEC) != 0) {
-        throw systemError("pipe2");
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
-    pid_t pid = -1;
-    const int spawnError = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeFds[1]);
-    if (spawnError != 0) {
-        close(pipeFds[0]);
-        throw std::system_error(spawnError, std::generic_category(), "posix_spawnp isql-fb");
-    }
-
-    std::string output;
-    std::array<char, 4096> buffer{};
-    for (;;) {
-        const ssize_t n = read(pipeFds[0], buffer.data(), buffer.size());
-        if (n > 0) {
-            output.append(buffer.data(), static_cast<std::size_t>(n));
-        } else if (n == 0 || errno != EINTR) {
-            break;
-        }
-    }
-    close(pipeFds[0]);
-
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) {
-            throw systemError("waitpid isql-fb");
-        }
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        const std::string how = WIFEXITED(status)
-                                    ? "exit status " + std::to_string(WEXITSTATUS(status))
-                                    : "signal " + std::to_string(WTERMSIG(status));
-        throw std::runtime_error("isql-fb failed (" + how + "):\n" + output + "\nscript:\n" +
-                                 script);
-    }
-    return output;
+void setForcedWrites(const std::filesystem::path& file, bool on) {
+    runTool({"gfix", "-user", kTestUser, "-password", kTestPassword, "-write",
+             on ? "sync" : "async", file.string()},
+            {});
 }
 
 std::filesystem::path createDatabase(const std::filesystem::path& file, const std::string& sql,

@@ -6,6 +6,9 @@
 
 namespace testing_support {
 
+// What tests and the benchmark use to make and reach Firebird databases: the test
+// credentials, isql-fb and gfix, quoting. No GoogleTest here.
+
 // Parameter lines that tests give their connections.
 std::vector<std::string> testCredentials();
 inline constexpr const char* kTestUser = "SYSDBA";
@@ -35,5 +38,10 @@ std::filesystem::path createDatabase(const std::filesystem::path& file, const st
 
 // Runs SQL (DDL or DML, committed) in an existing database.
 void executeSql(const std::string& database, const std::string& sql, int dialect = 3);
+
+// Sets a database file's forced writes with gfix, on the embedded engine; nothing may
+// be attached to the file meanwhile. Throws std::runtime_error with gfix's output
+// when it fails.
+void setForcedWrites(const std::filesystem::path& file, bool on);
 
 }  // namespace testing_support

@@ -2,48 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "database/patient_register.h"
-#include "renumbering/agenda_list_loader.h"
+#include <utility>
+
 #include "support/db_helpers.h"
 #include "support/firebird_tools.h"
 
 namespace testing_support {
-
-std::string anagraficaTableSql(const std::map<std::string, std::string>& types) {
-    std::string sql = "create table ANAGRAFICA (";
-    bool first = true;
-    for (const std::string& column : db::anagraficaColumns()) {
-        std::string type = "varchar(40)";
-        if (column == "CODICE_CLIENTE") {
-            type = "integer not null primary key";
-        } else if (column == "CLI_FOR") {
-            type = "integer";
-        } else if (column == "BADGE") {
-            type = "varchar(20)";
-        }
-        if (const auto found = types.find(column); found != types.end()) {
-            type = found->second;
-        }
-        sql += (first ? "" : ", ") + column + " " + type;
-        first = false;
-    }
-    return sql + ");\n";
-}
-
-std::string patientInsertSql(int code, int cliFor, const char* badge, const std::string& surname) {
-    const std::string badgeSql = badge == nullptr ? "null" : "'" + std::string(badge) + "'";
-    return "insert into ANAGRAFICA (CODICE_CLIENTE, CLI_FOR, BADGE, COGNOME) values (" +
-           std::to_string(code) + ", " + std::to_string(cliFor) + ", " + badgeSql + ", '" +
-           surname + "');\n";
-}
-
-std::string settingsText(const std::vector<std::string>& agendaLines) {
-    std::string text = "[Generale]\r\nStudio=Studio Demo\r\n[Agenda]\r\n";
-    for (const std::string& line : agendaLines) {
-        text += line + "\r\n";
-    }
-    return text + "[Stampa]\r\nTabellaX=NON_QUESTA\r\n";
-}
 
 bool ScriptedInteraction::confirm(const std::string& question) {
     ++confirmations;
@@ -75,32 +39,16 @@ PracticeFixture::PracticeFixture(Existing, std::string patientsName, std::string
 }
 
 void PracticeFixture::wire() {
-    for (db::Connection* connection : {&patientsConnection, &configConnection}) {
-        connection->setParams(testCredentials());
-    }
-    patientsConnection.setDatabaseName(patientsPath);
-    configConnection.setDatabaseName(configPath);
-    db::configurePatientRegister(patientRegister);
-    patientRegister.afterPost = [this](db::DataSet&) { patientsTransaction.commitRetaining(); };
-    settings.setSelectSql(db::kSettingsSelectSql);
+    databases.setCredentials(testCredentials());
+    databases.setDatabaseNames(patientsPath, configPath);
 }
 
 void PracticeFixture::open() {
-    patientsConnection.setConnected(false);
-    patientRegister.close();
-    patientsConnection.setConnected(true);
-    patientRegister.open();
-    configConnection.setConnected(false);
-    settings.close();
-    configConnection.setConnected(true);
-    settings.open();
-    renumbering::loadAgendaTables(settings, dir.path(), tables);
+    databases.open(patientsPath, configPath, dir.path());
 }
 
 void PracticeFixture::run(ScriptedInteraction& interaction) {
-    renumbering::RenumberingRun run(
-        {patientRegister, configConnection, configTransaction, tables, journalFolder()},
-        interaction);
+    renumbering::RenumberingRun run(databases.runComponents(journalFolder()), interaction);
     run.execute();
     lastReport = run.reportPath();
 }

@@ -10,22 +10,13 @@
 #include "database/data_set.h"
 #include "database/transaction.h"
 #include "renumbering/agenda_tables.h"
+#include "renumbering/practice_databases.h"
 #include "renumbering/renumbering_run.h"
 #include "renumbering/run_interaction.h"
+#include "support/practice_sql.h"
 #include "support/temp_dir.h"
 
 namespace testing_support {
-
-// CREATE TABLE ANAGRAFICA with all the register's columns: CODICE_CLIENTE integer
-// key, CLI_FOR integer, BADGE varchar(20), the others varchar(40), unless overridden.
-std::string anagraficaTableSql(const std::map<std::string, std::string>& types = {});
-
-// INSERT of one patient row: code, CLI_FOR, BADGE (nullptr for NULL), COGNOME.
-std::string patientInsertSql(int code, int cliFor, const char* badge,
-                             const std::string& surname = "ROSSI");
-
-// A settings text with the given lines under [Agenda], with other sections around.
-std::string settingsText(const std::vector<std::string>& agendaLines);
 
 // A run's window, answered by the test.
 struct ScriptedInteraction : renumbering::RunInteraction {
@@ -46,10 +37,9 @@ struct ScriptedInteraction : renumbering::RunInteraction {
     bool stopRequested() override { return stopAfter != 0 && progress.size() >= stopAfter; }
 };
 
-// The two databases of a practice in a temporary folder, and the components wired
-// as the window wires them: the patients connection in dialect 1 with its register
-// committing with retaining after each post, the configuration connection in
-// dialect 3 with its settings data set, and the appointment list.
+// The two databases of a practice in a temporary folder, and the program's own
+// wiring of the components over them (renumbering::PracticeDatabases), its members
+// also under the names the tests use.
 class PracticeFixture {
 public:
     // patientsSql: rows and extra DDL after the ANAGRAFICA table; configSql: the
@@ -77,13 +67,14 @@ public:
     TempDir dir;
     std::string patientsPath;
     std::string configPath;
-    db::Connection patientsConnection{1};
-    db::Transaction patientsTransaction{patientsConnection};
-    db::DataSet patientRegister{"IBDataSet1", patientsConnection, patientsTransaction};
-    db::Connection configConnection{3};
-    db::Transaction configTransaction{configConnection};
-    db::DataSet settings{"IBDataSetCategorie", configConnection, configTransaction};
-    renumbering::AgendaTables tables;
+    renumbering::PracticeDatabases databases;
+    db::Connection& patientsConnection = databases.patientsConnection;
+    db::Transaction& patientsTransaction = databases.patientsTransaction;
+    db::DataSet& patientRegister = databases.patientRegister;
+    db::Connection& configConnection = databases.configConnection;
+    db::Transaction& configTransaction = databases.configTransaction;
+    db::DataSet& settings = databases.settings;
+    renumbering::AgendaTables& tables = databases.agendaTables;
 
 private:
     void wire();

@@ -10,11 +10,7 @@
 #include <string>
 
 #include "database/client_library.h"
-#include "database/connection.h"
-#include "database/data_set.h"
-#include "database/patient_register.h"
-#include "database/transaction.h"
-#include "renumbering/agenda_list_loader.h"
+#include "renumbering/practice_databases.h"
 #include "renumbering/renumbering_run.h"
 #include "support/firebird_tools.h"
 
@@ -45,33 +41,13 @@ int main(int argc, char** argv) {
     }
     try {
         const auto library = db::ClientLibrary::load(argv[1]);
-        db::Connection patientsConnection(*library, 1);
-        db::Transaction patientsTransaction(patientsConnection);
-        db::DataSet patientRegister("IBDataSet1", patientsConnection, patientsTransaction);
-        db::Connection configConnection(*library, 3);
-        db::Transaction configTransaction(configConnection);
-        db::DataSet settings("IBDataSetCategorie", configConnection, configTransaction);
-        renumbering::AgendaTables tables;
-
-        for (db::Connection* connection : {&patientsConnection, &configConnection}) {
-            connection->setParams(testing_support::testCredentials());
-        }
-        patientsConnection.setDatabaseName(argv[2]);
-        configConnection.setDatabaseName(argv[3]);
-        db::configurePatientRegister(patientRegister);
-        patientRegister.afterPost = [&](db::DataSet&) { patientsTransaction.commitRetaining(); };
-        settings.setSelectSql(db::kSettingsSelectSql);
-
-        patientsConnection.setConnected(true);
-        patientRegister.open();
-        configConnection.setConnected(true);
-        settings.open();
+        renumbering::PracticeDatabases databases(*library);
+        databases.setCredentials(testing_support::testCredentials());
         const std::filesystem::path journal = argv[4];
-        renumbering::loadAgendaTables(settings, journal.parent_path(), tables);
+        databases.open(argv[2], argv[3], journal.parent_path());
 
         Answers answers(std::string(argv[5]) == "1");
-        renumbering::RenumberingRun run(
-            {patientRegister, configConnection, configTransaction, tables, journal}, answers);
+        renumbering::RenumberingRun run(databases.runComponents(journal), answers);
         run.execute();
         if (run.reportPath()) {
             std::cout << "report: " << run.reportPath()->string() << "\n";
