@@ -42,9 +42,9 @@ class TForm1 : public QWidget {
     std::unique_ptr<Ui::TForm1> ui_;
 
 public:
-    // The credentials setting and the temporary list file live in applicationFolder,
-    // the executable's folder. Throws when the client library cannot be loaded or the
-    // credentials cannot be read.
+    // applicationFolder is the executable's folder, where the credentials setting is
+    // looked for when the user's configuration folder has none. Throws when the client
+    // library cannot be loaded or the credentials cannot be read.
     explicit TForm1(WindowDialogs& dialogs,
                     const QString& applicationFolder = QCoreApplication::applicationDirPath(),
                     QWidget* parent = nullptr);
