@@ -67,7 +67,9 @@ InterBase patients database a new personal code, numbered from 1, and carries\n\
 each change into the appointment tables of the configuration database, so that\n\
 no appointment loses its patient.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Project1 maintainers <project1@localhost>")
+set(PROJECT1_PACKAGE_MAINTAINER "Project1 maintainers <project1@localhost>"
+    CACHE STRING "The Debian package's Maintainer field")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${PROJECT1_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The linked libraries (Qt, the C++ runtime) come from dpkg-shlibdeps; the client
