@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QToolButton>
 
 #include <algorithm>
@@ -111,6 +112,16 @@ protected:
 private:
     QLabel* label_;
 };
+
+// The names in a folder; none when it does not exist.
+std::set<std::filesystem::path> folderEntries(const std::filesystem::path& folder) {
+    std::set<std::filesystem::path> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        names.insert(entry.path().filename());
+    }
+    return names;
+}
 
 class MainWindow : public testing::Test {
 protected:
@@ -492,6 +503,12 @@ TEST_F(MainWindow, PanelFollowsTheLastNotificationOfEitherConnection) {
 TEST_F(MainWindow, RunsTheWholeRoadFromTheWindow) {
     const std::string patients = practice.patients("Pazienti.fdb", kPatientRows);
     const std::string config = practice.database("Agenda.fdb", configSql(), 3);
+    // The window's folder stands for the executable's, which is read-only when installed.
+    const std::set<std::filesystem::path> programFolder = folderEntries(practice.dir.path());
+    const std::filesystem::path userData =
+        QFile::encodeName(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+            .toStdString();
+    const std::set<std::filesystem::path> reportsBefore = folderEntries(userData);
     TForm1& w = window();
     showWindow(w);
 
@@ -543,6 +560,14 @@ TEST_F(MainWindow, RunsTheWholeRoadFromTheWindow) {
               (std::vector<std::string>{"1:1", "2:2", "3:3", "4:999"}));
     EXPECT_EQ(rowsReadByIsql(config, appointmentsSql("AGENDA_STUDIO2")),
               (std::vector<std::string>{"1:3", "2:2"}));
+    // The report went to the user's data folder, nothing beside the program.
+    EXPECT_EQ(folderEntries(practice.dir.path()), programFolder);
+    std::set<std::filesystem::path> reportsAfter = folderEntries(userData);
+    for (const std::filesystem::path& earlier : reportsBefore) {
+        reportsAfter.erase(earlier);
+    }
+    ASSERT_EQ(reportsAfter.size(), 1U);
+    EXPECT_EQ(reportsAfter.begin()->extension(), ".csv");
 }
 
 TEST_F(MainWindow, AnswerOtherThanYesChangesNothing) {
