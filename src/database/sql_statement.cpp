@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <cstring>
+#include <limits>
 
 #include "database/blob.h"
 #include "database/database_error.h"
@@ -39,6 +40,8 @@ void describeInto(SqlDescriptorArea& area, Describe describeCall) {
     }
     area.allocateBuffers();
 }
+
+constexpr size_t kMaxParameterBytes = std::numeric_limits<short>::max();
 
 }  // namespace
 
@@ -200,8 +203,9 @@ void SqlStatement::bindParameters() {
             *var.sqlind = -1;
             continue;
         }
-        // A parameter's length is a 16-bit field; a longer value cannot be sent.
-        if (value.bytes.size() > 32765) {
+        // A parameter's length is a signed 16-bit field (and a VARCHAR's data starts
+        // with one): up to 32767 bytes, a CHAR(32767) in full; longer cannot be sent.
+        if (value.bytes.size() > kMaxParameterBytes) {
             throw DatabaseError::client(
                 "Parameter value too long: " + std::to_string(value.bytes.size()) + " bytes");
         }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -340,6 +341,22 @@ struct TypeCase {
     std::string type;
     std::string usual;
     std::string extreme;
+    // Given to one column only: a second would pass the row size limit of 64 KiB.
+    bool oneColumn = false;
+};
+
+// Rows added to both tables: text whose bytes differ from the way the client pads
+// it (UTF8 reaches the client padded with blanks to four bytes a character, OCTETS
+// with zero bytes), collations, and the longest CHAR, longer than any VARCHAR.
+const std::string kUtf8Blanks = "'\xC3\xA8\xC3\xA0  '";
+const std::string kUtf8Wide = "'\xF0\x9F\x98\x80\xE2\x82\xAC\xC3\xA8z  '";
+const std::vector<TypeCase> kTextEdgeTypes = {
+    {"CHAR(8) CHARACTER SET UTF8", kUtf8Blanks, kUtf8Wide},
+    {"VARCHAR(12) CHARACTER SET WIN1252 COLLATE PXW_INTL", "'Citt\xE0 '", "'\xC0\xE8 A  '"},
+    {"CHAR(6) CHARACTER SET UTF8 COLLATE UNICODE_CI_AI", kUtf8Blanks, "'\xC3\x80 a'"},
+    {"CHAR(8) CHARACTER SET OCTETS", "x'DEADBEEF'", "x'00FF002020202020'"},
+    {"VARCHAR(12) CHARACTER SET OCTETS", "x'00'", "x'20FF00'"},
+    {"CHAR(32767) CHARACTER SET NONE", "'short'", "rpad('a', 32767, 'b')", true},
 };
 
 const std::vector<TypeCase> kDialect3Types = {
@@ -399,20 +416,27 @@ TEST_F(PatientRegisterTest, PostingOnlyBadgeKeepsEveryOtherColumnBitForBit) {
     const std::string portrait = photo(size_t{100} * 1024);
     for (const int dialect : {3, 1}) {
         SCOPED_TRACE("dialect " + std::to_string(dialect));
-        const std::vector<TypeCase>& cases = dialect == 3 ? kDialect3Types : kDialect1Types;
+        std::vector<TypeCase> cases = dialect == 3 ? kDialect3Types : kDialect1Types;
+        cases.insert(cases.end(), kTextEdgeTypes.begin(), kTextEdgeTypes.end());
         TableSpec spec = TableSpec().inDialect(dialect).type("FOTO", "BLOB SUB_TYPE BINARY");
         // Row 1 of usual values, row 2 of NULLs, row 3 of values at the types' limits.
         std::string columns = "CODICE_CLIENTE, CLI_FOR, BADGE";
         std::string usual = "1, 0, '105'";
         std::string extreme = "3, 0, '7'";
         std::map<std::string, std::string> typeOf;
+        std::set<std::string> given;
         size_t next = 0;
         for (const std::string& column : kColumns) {
             if (column == "CODICE_CLIENTE" || column == "CLI_FOR" || column == "BADGE" ||
                 column == "FOTO") {
                 continue;
             }
-            const TypeCase& type = cases[next++ % cases.size()];
+            const TypeCase* candidate = &cases[next++ % cases.size()];
+            while (candidate->oneColumn && given.count(candidate->type) != 0) {
+                candidate = &cases[next++ % cases.size()];
+            }
+            const TypeCase& type = *candidate;
+            given.insert(type.type);
             spec.type(column, type.type);
             typeOf[column] = type.type;
             columns += ", " + column;
@@ -470,6 +494,18 @@ TEST_F(PatientRegisterTest, PostingOnlyBadgeKeepsEveryOtherColumnBitForBit) {
         const Cell& binary = before.rows[0][firstOfType("VARCHAR(12) CHARACTER SET NONE")];
         EXPECT_EQ(binary.value.bytes, std::string("\x00\x01\x02\x7F\x80\xFE", 6));
         EXPECT_EQ(binary.value.type, SQL_VARYING);
+        // UTF8 comes padded with blanks to four bytes a character, OCTETS with zeros.
+        const Cell& utf8 = before.rows[0][firstOfType("CHAR(8) CHARACTER SET UTF8")];
+        EXPECT_EQ(utf8.value.bytes, "\xC3\xA8\xC3\xA0" + std::string(28, ' '));
+        EXPECT_EQ(utf8.value.subType, 4);  // UTF8
+        const Cell& octets = before.rows[0][firstOfType("CHAR(8) CHARACTER SET OCTETS")];
+        EXPECT_EQ(octets.value.bytes, std::string("\xDE\xAD\xBE\xEF\0\0\0\0", 8));
+        const Cell& collated =
+            before.rows[0][firstOfType("VARCHAR(12) CHARACTER SET WIN1252 COLLATE PXW_INTL")];
+        // The collation comes in the high byte, and goes back with the value.
+        EXPECT_EQ(collated.value.subType, 53 | (1 << 8));  // WIN1252, PXW_INTL
+        const Cell& longest = before.rows[2][firstOfType("CHAR(32767) CHARACTER SET NONE")];
+        EXPECT_EQ(longest.value.bytes, "a" + std::string(32766, 'b'));
 
         Register reg(database);
         reg.dataSet.open();
