@@ -323,9 +323,9 @@ TEST_F(FaultClientTest, LogRecordsTheBuffersAndDialectsThatReachTheClient) {
         const std::string log = fileText(log_);
         const std::vector<std::string> lines = linesOf(log);
         ASSERT_FALSE(lines.empty());
-        EXPECT_EQ(lines.front(), "isc_attach_database call=1 name=" + hexOf(database_.string()) +
-                                     " dpb=" + hexOf(dpb));
-        EXPECT_THAT(log, HasSubstr("\nisc_start_transaction call=1 tpb=" + hexOf(tpb) + "\n"));
+        EXPECT_EQ(lines.front(), "isc_attach_database call=1 db=1 name=" +
+                                     hexOf(database_.string()) + " dpb=" + hexOf(dpb));
+        EXPECT_THAT(log, HasSubstr("\nisc_start_transaction call=1 db=1 tpb=" + hexOf(tpb) + "\n"));
         EXPECT_THAT(log, HasSubstr("\nisc_commit_retaining call=2\n"));
         EXPECT_THAT(log, Not(HasSubstr(hexOf(testing_support::kTestPassword))));
         int withDialect = 0;
@@ -334,7 +334,8 @@ TEST_F(FaultClientTest, LogRecordsTheBuffersAndDialectsThatReachTheClient) {
                  {"isc_dsql_prepare ", "isc_dsql_execute2 ", "isc_dsql_fetch "}) {
                 if (line.rfind(entry, 0) == 0) {
                     ++withDialect;
-                    EXPECT_THAT(line, HasSubstr(" dialect=" + std::to_string(dialect))) << line;
+                    EXPECT_THAT(line, HasSubstr(" db=1 dialect=" + std::to_string(dialect)))
+                        << line;
                 }
             }
         }

@@ -25,6 +25,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "support/fault_client/attachment_book.h"
 #include "support/fault_client/call_details.h"
 #include "support/fault_client/fault_plan.h"
 #include "support/fault_client/transaction_book.h"
@@ -50,17 +51,47 @@ std::string noDetails() {
     return {};
 }
 
-std::string dialectDetails(unsigned short dialect) {
-    return "dialect=" + std::to_string(dialect);
+std::string attachmentDetails(unsigned long attachment) {
+    return "db=" + std::to_string(attachment);
+}
+
+std::string statementDetails(const isc_stmt_handle* statement, unsigned short dialect) {
+    return attachmentDetails(fault_client::attachment_book::ofStatement(statement)) +
+           " dialect=" + std::to_string(dialect);
 }
 
 std::string tpbDetails(const TransactionElement* elements, short count) {
     std::string details;
     for (short i = 0; elements != nullptr && i < count; ++i) {
         details +=
-            (i > 0 ? " tpb=" : "tpb=") + fault_client::hex(elements[i].tpb, elements[i].tpbLength);
+            (i > 0 ? " " : "") +
+            attachmentDetails(fault_client::attachment_book::ofDatabase(elements[i].database)) +
+            " tpb=" + fault_client::hex(elements[i].tpb, elements[i].tpbLength);
     }
     return details;
+}
+
+std::string attachDetails(unsigned long attachment, const ISC_SCHAR* name, short nameLength,
+                          const ISC_SCHAR* dpb, short dpbLength) {
+    return attachmentDetails(attachment) +
+           " name=" + fault_client::databaseNameHex(name, nameLength) +
+           " dpb=" + fault_client::maskedDpbHex(dpb, dpbLength);
+}
+
+// An attachment or statement made: its handle gets the attachment's number.
+ISC_STATUS attached(ISC_STATUS result, const isc_db_handle* database, unsigned long attachment) {
+    if (result == 0 && database != nullptr && *database != 0) {
+        fault_client::attachment_book::attached(*database, attachment);
+    }
+    return result;
+}
+
+ISC_STATUS statementMade(ISC_STATUS result, const isc_stmt_handle* statement,
+                         unsigned long attachment) {
+    if (result == 0 && statement != nullptr && *statement != 0) {
+        fault_client::attachment_book::statementMade(*statement, attachment);
+    }
+    return result;
 }
 
 // Counts and logs the call as entry, and makes it through the real client's callee.
@@ -148,12 +179,14 @@ extern "C" {
 
 ISC_STATUS isc_attach_database(ISC_STATUS* status, short nameLength, const ISC_SCHAR* name,
                                isc_db_handle* database, short dpbLength, const ISC_SCHAR* dpb) {
+    const unsigned long attachment = fault_client::attachment_book::nextAttachment();
     const auto details = [&] {
-        return "name=" + fault_client::databaseNameHex(name, nameLength) +
-               " dpb=" + fault_client::maskedDpbHex(dpb, dpbLength);
+        return attachDetails(attachment, name, nameLength, dpb, dpbLength);
     };
-    return passStatus<decltype(&isc_attach_database)>(Entry::isc_attach_database, details, status,
-                                                      nameLength, name, database, dpbLength, dpb);
+    return attached(
+        passStatus<decltype(&isc_attach_database)>(Entry::isc_attach_database, details, status,
+                                                   nameLength, name, database, dpbLength, dpb),
+        database, attachment);
 }
 
 ISC_STATUS isc_detach_database(ISC_STATUS* status, isc_db_handle* database) {
@@ -171,6 +204,7 @@ ISC_STATUS isc_detach_database(ISC_STATUS* status, isc_db_handle* database) {
         Entry::isc_detach_database, noDetails, status, database);
     if (result == 0) {
         fault_client::transaction_book::takeAllOf(before);
+        fault_client::attachment_book::detached(before);
     }
     return released(result, database);
 }
@@ -178,13 +212,14 @@ ISC_STATUS isc_detach_database(ISC_STATUS* status, isc_db_handle* database) {
 ISC_STATUS isc_create_database(ISC_STATUS* status, short nameLength, const ISC_SCHAR* name,
                                isc_db_handle* database, short dpbLength, const ISC_SCHAR* dpb,
                                short type) {
+    const unsigned long attachment = fault_client::attachment_book::nextAttachment();
     const auto details = [&] {
-        return "name=" + fault_client::databaseNameHex(name, nameLength) +
-               " dpb=" + fault_client::maskedDpbHex(dpb, dpbLength);
+        return attachDetails(attachment, name, nameLength, dpb, dpbLength);
     };
-    return passStatus<decltype(&isc_create_database)>(Entry::isc_create_database, details, status,
-                                                      nameLength, name, database, dpbLength, dpb,
-                                                      type);
+    return attached(passStatus<decltype(&isc_create_database)>(Entry::isc_create_database, details,
+                                                               status, nameLength, name, database,
+                                                               dpbLength, dpb, type),
+                    database, attachment);
 }
 
 ISC_STATUS isc_drop_database(ISC_STATUS* status, isc_db_handle* database) {
@@ -275,20 +310,28 @@ ISC_STATUS isc_rollback_retaining(ISC_STATUS* status, isc_tr_handle* transaction
 
 ISC_STATUS isc_dsql_allocate_statement(ISC_STATUS* status, isc_db_handle* database,
                                        isc_stmt_handle* statement) {
-    return passStatus<decltype(&isc_dsql_allocate_statement)>(
-        Entry::isc_dsql_allocate_statement, noDetails, status, database, statement);
+    const unsigned long attachment = fault_client::attachment_book::ofDatabase(database);
+    const auto details = [&] { return attachmentDetails(attachment); };
+    return statementMade(
+        passStatus<decltype(&isc_dsql_allocate_statement)>(Entry::isc_dsql_allocate_statement,
+                                                           details, status, database, statement),
+        statement, attachment);
 }
 
 ISC_STATUS isc_dsql_alloc_statement2(ISC_STATUS* status, isc_db_handle* database,
                                      isc_stmt_handle* statement) {
-    return passStatus<decltype(&isc_dsql_alloc_statement2)>(Entry::isc_dsql_alloc_statement2,
-                                                            noDetails, status, database, statement);
+    const unsigned long attachment = fault_client::attachment_book::ofDatabase(database);
+    const auto details = [&] { return attachmentDetails(attachment); };
+    return statementMade(
+        passStatus<decltype(&isc_dsql_alloc_statement2)>(Entry::isc_dsql_alloc_statement2, details,
+                                                         status, database, statement),
+        statement, attachment);
 }
 
 ISC_STATUS isc_dsql_prepare(ISC_STATUS* status, isc_tr_handle* transaction,
                             isc_stmt_handle* statement, unsigned short length,
                             const ISC_SCHAR* text, unsigned short dialect, XSQLDA* sqlda) {
-    const auto details = [&] { return dialectDetails(dialect); };
+    const auto details = [&] { return statementDetails(statement, dialect); };
     return passStatus<decltype(&isc_dsql_prepare)>(Entry::isc_dsql_prepare, details, status,
                                                    transaction, statement, length, text, dialect,
                                                    sqlda);
@@ -309,7 +352,7 @@ ISC_STATUS isc_dsql_describe_bind(ISC_STATUS* status, isc_stmt_handle* statement
 ISC_STATUS isc_dsql_execute(ISC_STATUS* status, isc_tr_handle* transaction,
                             isc_stmt_handle* statement, unsigned short dialect,
                             const XSQLDA* sqlda) {
-    const auto details = [&] { return dialectDetails(dialect); };
+    const auto details = [&] { return statementDetails(statement, dialect); };
     return passStatus<decltype(&isc_dsql_execute)>(Entry::isc_dsql_execute, details, status,
                                                    transaction, statement, dialect, sqlda);
 }
@@ -317,7 +360,7 @@ ISC_STATUS isc_dsql_execute(ISC_STATUS* status, isc_tr_handle* transaction,
 ISC_STATUS isc_dsql_execute2(ISC_STATUS* status, isc_tr_handle* transaction,
                              isc_stmt_handle* statement, unsigned short dialect, const XSQLDA* in,
                              const XSQLDA* out) {
-    const auto details = [&] { return dialectDetails(dialect); };
+    const auto details = [&] { return statementDetails(statement, dialect); };
     return passStatus<decltype(&isc_dsql_execute2)>(Entry::isc_dsql_execute2, details, status,
                                                     transaction, statement, dialect, in, out);
 }
@@ -326,7 +369,10 @@ ISC_STATUS isc_dsql_execute_immediate(ISC_STATUS* status, isc_db_handle* databas
                                       isc_tr_handle* transaction, unsigned short length,
                                       const ISC_SCHAR* text, unsigned short dialect,
                                       const XSQLDA* sqlda) {
-    const auto details = [&] { return dialectDetails(dialect); };
+    const auto details = [&] {
+        return attachmentDetails(fault_client::attachment_book::ofDatabase(database)) +
+               " dialect=" + std::to_string(dialect);
+    };
     return passStatus<decltype(&isc_dsql_execute_immediate)>(Entry::isc_dsql_execute_immediate,
                                                              details, status, database, transaction,
                                                              length, text, dialect, sqlda);
@@ -336,7 +382,10 @@ ISC_STATUS isc_dsql_exec_immed2(ISC_STATUS* status, isc_db_handle* database,
                                 isc_tr_handle* transaction, unsigned short length,
                                 const ISC_SCHAR* text, unsigned short dialect, const XSQLDA* in,
                                 const XSQLDA* out) {
-    const auto details = [&] { return dialectDetails(dialect); };
+    const auto details = [&] {
+        return attachmentDetails(fault_client::attachment_book::ofDatabase(database)) +
+               " dialect=" + std::to_string(dialect);
+    };
     return passStatus<decltype(&isc_dsql_exec_immed2)>(Entry::isc_dsql_exec_immed2, details, status,
                                                        database, transaction, length, text, dialect,
                                                        in, out);
@@ -344,7 +393,7 @@ ISC_STATUS isc_dsql_exec_immed2(ISC_STATUS* status, isc_db_handle* database,
 
 ISC_STATUS isc_dsql_fetch(ISC_STATUS* status, isc_stmt_handle* statement, unsigned short dialect,
                           const XSQLDA* sqlda) {
-    const auto details = [&] { return dialectDetails(dialect); };
+    const auto details = [&] { return statementDetails(statement, dialect); };
     return passStatus<decltype(&isc_dsql_fetch)>(Entry::isc_dsql_fetch, details, status, statement,
                                                  dialect, sqlda);
 }

@@ -46,9 +46,14 @@ inline constexpr const char* kFullDiskFile = "/fault-injected/database.fdb";
 
 // Log lines: "<entry point> call=<n>[ <key>=<value>...][ fault=<action>]", where n
 // counts the calls of that entry point, and the keys are
-//   name=<hex>     the database name (isc_attach_database)
+//   db=<n>         the attachment the call makes or works on: each attach or create
+//                  call gets the next number, 1 for the first, and the handles made
+//                  on it carry it; 0 for a handle made before this library saw it
+//                  (attach, create, statement allocation, prepare, execute, fetch,
+//                  and before each tpb=)
+//   name=<hex>     the database name (isc_attach_database, isc_create_database)
 //   dpb=<hex>      the DPB, with the password bytes replaced by '*' (2a)
-//   tpb=<hex>      the TPB; one tpb= per database of the transaction
+//   tpb=<hex>      the TPB; one "db=<n> tpb=<hex>" per database of the transaction
 //   dialect=<n>    the dialect argument of isc_dsql_prepare, isc_dsql_execute(2),
 //                  isc_dsql_fetch, isc_dsql_execute_immediate, isc_dsql_exec_immed2
 // Each line is written with one write() to a file opened with O_APPEND before the

@@ -1,9 +1,13 @@
 // Runs one renumbering of a database pair in a process of its own, so that tests can
 // kill it or make its client library fail at a chosen call and then look at both
 // databases. It opens the two sides as the window does, answers Yes, and ends with
-// exit code 0 after "Finito!", 1 when the run stops with an error.
+// exit code 0 after "Finito!", 1 when the run stops with an error. Configuration
+// databases given after APPOINTMENTS are opened first, in order, each as one press of
+// "Apri Database" with that name in the configuration box; the last press names
+// CONFIG_DB, as an operator who first picked other files does.
 //
 // usage: run_driver CLIENT_LIBRARY PATIENTS_DB CONFIG_DB JOURNAL_FOLDER APPOINTMENTS(0|1)
+//                   [EARLIER_CONFIG_DB...]
 
 #include <filesystem>
 #include <iostream>
@@ -34,9 +38,9 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 6) {
+    if (argc < 6) {
         std::cerr << "usage: run_driver CLIENT_LIBRARY PATIENTS_DB CONFIG_DB JOURNAL_FOLDER "
-                     "APPOINTMENTS\n";
+                     "APPOINTMENTS [EARLIER_CONFIG_DB...]\n";
         return 2;
     }
     try {
@@ -44,6 +48,9 @@ int main(int argc, char** argv) {
         renumbering::PracticeDatabases databases(*library);
         databases.setCredentials(testing_support::testCredentials());
         const std::filesystem::path journal = argv[4];
+        for (int earlier = 6; earlier < argc; ++earlier) {
+            databases.open(argv[2], argv[earlier], journal.parent_path());
+        }
         databases.open(argv[2], argv[3], journal.parent_path());
 
         Answers answers(std::string(argv[5]) == "1");
