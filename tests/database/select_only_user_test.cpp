@@ -1,0 +1,137 @@
+// A user who may only read the patients' table, on a server of its own: the register
+// opens and reads, but cannot be edited, a run stops at its first patient, and
+// nothing is written.
+#include <gtest/gtest.h>
+#include <ibase.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "database/connection.h"
+#include "database/data_set.h"
+#include "database/database_error.h"
+#include "database/patient_register.h"
+#include "database/sql_statement.h"
+#include "database/transaction.h"
+#include "support/db_helpers.h"
+#include "support/firebird_tools.h"
+#include "support/practice_fixture.h"
+#include "support/test_server.h"
+
+namespace {
+
+constexpr const char* kReader = "LETTORE";
+constexpr const char* kReaderPassword = "sololettura";
+
+// Two patients, and the reader with the right to select from their table only.
+std::string patientsWithReader(testing_support::TestServer& server) {
+    return server.url(server.createDatabase(
+        "patients.fdb", testing_support::anagraficaTableSql() +
+                            testing_support::patientInsertSql(10, 0, "3") +
+                            testing_support::patientInsertSql(20, 0, "7") + "create user " +
+                            kReader + " password '" + kReaderPassword + "';\n" +
+                            "grant select on ANAGRAFICA to " + kReader + ";\n"));
+}
+
+std::vector<std::string> readerCredentials() {
+    return {std::string("user_name=") + kReader, std::string("password=") + kReaderPassword};
+}
+
+TEST(SelectOnlyUserTest, OpensTheRegisterButCannotEditIt) {
+    testing_support::TestServer server;
+    const std::string database = patientsWithReader(server);
+    const std::vector<std::string> before = testing_support::queryRows(
+        database, "select CODICE_CLIENTE, BADGE from ANAGRAFICA order by 1", 1);
+    ASSERT_EQ(before, (std::vector<std::string>{"10|3", "20|7"}));
+
+    db::Connection connection(1);
+    connection.setDatabaseName(database);
+    connection.setParams(readerCredentials());
+    db::Transaction transaction(connection);
+    db::DataSet patients("IBDataSet1", connection, transaction);
+    db::configurePatientRegister(patients);
+    int posts = 0;
+    patients.afterPost = [&](db::DataSet&) {
+        ++posts;
+        transaction.commitRetaining();
+    };
+
+    patients.open();
+    std::vector<std::string> read;
+    for (; !patients.eof(); patients.next()) {
+        read.push_back(patients.fieldAsText("CODICE_CLIENTE") + "|" +
+                       patients.fieldAsText("BADGE"));
+    }
+    EXPECT_EQ(read, before);
+    // Reading the row again needs only the right to read.
+    patients.first();
+    EXPECT_TRUE(patients.refreshCurrentRow(false));
+
+    // The write statements were refused at prepare for lack of rights; the register
+    // then knows it cannot write before it tries.
+    try {
+        patients.edit();
+        ADD_FAILURE() << "the register went into edit mode";
+    } catch (const db::DatabaseError& error) {
+        EXPECT_EQ(error.kind(), db::DatabaseError::Kind::Client);
+        EXPECT_STREQ(error.what(), "IBDataSet1: Cannot update this dataset");
+    }
+    EXPECT_EQ(patients.state(), db::DataSet::State::Browse);
+    EXPECT_EQ(posts, 0);
+    // The same statement sent by hand gets the server's refusal.
+    db::SqlStatement update(connection, transaction);
+    update.setText("update ANAGRAFICA set BADGE = '1' where CODICE_CLIENTE = 10");
+    try {
+        update.execute();
+        ADD_FAILURE() << "the update was accepted";
+    } catch (const db::DatabaseError& error) {
+        EXPECT_TRUE(error.hasStatusCode(isc_no_priv)) << error.what();
+        EXPECT_NE(
+            std::string(error.what()).find("no permission for UPDATE access to TABLE ANAGRAFICA"),
+            std::string::npos)
+            << error.what();
+    }
+    connection.setConnected(false);
+    EXPECT_EQ(testing_support::queryRows(
+                  database, "select CODICE_CLIENTE, BADGE from ANAGRAFICA order by 1", 1),
+              before);
+}
+
+TEST(SelectOnlyUserTest, RunStopsAtTheFirstPatientAndChangesNeitherDatabase) {
+    testing_support::TestServer server;
+    const std::string patients = patientsWithReader(server);
+    const std::string config = server.url(server.createDatabase(
+        "config.fdb",
+        "create table IMPOSTAZIONI (IMPOSTAZIONI blob sub_type text);\n"
+        "insert into IMPOSTAZIONI values (" +
+            testing_support::sqlLiteral(testing_support::settingsText({"A=AG1"})) +
+            ");\n"
+            "create table AG1 (ID integer not null primary key, BADGE varchar(20));\n"
+            "insert into AG1 values (1, '7');\n"
+            "insert into AG1 values (2, '3');\n"));
+    testing_support::PracticeFixture practice(testing_support::PracticeFixture::Existing{},
+                                              patients, config);
+    practice.patientsConnection.setParams(readerCredentials());
+    practice.open();
+    testing_support::ScriptedInteraction answers;
+    std::string message = "no error";
+    try {
+        practice.run(answers);
+    } catch (const std::exception& error) {
+        message = error.what();
+    }
+    // The row is read again under a lock before it is edited, and that lock needs
+    // the right to update: the server refuses the first patient.
+    EXPECT_NE(message.find("CODICE_CLIENTE 10"), std::string::npos) << message;
+    EXPECT_NE(message.find("no permission for UPDATE access to TABLE ANAGRAFICA"),
+              std::string::npos)
+        << message;
+    EXPECT_EQ(answers.questions.size(), 1U);
+    EXPECT_TRUE(answers.ends.empty());
+    EXPECT_EQ(practice.badges(), (std::vector<std::string>{"10:3", "20:7"}));
+    EXPECT_EQ(practice.config("select ID, BADGE from AG1 order by 1"),
+              (std::vector<std::string>{"1|7", "2|3"}));
+}
+
+}  // namespace
