@@ -295,11 +295,11 @@ std::int64_t SqlStatement::rowsChanged() {
     }
     // Inside: update, delete, select and insert counts, each as a cluster.
     std::int64_t changed = 0;
-    for (const char item :
+    for (const int item :
          {isc_info_req_update_count, isc_info_req_delete_count, isc_info_req_insert_count}) {
         std::string inner(*records);
         inner += static_cast<char>(isc_info_end);
-        if (const auto count = findInfoItem(inner, item)) {
+        if (const auto count = findInfoItem(inner, static_cast<char>(item))) {
             changed += littleEndianInteger(*count);
         }
     }

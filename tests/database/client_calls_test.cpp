@@ -152,6 +152,7 @@ TEST(ClientCallsTest, BuffersAndDialectsOfBothConnectionsAsTheRunSendsThem) {
             }
         }
         std::vector<std::string> expectedNames;
+        expectedNames.reserve(opened.size());
         for (const std::string& name : opened) {
             expectedNames.push_back(hexOf(name));
         }
@@ -173,8 +174,10 @@ TEST(ClientCallsTest, BuffersAndDialectsOfBothConnectionsAsTheRunSendsThem) {
             if (call.entry == "isc_start_transaction" || call.entry == "isc_start_multiple") {
                 std::string started;
                 for (const auto& [key, value] : call.details) {
-                    started +=
-                        key == "call" ? "" : (started.empty() ? "" : " ") + key + "=" + value;
+                    if (key != "call") {
+                        started.append(started.empty() ? "" : " ").append(key).append("=");
+                        started.append(value);
+                    }
                 }
                 transactions.push_back(started);
             }
