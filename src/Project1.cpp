@@ -1,9 +1,11 @@
-// Start-up and end of the program: the application object, the main window, and the
-// start-up failure report when the window cannot be created.
+// Start-up and end of the program: with arguments, the command line; without, the
+// application object, the main window, and the start-up failure report when the
+// window cannot be created.
 
 #include <exception>
 #include <memory>
 
+#include "command_line/command_line.h"
 #include "window/Unit1.h"
 #include "window/application.h"
 #include "window/startup_report.h"
@@ -11,7 +13,11 @@
 #include "window/window_dialogs.h"
 
 int main(int argc, char* argv[]) {
-    // The program reads no command-line argument, and hands Qt none either.
+    // Arguments ask for the command line, which needs no display.
+    if (argc > 1) {
+        return command_line::runCommandLine(argc, argv);
+    }
+    // The window hands Qt no argument.
     char programName[] = "Project1";
     int qtArgc = 1;
     char* qtArgv[] = {argc > 0 ? argv[0] : programName, nullptr};

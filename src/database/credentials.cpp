@@ -154,11 +154,14 @@ std::vector<std::string> loadCredentials(const std::filesystem::path& file) {
     return lines;
 }
 
-std::filesystem::path userConfigFolder() {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    // A relative setting is to be ignored, as the base directory rules say.
-    if (config != nullptr && std::filesystem::path(config).is_absolute()) {
-        return std::filesystem::path(config) / "Project1";
+namespace {
+
+// $variable/Project1, or ~/homeRelative/Project1 when the variable is not set or
+// relative (the base directory rules say to ignore a relative setting).
+std::filesystem::path userFolder(const char* variable, const char* homeRelative) {
+    const char* setting = std::getenv(variable);
+    if (setting != nullptr && std::filesystem::path(setting).is_absolute()) {
+        return std::filesystem::path(setting) / "Project1";
     }
     const char* home = std::getenv("HOME");
     if (home == nullptr || *home == '\0') {
@@ -168,7 +171,17 @@ std::filesystem::path userConfigFolder() {
     if (home == nullptr || !std::filesystem::path(home).is_absolute()) {
         return {};
     }
-    return std::filesystem::path(home) / ".config" / "Project1";
+    return std::filesystem::path(home) / homeRelative / "Project1";
+}
+
+}  // namespace
+
+std::filesystem::path userConfigFolder() {
+    return userFolder("XDG_CONFIG_HOME", ".config");
+}
+
+std::filesystem::path userDataFolder() {
+    return userFolder("XDG_DATA_HOME", ".local/share");
 }
 
 std::filesystem::path credentialsFile(const std::filesystem::path& userConfigFolder,

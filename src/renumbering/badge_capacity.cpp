@@ -35,11 +35,14 @@ std::string refusal(const std::string& table, const std::string& capacity,
 
 }  // namespace
 
-std::string badgeCapacityProblem(db::Connection& connection, db::Transaction& transaction,
-                                 const std::string& table, std::size_t lastCode) {
+BadgeColumn badgeColumn(db::Connection& connection, db::Transaction& transaction,
+                        const std::string& table, std::size_t lastCode) {
+    BadgeColumn column;
+    column.table = table;
     if (lastCode == 0) {
-        return {};
+        return column;
     }
+    column.longestCode = std::to_string(lastCode);
     db::SqlStatement lookup(connection, transaction);
     lookup.setNamedParameters(false);
     lookup.setText(kBadgeTypeSql);
@@ -47,7 +50,7 @@ std::string badgeCapacityProblem(db::Connection& connection, db::Transaction& tr
     lookup.execute();
     if (!lookup.fetch()) {
         lookup.close();
-        return {};
+        return column;
     }
     const std::int64_t type = number(lookup.value(0));
     const db::SqlValue characters = lookup.value(1);
@@ -55,24 +58,29 @@ std::string badgeCapacityProblem(db::Connection& connection, db::Transaction& tr
     const std::int64_t scale = number(lookup.value(3));
     lookup.close();
 
-    const std::string longest = std::to_string(lastCode);
+    const std::string& longest = column.longestCode;
     if (type == kChar || type == kVarchar) {
         const std::int64_t width = characters.isNull ? bytes : number(characters);
+        column.capacity = "è larga " + std::to_string(width) + " caratteri";
         if (static_cast<std::int64_t>(longest.size()) > width) {
-            return refusal(table, "è larga " + std::to_string(width) + " caratteri", longest);
+            column.problem = refusal(table, column.capacity, longest);
         }
-        return {};
-    }
-    if (type == kSmallint || type == kInteger) {
+    } else if (type == kSmallint || type == kInteger) {
         std::int64_t largest = type == kSmallint ? 32767 : 2147483647;
         for (std::int64_t s = scale; s < 0; ++s) {
             largest /= 10;
         }
+        column.capacity = "contiene numeri fino a " + std::to_string(largest);
         if (static_cast<std::int64_t>(lastCode) > largest) {
-            return refusal(table, "contiene numeri fino a " + std::to_string(largest), longest);
+            column.problem = refusal(table, column.capacity, longest);
         }
     }
-    return {};
+    return column;
+}
+
+std::string badgeCapacityProblem(db::Connection& connection, db::Transaction& transaction,
+                                 const std::string& table, std::size_t lastCode) {
+    return badgeColumn(connection, transaction, table, lastCode).problem;
 }
 
 }  // namespace renumbering

@@ -10,10 +10,27 @@ class Transaction;
 
 namespace renumbering {
 
+// The BADGE column of a table measured against the codes of a run that hands out
+// 1 to lastCode.
+struct BadgeColumn {
+    std::string table;
+    // What the column holds, as in "la colonna ... è larga 20 caratteri"; "" when its
+    // kind holds any of the codes or the table has no BADGE column.
+    std::string capacity;
+    std::string longestCode;  // lastCode as text; "" when lastCode is 0
+    // The message that refuses the run, naming the table, the column's width and the
+    // longest code; "" when every code fits.
+    std::string problem;
+};
+
+// Read from the system tables.
+BadgeColumn badgeColumn(db::Connection& connection, db::Transaction& transaction,
+                        const std::string& table, std::size_t lastCode);
+
 // Whether the BADGE column of a table can hold every code of a run that hands out
 // 1 to lastCode: "" when it can (or the column is of a kind that holds any of
 // them), else the message that refuses the run, naming the table, the column's
-// width and the longest code. Read from the system tables.
+// width and the longest code.
 std::string badgeCapacityProblem(db::Connection& connection, db::Transaction& transaction,
                                  const std::string& table, std::size_t lastCode);
 

@@ -21,8 +21,8 @@ class Transaction;
 
 namespace renumbering {
 
-class AppointmentOwnership;
 class AppointmentStatements;
+struct RunPlan;
 
 // A run that stopped at a record. The message says where and what to do next; the
 // database error that caused it, if one did, is kept for those who must tell kinds
@@ -92,15 +92,10 @@ public:
     double journalSeconds() const { return journalSeconds_; }
 
 private:
-    struct Plan;
-    std::string otherAttachmentsLine();
-    Plan freshPlan(bool updateAppointments);
-    Plan resumedPlan(const std::filesystem::path& file, bool updateAppointments);
-    void requireUsableDatabases(const Plan& plan);
     void writePatient(const JournalPatient& patient);
-    void updateAppointments(const Plan& plan, std::size_t index,
+    void updateAppointments(const RunPlan& plan, std::size_t index,
                             const std::vector<std::string>& keysPerTable);
-    std::vector<struct TableTally> tally(const Plan& plan);
+    std::vector<struct TableTally> tally(const RunPlan& plan);
     void undoUncommitted() noexcept;
 
     RunComponents components_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace renumbering {
@@ -16,6 +17,9 @@ public:
     // Shown at once, even though the run does not return to the event loop.
     virtual void showProgress(const std::string& text) = 0;
     virtual void showEnd(const std::string& text) = 0;
+    // After each record, also one that an interrupted run had finished: done records
+    // of total. For a meter with a rate; the window shows only the progress text.
+    virtual void showCount(std::size_t /*done*/, std::size_t /*total*/) {}
     // Asked after each complete record: true ends the run there, before the next
     // record, without the end message (a termination signal, for example).
     virtual bool stopRequested() { return false; }

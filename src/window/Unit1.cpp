@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QStandardPaths>
 #include <QToolButton>
 
 #include <algorithm>
@@ -228,8 +227,9 @@ void TForm1::Button2Click(QObject* /*sender*/) {
 
 std::filesystem::path TForm1::journalFolder() {
     // The user's own application data folder: journals and reports hold patients'
-    // codes, and an installed program's folder is not writable.
-    return localPath(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    // codes, and an installed program's folder is not writable. The command line
+    // uses the same folder, so that either completes the other's interrupted run.
+    return db::userDataFolder();
 }
 
 void TForm1::IBDatabase1AfterConnect(db::Connection& /*sender*/) {

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace command_line {
+
+// What the command line asks for.
+struct Options {
+    std::string patients;
+    std::string config;
+    bool appointments = true;  // "Aggiorna Appuntamenti"
+    bool check = false;
+    bool yes = false;
+    bool help = false;
+    bool version = false;
+};
+
+// A command line that cannot be understood; the message says why.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The arguments after the program's name. "--name value" and "--name=value" are
+// both taken; each option at most once. --help and --version need nothing else.
+// Throws UsageError.
+Options parseArguments(const std::vector<std::string>& arguments);
+
+// The text of --help.
+std::string usageText(const std::string& programName);
+
+}  // namespace command_line

@@ -1,0 +1,160 @@
+#include "command_line/command_line.h"
+
+#include <exception>
+#include <iostream>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#include "command_line/arguments.h"
+#include "command_line/stop_signals.h"
+#include "command_line/terminal_interaction.h"
+#include "database/credentials.h"
+#include "renumbering/practice_databases.h"
+#include "renumbering/renumbering_run.h"
+#include "renumbering/run_check.h"
+
+namespace command_line {
+
+namespace {
+
+std::string withLineFeeds(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+std::string programName(int argc, char** argv) {
+    if (argc < 1 || argv[0] == nullptr) {
+        return "Project1";
+    }
+    return std::filesystem::path(argv[0]).filename().string();
+}
+
+// The window's own steps: the credentials setting, then "Apri Database".
+void openDatabases(renumbering::PracticeDatabases& databases, const Options& options) {
+    databases.setCredentials(
+        db::loadCredentials(db::credentialsFile(db::userConfigFolder(), executableFolder())));
+    databases.open(options.patients, options.config, std::filesystem::temp_directory_path());
+}
+
+int check(renumbering::PracticeDatabases& databases, const Options& options) {
+    const renumbering::RunCheck result = renumbering::checkRun(
+        databases.runComponents(db::userDataFolder()), options.appointments);
+    // Only reads were made; ending them with a rollback keeps it so.
+    for (db::Transaction* transaction :
+         {&databases.patientsTransaction, &databases.configTransaction}) {
+        if (transaction->active()) {
+            transaction->rollback();
+        }
+    }
+    std::cout << renumbering::checkReportText(result) << std::flush;
+    return result.plan.refusals.empty() ? kSuccess : kFailure;
+}
+
+int run(renumbering::PracticeDatabases& databases, const Options& options) {
+    TerminalInteraction interaction(std::cerr, options.appointments, options.yes,
+                                    standardErrorIsTerminal());
+    renumbering::RenumberingRun run(databases.runComponents(db::userDataFolder()), interaction);
+    try {
+        run.execute();
+    } catch (...) {
+        interaction.finishMeter();
+        throw;
+    }
+    interaction.finishMeter();
+    if (interaction.ended()) {
+        std::cout << interaction.endText() << "\n";
+        if (!interaction.lastProgress().empty()) {
+            std::cout << interaction.lastProgress() << "\n";
+        }
+        if (run.reportPath()) {
+            std::cout << "Resoconto: " << run.reportPath()->string() << "\n";
+        }
+        std::cout << std::flush;
+        return kSuccess;
+    }
+    if (!interaction.confirmed()) {
+        std::cerr << "La conversione non è stata avviata: nessun codice è stato cambiato.\n";
+        return kFailure;
+    }
+    std::cerr << "Conversione interrotta da un segnale dopo un paziente completo"
+              << (interaction.lastProgress().empty() ? "" : " (" + interaction.lastProgress() + ")")
+              << ". Avviare di nuovo lo stesso comando per completarla: i pazienti e gli "
+                 "appuntamenti rimasti seguiranno i codici giusti.\n";
+    return kFailure;
+}
+
+}  // namespace
+
+std::string errorText(const std::string& message) {
+    std::string text = withLineFeeds(message);
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') {
+        text += '.';
+    }
+    return text;
+}
+
+std::filesystem::path executableFolder() {
+#ifdef _WIN32
+    std::vector<wchar_t> name(32768);
+    const DWORD length = GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
+    return std::filesystem::path(std::wstring(name.data(), length)).parent_path();
+#else
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::filesystem::path() : self.parent_path();
+#endif
+}
+
+int runCommandLine(int argc, char** argv) {
+    const std::string name = programName(argc, argv);
+    Options options;
+    try {
+        options = parseArguments(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const UsageError& error) {
+        std::cerr << name << ": " << error.what() << "\n"
+                  << "Per l'aiuto: " << name << " --help\n";
+        return kUsageError;
+    }
+    if (options.help) {
+        std::cout << usageText(name);
+        return kSuccess;
+    }
+    if (options.version) {
+        std::cout << "Project1 " << PROJECT1_VERSION << "\n";
+        return kSuccess;
+    }
+    // Nobody could answer the question, and a run is not to start unasked.
+    if (!options.check && !options.yes && !standardInputIsTerminal()) {
+        std::cerr << "Lo standard input non è un terminale e la conferma non si può chiedere: "
+                     "la conversione non è stata avviata e nessun codice è stato cambiato. Per "
+                     "avviarla senza domanda aggiungere --yes.\n";
+        return kFailure;
+    }
+    if (db::userDataFolder().empty()) {
+        std::cerr << "La cartella dei dati dell'utente non è nota (manca HOME): il registro "
+                     "della conversione non avrebbe dove stare. Nessun codice è stato "
+                     "cambiato.\n";
+        return kFailure;
+    }
+    try {
+        StopSignals signals;
+        renumbering::PracticeDatabases databases;
+        openDatabases(databases, options);
+        // Attaching put the client library's handlers in front of ours.
+        signals.reclaim();
+        return options.check ? check(databases, options) : run(databases, options);
+    } catch (const std::exception& error) {
+        std::cerr << errorText(error.what()) << "\n";
+        return kFailure;
+    }
+}
+
+}  // namespace command_line

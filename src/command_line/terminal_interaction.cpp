@@ -1,0 +1,52 @@
+#include "command_line/terminal_interaction.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "command_line/stop_signals.h"
+
+namespace command_line {
+
+bool isYes(const std::string& answer) {
+    std::string word = answer;
+    word.erase(0, word.find_first_not_of(" \t"));
+    word.erase(word.find_last_not_of(" \t") + 1);
+    std::transform(word.begin(), word.end(), word.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return word == "s" || word == "si" || word == "sì" || word == "sÌ";
+}
+
+bool TerminalInteraction::confirm(const std::string& question) {
+    const std::size_t lineEnd = question.find('\n');
+    if (lineEnd != std::string::npos) {
+        err_ << question.substr(lineEnd + 1) << "\n";
+    }
+    const std::string first = question.substr(0, lineEnd);
+    if (StopSignals::requested()) {
+        return false;
+    }
+    if (answeredYes_) {
+        err_ << first << " sì (--yes)\n" << std::flush;
+        confirmed_ = true;
+        return true;
+    }
+    err_ << first << " [s/N] " << std::flush;
+    const std::optional<std::string> answer = readInputLine();
+    if (!answer) {
+        err_ << "\n";
+    }
+    confirmed_ = answer && isYes(*answer) && !StopSignals::requested();
+    return confirmed_;
+}
+
+void TerminalInteraction::showEnd(const std::string& text) {
+    meter_.finish();
+    ended_ = true;
+    endText_ = text;
+}
+
+bool TerminalInteraction::stopRequested() {
+    return StopSignals::requested();
+}
+
+}  // namespace command_line

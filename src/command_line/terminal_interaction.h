@@ -1,0 +1,49 @@
+#pragma once
+
+#include <ostream>
+#include <string>
+
+#include "command_line/progress_meter.h"
+#include "renumbering/run_interaction.h"
+
+namespace command_line {
+
+// What a run asks of the operator, on a terminal: the question on the error stream
+// answered on standard input (or answered Yes beforehand), the progress meter, and
+// the stop signals read between records.
+class TerminalInteraction : public renumbering::RunInteraction {
+public:
+    TerminalInteraction(std::ostream& err, bool appointments, bool answeredYes, bool terminal)
+        : err_(err), appointments_(appointments), answeredYes_(answeredYes), meter_(err, terminal) {}
+
+    // The lines under the question come first, so that the question stands last,
+    // where the answer is typed. "s", "si", "sì" (any case) mean Yes.
+    bool confirm(const std::string& question) override;
+    bool updateAppointments() override { return appointments_; }
+    void showProgress(const std::string& text) override { lastProgress_ = text; }
+    void showCount(std::size_t done, std::size_t total) override { meter_.update(done, total); }
+    void showEnd(const std::string& text) override;
+    bool stopRequested() override;
+
+    bool confirmed() const { return confirmed_; }
+    bool ended() const { return ended_; }
+    const std::string& endText() const { return endText_; }
+    // The last progress text ("Ultimo Numero utilizzato: N"), or "".
+    const std::string& lastProgress() const { return lastProgress_; }
+    void finishMeter() { meter_.finish(); }
+
+private:
+    std::ostream& err_;
+    bool appointments_;
+    bool answeredYes_;
+    ProgressMeter meter_;
+    bool confirmed_ = false;
+    bool ended_ = false;
+    std::string endText_;
+    std::string lastProgress_;
+};
+
+// Whether a typed answer means Yes.
+bool isYes(const std::string& answer);
+
+}  // namespace command_line

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "renumbering/renumbering_run.h"
+#include "renumbering/run_plan.h"
+
+namespace renumbering {
+
+// An appointment table to update, as it stands now.
+struct TableCount {
+    std::string table;
+    std::size_t rows = 0;
+    // Rows that will get a new code.
+    std::size_t moving = 0;
+    // Rows holding a code that no patient of the register has now.
+    std::size_t orphaned = 0;
+};
+
+// Patients sharing an old code: their appointments cannot be told apart and all go
+// to the first of them.
+struct SharedCode {
+    std::string code;
+    std::vector<std::string> ids;  // CODICE_CLIENTE, in run order
+};
+
+// What a run of the open databases would do, found without changing anything.
+struct RunCheck {
+    RunPlan plan;
+    bool updateAppointments = false;
+    std::string patientsDatabase;
+    std::string configDatabase;
+    // Patients still to get their code (all of them unless an interrupted run is
+    // completed), and the first and last of those codes.
+    std::size_t toRenumber = 0;
+    std::string firstCode;
+    std::string lastCode;
+    std::vector<SharedCode> sharedCodes;
+    // CODICE_CLIENTE of the patients whose old code is NULL, then of those whose old
+    // code is empty.
+    std::vector<std::string> nullCodes;
+    std::vector<std::string> emptyCodes;
+    std::vector<TableCount> tables;  // in plan.journal.tableOrder
+    std::string otherAttachments;
+};
+
+// Plans the run as "Esegui" would, with appointments carried or not, and counts the
+// rows of the tables it would update. Reads only; the journal folder is left as it
+// is. Database errors pass to the caller.
+RunCheck checkRun(const RunComponents& components, bool updateAppointments);
+
+// The check as a text for the operator, lines ending in "\n".
+std::string checkReportText(const RunCheck& check);
+
+}  // namespace renumbering

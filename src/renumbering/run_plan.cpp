@@ -1,0 +1,392 @@
+#include "renumbering/run_plan.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <ctime>
+
+#include "database/connection.h"
+#include "database/data_set.h"
+#include "database/database_error.h"
+#include "database/sql_names.h"
+#include "database/sql_statement.h"
+#include "database/transaction.h"
+#include "renumbering/message_text.h"
+#include "renumbering/other_attachments.h"
+
+namespace renumbering {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kBadgeField = "BADGE";
+constexpr const char* kIdField = "CODICE_CLIENTE";
+constexpr const char* kCurrentCodesSql =
+    "select CODICE_CLIENTE, BADGE from ANAGRAFICA where CLI_FOR = 0";
+
+std::string withoutTrailingBlanks(std::string text) {
+    while (!text.empty() && text.back() == ' ') {
+        text.pop_back();
+    }
+    return text;
+}
+
+CurrentCodes readCurrentCodes(db::DataSet& patients) {
+    db::SqlStatement select(patients.connection(), patients.transaction());
+    select.setNamedParameters(false);
+    select.setText(kCurrentCodesSql);
+    select.execute();
+    CurrentCodes codes;
+    while (select.fetch()) {
+        const db::SqlValue badge = select.value(1);
+        codes[select.value(0).asText()] = {badge.isNull, withoutTrailingBlanks(badge.asText())};
+    }
+    select.close();
+    return codes;
+}
+
+DatabaseIdentity identityOf(db::Connection& connection) {
+    return {connection.databaseName(), connection.creationStamp()};
+}
+
+std::string localTimeText() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    return text;
+}
+
+template <typename Error>
+void refuse(RunPlan& plan, const std::string& message) {
+    plan.refusals.push_back(std::make_exception_ptr(Error(message)));
+}
+
+std::string unfitJournalText(const fs::path& file, const std::string& why) {
+    return "Il registro della conversione interrotta " + file.string() +
+           " non corrisponde più ai database aperti: " + why +
+           ". La conversione non è stata avviata e nessun codice è stato cambiato. Non "
+           "cancellare il registro: senza di esso gli appuntamenti dei pazienti non ancora "
+           "convertiti non si possono più attribuire con certezza.";
+}
+
+// Why a list entry cannot be updated, or "" when it can be looked for.
+std::string entryProblem(const std::string& entry, const std::vector<std::string>& seen) {
+    if (!isPlainIdentifier(entry)) {
+        return "non è un nome di tabella semplice";
+    }
+    if (std::find(seen.begin(), seen.end(), db::upperSqlName(entry)) != seen.end()) {
+        return "ripetuta nell'elenco";
+    }
+    return {};
+}
+
+void planFresh(const RunComponents& components, bool updateAppointments, RunPlan& plan) {
+    db::DataSet& patients = components.patients;
+    RunJournal& journal = plan.journal;
+    journal.startedAt = localTimeText();
+    journal.patientsDatabase = identityOf(patients.connection());
+    if (components.configConnection.connected()) {
+        journal.configDatabase = identityOf(components.configConnection);
+    }
+    journal.updateAppointments = updateAppointments;
+
+    // The codes as the database holds them now; the register's copy for a row that
+    // has gone since it was read.
+    plan.current = readCurrentCodes(patients);
+    std::int32_t counter = 0;
+    for (patients.first(); !patients.eof(); patients.next()) {
+        ++counter;
+        JournalPatient patient;
+        patient.id = patients.fieldAsText(kIdField);
+        patient.newCode = std::to_string(counter);
+        if (const auto found = plan.current.find(patient.id); found != plan.current.end()) {
+            patient.originalNull = found->second.isNull;
+            patient.original = found->second.code;
+        } else {
+            const db::SqlValue& badge = patients.fieldValue(kBadgeField);
+            patient.originalNull = badge.isNull;
+            patient.original = withoutTrailingBlanks(badge.asText());
+        }
+        journal.patients.push_back(std::move(patient));
+    }
+    if (!updateAppointments) {
+        return;
+    }
+
+    const std::vector<std::string>& entries = components.tables.names();
+    try {
+        plan.ownership = std::make_unique<AppointmentOwnership>(AppointmentOwnership::take(
+            components.configConnection, components.configTransaction, entries));
+    } catch (const std::exception& error) {
+        refuse<AppointmentUpdateError>(
+            plan, std::string("Lettura delle tabelle degli appuntamenti non riuscita; nessun "
+                              "codice è stato cambiato.\r\n") +
+                      error.what());
+        return;
+    }
+    for (const std::string& entry : entries) {
+        std::string problem = entryProblem(entry, journal.tableOrder);
+        if (problem.empty() && !plan.ownership->hasTable(entry)) {
+            problem = plan.ownership->problem(entry);
+            if (problem.empty()) {
+                problem = "tabella non trovata";
+            }
+        }
+        if (problem.empty()) {
+            journal.tableOrder.push_back(db::upperSqlName(entry));
+        } else {
+            journal.passedOver.push_back({entry, problem});
+        }
+    }
+    if (journal.tableOrder.empty()) {
+        std::string text =
+            "Con \"Aggiorna Appuntamenti\" spuntato la conversione non potrebbe aggiornare "
+            "nessuna tabella degli appuntamenti, e ogni appuntamento finirebbe al paziente "
+            "che riceve il suo vecchio codice. La conversione non è stata avviata e nessun "
+            "codice è stato cambiato.\r\n";
+        if (entries.empty()) {
+            text += "La sezione [Agenda] delle impostazioni non elenca nessuna tabella.";
+        } else {
+            text += "Voci lette dalla sezione [Agenda]:";
+            for (const PassedOverTable& passed : journal.passedOver) {
+                text += "\r\n" + quoted(passed.entry) + ": " + passed.reason;
+            }
+        }
+        refuse<RunRefused>(plan, text);
+    }
+    journal.snapshot = plan.ownership->tables();
+}
+
+// False when the journal does not fit the databases: the plan is then refused.
+bool planResumed(const RunComponents& components, bool updateAppointments, RunPlan& plan) {
+    db::DataSet& patients = components.patients;
+    const fs::path& file = *plan.journalFile;
+    plan.resumed = true;
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        plan.journal = readJournal(file);
+    } catch (const JournalError&) {
+        plan.refusals.push_back(std::current_exception());
+        return false;
+    }
+    plan.journalSeconds +=
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const RunJournal& journal = plan.journal;
+
+    if (!(journal.patientsDatabase.created == patients.connection().creationStamp())) {
+        refuse<JournalError>(
+            plan,
+            "Il registro della conversione interrotta " + file.string() +
+                " non corrisponde più ai database aperti: il database dei pazienti non è quello "
+                "su cui la conversione era cominciata (è stato sostituito o ripristinato da una "
+                "copia). La conversione non è stata avviata e nessun codice è stato cambiato. Se "
+                "la copia ripristinata è di prima della conversione, spostare altrove il "
+                "registro e avviare di nuovo la conversione dall'inizio; altrimenti riaprire il "
+                "database su cui la conversione era cominciata.");
+        return false;
+    }
+    if (journal.updateAppointments != updateAppointments) {
+        refuse<JournalError>(
+            plan, std::string("La conversione interrotta (registro ") + file.string() +
+                      ") era stata " +
+                      (journal.updateAppointments ? "avviata con" : "avviata senza") +
+                      " \"Aggiorna Appuntamenti\". Per completarla " +
+                      (journal.updateAppointments ? "spuntare" : "togliere la spunta a") +
+                      " \"Aggiorna Appuntamenti\" e premere di nuovo \"Esegui\". Nessun codice "
+                      "è stato cambiato.");
+        return false;
+    }
+    if (journal.updateAppointments &&
+        !(components.configConnection.connected() &&
+          journal.configDatabase.created == components.configConnection.creationStamp())) {
+        refuse<JournalError>(plan, unfitJournalText(file,
+                                                    "il database di configurazione non è quello "
+                                                    "su cui la conversione era cominciata"));
+        return false;
+    }
+
+    plan.current = readCurrentCodes(patients);
+    std::unordered_map<std::string, const JournalPatient*> byId;
+    for (const JournalPatient& patient : journal.patients) {
+        byId.emplace(patient.id, &patient);
+    }
+    std::vector<std::string> added;
+    std::vector<std::string> changed;
+    for (const auto& [id, code] : plan.current) {
+        const auto found = byId.find(id);
+        if (found == byId.end()) {
+            added.push_back(id);
+            continue;
+        }
+        const JournalPatient& patient = *found->second;
+        if (!holdsCode(code, patient.originalNull, patient.original) &&
+            !holdsCode(code, false, patient.newCode)) {
+            changed.push_back(id + " (ora " + quoted(code.code) + ", era " +
+                              quoted(patient.original) + ", doveva diventare " +
+                              quoted(patient.newCode) + ")");
+        }
+    }
+    std::sort(added.begin(), added.end());
+    std::sort(changed.begin(), changed.end());
+    if (!changed.empty()) {
+        refuse<JournalError>(
+            plan, unfitJournalText(file,
+                                   "il codice di questi pazienti non è né quello vecchio né "
+                                   "quello nuovo: CODICE_CLIENTE " +
+                                       joined(changed)));
+        return false;
+    }
+    if (!added.empty()) {
+        refuse<JournalError>(plan, unfitJournalText(file,
+                                                    "questi pazienti sono stati aggiunti dopo "
+                                                    "l'inizio della conversione: CODICE_CLIENTE " +
+                                                        joined(added)));
+        return false;
+    }
+    plan.ownership =
+        std::make_unique<AppointmentOwnership>(AppointmentOwnership::fromTables(journal.snapshot));
+    return true;
+}
+
+void checkDatabases(const RunComponents& components, RunPlan& plan) {
+    if (components.patients.connection().readOnly()) {
+        refuse<RunRefused>(
+            plan,
+            "Il database dei pazienti è di sola lettura: la conversione non è stata avviata e "
+            "nessun codice è stato cambiato.");
+    }
+    if (plan.journal.updateAppointments && components.configConnection.readOnly()) {
+        refuse<RunRefused>(
+            plan,
+            "Il database di configurazione è di sola lettura, e con \"Aggiorna Appuntamenti\" "
+            "spuntato gli appuntamenti non potrebbero seguire i pazienti: la conversione non è "
+            "stata avviata e nessun codice è stato cambiato.");
+    }
+    // A code too wide for its column would stop the run half-way; the server's own
+    // error stays as the last guard.
+    const std::size_t lastCode = plan.journal.patients.size();
+    plan.badgeColumns.push_back(badgeColumn(components.patients.connection(),
+                                            components.patients.transaction(), "ANAGRAFICA",
+                                            lastCode));
+    if (plan.journal.updateAppointments) {
+        for (const std::string& table : plan.journal.tableOrder) {
+            plan.badgeColumns.push_back(badgeColumn(components.configConnection,
+                                                    components.configTransaction, table, lastCode));
+        }
+    }
+    for (const BadgeColumn& column : plan.badgeColumns) {
+        if (!column.problem.empty()) {
+            refuse<RunRefused>(plan, column.problem);
+        }
+    }
+}
+
+}  // namespace
+
+bool holdsCode(const CurrentCode& current, bool isNull, const std::string& code) {
+    return current.isNull == isNull && (isNull || current.code == withoutTrailingBlanks(code));
+}
+
+void RunPlan::requireUsable() const {
+    if (!refusals.empty()) {
+        std::rethrow_exception(refusals.front());
+    }
+}
+
+std::vector<std::string> RunPlan::refusalMessages() const {
+    std::vector<std::string> messages;
+    for (const std::exception_ptr& refusal : refusals) {
+        try {
+            std::rethrow_exception(refusal);
+        } catch (const std::exception& error) {
+            messages.emplace_back(error.what());
+        }
+    }
+    return messages;
+}
+
+std::optional<fs::path> findRunJournal(const RunComponents& components) {
+    db::Connection& connection = components.patients.connection();
+    if (!connection.connected()) {
+        return std::nullopt;
+    }
+    return findJournal(components.journalFolder, identityOf(connection));
+}
+
+RunPlan planRun(const RunComponents& components, bool updateAppointments,
+                const std::optional<fs::path>& journalFile) {
+    RunPlan plan;
+    plan.journalFile = journalFile;
+    db::DataSet& patients = components.patients;
+    patients.first();
+    // A list read from another database, or read only in part, would carry codes
+    // into the wrong tables.
+    if (updateAppointments && !components.tables.belongsTo(components.configConnection)) {
+        refuse<AppointmentUpdateError>(
+            plan,
+            "L'elenco delle tabelle degli appuntamenti non è stato letto dal database di "
+            "configurazione aperto. Premere \"Apri Database\" e attendere che entrambi i "
+            "database siano aperti, poi eseguire di nuovo la conversione.");
+        return plan;
+    }
+    if (!journalFile && patients.eof()) {
+        plan.nothingToDo = true;
+        return plan;
+    }
+    if (journalFile) {
+        if (!planResumed(components, updateAppointments, plan)) {
+            return plan;
+        }
+    } else {
+        planFresh(components, updateAppointments, plan);
+        if (!plan.refusals.empty() && !plan.ownership && updateAppointments) {
+            return plan;  // the tables could not be read
+        }
+    }
+    checkDatabases(components, plan);
+    return plan;
+}
+
+std::unordered_map<std::string, std::size_t> rowOwners(
+    const AppointmentOwnership::TableRows& rows, const std::vector<JournalPatient>& patients) {
+    std::unordered_map<std::string, std::size_t> patientOfCode;
+    for (std::size_t i = patients.size(); i-- > 0;) {
+        if (const auto key = AppointmentOwnership::codeKey(rows, patients[i].original)) {
+            patientOfCode[*key] = i;
+        }
+    }
+    std::unordered_map<std::string, std::size_t> ownerOfKey;
+    for (const auto& [code, keys] : rows.keysByCode) {
+        const auto owner = patientOfCode.find(code);
+        if (owner == patientOfCode.end()) {
+            continue;
+        }
+        for (std::size_t at = 0; at + rows.keyLength <= keys.size(); at += rows.keyLength) {
+            ownerOfKey.emplace(keys.substr(at, rows.keyLength), owner->second);
+        }
+    }
+    return ownerOfKey;
+}
+
+std::string otherAttachmentsLine(const RunComponents& components) {
+    // Bookings made on other workstations during the run are not in the snapshot;
+    // the operator is told who is attached and decides.
+    auto attached = [](db::Connection& connection) {
+        std::vector<OtherAttachment> found;
+        if (connection.connected()) {
+            try {
+                found = otherAttachments(connection);
+            } catch (const db::DatabaseError&) {
+                // A server without monitoring tables: nothing to name.
+            }
+        }
+        return found;
+    };
+    return otherAttachmentsWarning(attached(components.patients.connection()),
+                                   attached(components.configConnection));
+}
+
+}  // namespace renumbering

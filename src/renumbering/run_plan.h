@@ -1,0 +1,74 @@
+#pragma once
+
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "renumbering/appointment_ownership.h"
+#include "renumbering/badge_capacity.h"
+#include "renumbering/renumbering_run.h"
+#include "renumbering/run_journal.h"
+
+namespace renumbering {
+
+// A patient's code as the database holds it now (trailing blanks dropped, as SQL
+// compares texts).
+struct CurrentCode {
+    bool isNull = false;
+    std::string code;
+};
+// By CODICE_CLIENTE: read afresh, not from the register's copy, which may be older
+// than another workstation's last commit.
+using CurrentCodes = std::unordered_map<std::string, CurrentCode>;
+
+bool holdsCode(const CurrentCode& current, bool isNull, const std::string& code);
+
+// A run worked out before its first change, and everything that would refuse it.
+// Making it reads both databases and writes nothing, not even the journal: the run
+// and the check before it share it, so that what the check reports is what the run
+// does.
+struct RunPlan {
+    RunJournal journal;
+    // The journal of the interrupted run this plan completes.
+    std::optional<std::filesystem::path> journalFile;
+    bool resumed = false;
+    // An empty register and no interrupted run: the run ends at once.
+    bool nothingToDo = false;
+    CurrentCodes current;
+    std::unique_ptr<AppointmentOwnership> ownership;
+    // BADGE of ANAGRAFICA, then of each table to update, measured against the codes.
+    std::vector<BadgeColumn> badgeColumns;
+    // Why the run would be refused, in the order the run meets them; a refusal that
+    // leaves nothing to look at further ends the planning.
+    std::vector<std::exception_ptr> refusals;
+    // Time spent reading the journal.
+    double journalSeconds = 0;
+
+    // Throws the first refusal, if any.
+    void requireUsable() const;
+    // The refusals' messages.
+    std::vector<std::string> refusalMessages() const;
+};
+
+// The journal of an interrupted run on the open patients database, if one is there.
+std::optional<std::filesystem::path> findRunJournal(const RunComponents& components);
+
+// Works out the run: from the journal when one is given, else afresh from the
+// register (taken from its first record) and the appointment tables. Database errors
+// pass to the caller; what refuses the run is collected in the plan.
+RunPlan planRun(const RunComponents& components, bool updateAppointments,
+                const std::optional<std::filesystem::path>& journalFile);
+
+// Which patient (index in the journal's run order) each row of a snapshot table
+// belongs to, by record key: the first patient of each old code owns its rows.
+std::unordered_map<std::string, std::size_t> rowOwners(const AppointmentOwnership::TableRows& rows,
+                                                       const std::vector<JournalPatient>& patients);
+
+// The one line naming the other clients attached to either database, or "".
+std::string otherAttachmentsLine(const RunComponents& components);
+
+}  // namespace renumbering
