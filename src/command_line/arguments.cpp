@@ -77,7 +77,7 @@ Options parseArguments(const std::vector<std::string>& arguments) {
     }
     for (const Valued& valued : kValued) {
         if ((options.*(valued.field)).empty()) {
-            throw UsageError(std::string("manca ") + valued.name + " PERCORSO");
+            throw UsageError(std::string("manca ") + valued.name + " DATABASE");
         }
     }
     return options;

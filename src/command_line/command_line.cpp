@@ -45,8 +45,8 @@ void openDatabases(renumbering::PracticeDatabases& databases, const Options& opt
 }
 
 int check(renumbering::PracticeDatabases& databases, const Options& options) {
-    const renumbering::RunCheck result = renumbering::checkRun(
-        databases.runComponents(db::userDataFolder()), options.appointments);
+    const renumbering::RunCheck result =
+        renumbering::checkRun(databases.runComponents(db::userDataFolder()), options.appointments);
     // Only reads were made; ending them with a rollback keeps it so.
     for (db::Transaction* transaction :
          {&databases.patientsTransaction, &databases.configTransaction}) {

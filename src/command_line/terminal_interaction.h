@@ -14,7 +14,10 @@ namespace command_line {
 class TerminalInteraction : public renumbering::RunInteraction {
 public:
     TerminalInteraction(std::ostream& err, bool appointments, bool answeredYes, bool terminal)
-        : err_(err), appointments_(appointments), answeredYes_(answeredYes), meter_(err, terminal) {}
+        : err_(err),
+          appointments_(appointments),
+          answeredYes_(answeredYes),
+          meter_(err, terminal) {}
 
     // The lines under the question come first, so that the question stands last,
     // where the answer is typed. "s", "si", "sì" (any case) mean Yes.

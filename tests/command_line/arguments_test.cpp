@@ -1,0 +1,100 @@
+// The command line's own pieces without a database: the arguments, the progress
+// meter's texts, the error text.
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "command_line/arguments.h"
+#include "command_line/command_line.h"
+#include "command_line/progress_meter.h"
+#include "command_line/terminal_interaction.h"
+
+namespace {
+
+using command_line::Options;
+using command_line::parseArguments;
+using command_line::UsageError;
+
+TEST(Arguments, TakesEachOptionInEitherForm) {
+    const Options options =
+        parseArguments({"--patients", "host/3051:/dati/Pazienti.fdb", "--config=C:\\Agenda.fdb",
+                        "--check", "--no-appointments", "--yes"});
+    EXPECT_EQ(options.patients, "host/3051:/dati/Pazienti.fdb");
+    EXPECT_EQ(options.config, "C:\\Agenda.fdb");
+    EXPECT_TRUE(options.check);
+    EXPECT_FALSE(options.appointments);
+    EXPECT_TRUE(options.yes);
+    const Options plain = parseArguments({"--config", "b", "--patients", "a"});
+    EXPECT_TRUE(plain.appointments);
+    EXPECT_FALSE(plain.check || plain.yes || plain.help || plain.version);
+    EXPECT_TRUE(parseArguments({"--help"}).help);
+    EXPECT_TRUE(parseArguments({"--version", "--check"}).version);
+}
+
+TEST(Arguments, RefusesWhatItCannotUnderstand) {
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {{"--patients", "a"}, "manca --config DATABASE"},
+        {{"--config", "b", "--check"}, "manca --patients DATABASE"},
+        {{"--patients", "a", "--config"}, "manca il valore di --config"},
+        {{"--patients", "--config", "b"}, "manca il valore di --patients"},
+        {{"--patients=", "--config", "b"}, "manca il valore di --patients"},
+        {{"--patients", "a", "--config", "b", "--patients", "c"}, "opzione --patients ripetuta"},
+        {{"--patients", "a", "--config", "b", "--yes", "--yes"}, "opzione --yes ripetuta"},
+        {{"--patients", "a", "--config", "b", "--check=1"}, "l'opzione --check non vuole"},
+        {{"--patients", "a", "--config", "b", "--force"}, "opzione sconosciuta --force"},
+        {{"--patients", "a", "--config", "b", "c"}, "argomento inatteso c"},
+    };
+    for (const Case& c : cases) {
+        try {
+            parseArguments(c.arguments);
+            ADD_FAILURE() << "accepted: " << testing::PrintToString(c.arguments);
+        } catch (const UsageError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+        }
+    }
+}
+
+TEST(ProgressMeter, BarAndLinesGiveCountRateAndTimeLeft) {
+    EXPECT_EQ(command_line::progressBar(0, 40, 0, 0.0),
+              "[------------------------------]  0/40 pazienti");
+    EXPECT_EQ(command_line::progressBar(10, 40, 10, 4.0),
+              "[#######-----------------------]  10/40 pazienti  2,5/s  rimane 0:12");
+    EXPECT_EQ(command_line::progressLine(1000, 5000, 999, 9.99),
+              "Pazienti 1000/5000, 100/s, rimane 0:40");
+    EXPECT_EQ(command_line::progressLine(1, 90000, 1, 1.0),
+              "Pazienti 1/90000, 1,0/s, rimane 24:59:59");
+
+    // Off a terminal: plain lines, at most one a second (the first at once).
+    std::ostringstream log;
+    command_line::ProgressMeter meter(log, false);
+    for (std::size_t done = 1; done <= 50; ++done) {
+        meter.update(done, 50);
+    }
+    meter.finish();
+    EXPECT_EQ(log.str(), "Pazienti 1/50\n");
+}
+
+TEST(TerminalAnswers, OnlyYesInItalianStartsTheRun) {
+    for (const char* yes : {"s", "S", "si", " Si ", "sì", "SÌ"}) {
+        EXPECT_TRUE(command_line::isYes(yes)) << yes;
+    }
+    for (const char* no : {"", "n", "no", "y", "yes", "sino", "s s"}) {
+        EXPECT_FALSE(command_line::isYes(no)) << no;
+    }
+}
+
+TEST(ErrorText, AsTheErrorBoxWithLineEndsForATerminal) {
+    EXPECT_EQ(command_line::errorText("Tabella AG1 non trovata"), "Tabella AG1 non trovata.");
+    EXPECT_EQ(command_line::errorText("Fine."), "Fine.");
+    EXPECT_EQ(command_line::errorText("prima\r\nseconda (1)"), "prima\nseconda (1)");
+    EXPECT_EQ(command_line::errorText("codice 7"), "codice 7.");
+    EXPECT_EQ(command_line::errorText("è così"), "è così.");
+    EXPECT_EQ(command_line::errorText(""), "");
+}
+
+}  // namespace

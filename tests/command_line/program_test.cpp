@@ -1,0 +1,347 @@
+// The real executable with arguments, on databases of its own (embedded engine): the
+// run, the check that changes nothing, refusals, usage errors and a stop signal.
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <thread>
+
+#include "command_line/command_line.h"
+#include "support/child_process.h"
+#include "support/firebird_tools.h"
+#include "support/practice_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::ChildResult;
+using testing_support::patientInsertSql;
+using testing_support::PracticeFixture;
+
+const std::string kProgram = std::string(PROJECT1_BINARY_DIR) + "/Project1";
+
+std::string settingsRowSql(const std::vector<std::string>& agendaLines) {
+    return "create table IMPOSTAZIONI (IMPOSTAZIONI blob sub_type text);\n"
+           "insert into IMPOSTAZIONI values (" +
+           testing_support::sqlLiteral(testing_support::settingsText(agendaLines)) + ");\n";
+}
+
+// Three patients, old codes 105, 7, 33; AG1 holds two rows of 7, one of 33 and one
+// of a code nobody has.
+std::string threePatients() {
+    return patientInsertSql(10, 0, "105") + patientInsertSql(20, 0, "7") +
+           patientInsertSql(30, 0, "33");
+}
+std::string agendaSql(const std::string& badgeType = "varchar(20)") {
+    return settingsRowSql({"A=AG1"}) + "create table AG1 (ID integer not null primary key, BADGE " +
+           badgeType +
+           ");\n"
+           "insert into AG1 values (1, '7');\ninsert into AG1 values (2, '33');\n"
+           "insert into AG1 values (3, '7');\ninsert into AG1 values (4, '999');\n";
+}
+
+// The user folders of the program, in the fixture's folder.
+class Program {
+public:
+    explicit Program(const PracticeFixture& practice)
+        : data_(practice.dir.path() / "data"), config_(practice.dir.path() / "config") {}
+
+    ChildResult run(std::vector<std::string> arguments) const {
+        return testing_support::runChild(
+            kProgram, arguments,
+            {"XDG_DATA_HOME=" + data_.string(), "XDG_CONFIG_HOME=" + config_.string()});
+    }
+    std::vector<std::string> on(const PracticeFixture& practice,
+                                std::vector<std::string> more) const {
+        std::vector<std::string> arguments = {"--patients", practice.patientsPath, "--config",
+                                              practice.configPath};
+        arguments.insert(arguments.end(), more.begin(), more.end());
+        return arguments;
+    }
+    fs::path journalFolder() const { return data_ / "Project1"; }
+    std::vector<fs::path> journalFiles() const {
+        std::vector<fs::path> files;
+        std::error_code ignored;
+        for (fs::directory_iterator it(journalFolder(), ignored), end; it != end; ++it) {
+            files.push_back(it->path());
+        }
+        return files;
+    }
+    const fs::path& dataHome() const { return data_; }
+    const fs::path& configHome() const { return config_; }
+
+private:
+    fs::path data_;
+    fs::path config_;
+};
+
+// Everything both databases hold that a run could change.
+std::vector<std::string> content(const PracticeFixture& practice) {
+    std::vector<std::string> rows = practice.patients(
+        "select CODICE_CLIENTE || '|' || CLI_FOR || '|' || coalesce(BADGE, '<null>') || '|' || "
+        "coalesce(COGNOME, '') from ANAGRAFICA order by CODICE_CLIENTE");
+    const std::vector<std::string> tables = practice.config(
+        "select trim(RDB$RELATION_NAME) from RDB$RELATIONS where RDB$SYSTEM_FLAG = 0 and "
+        "RDB$RELATION_NAME <> 'IMPOSTAZIONI' order by 1");
+    for (const std::string& table : tables) {
+        rows.push_back("table " + table);
+        for (const std::string& row : practice.config("select * from " + table + " order by 1")) {
+            rows.push_back(row);
+        }
+    }
+    return rows;
+}
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+TEST(CommandLine, RunsTheRenumberingWithOrWithoutTheAppointments) {
+    struct Case {
+        bool appointments;
+        std::vector<std::string> agenda;
+    };
+    for (const Case& c : {Case{true, {"1|2", "2|3", "3|2", "4|999"}},
+                          Case{false, {"1|7", "2|33", "3|7", "4|999"}}}) {
+        SCOPED_TRACE(c.appointments ? "appointments" : "--no-appointments");
+        PracticeFixture practice(threePatients(), agendaSql());
+        const Program program(practice);
+        std::vector<std::string> more = {"--yes"};
+        if (!c.appointments) {
+            more.push_back("--no-appointments");
+        }
+        const ChildResult result = program.run(program.on(practice, more));
+        ASSERT_TRUE(result.exitedWith(0)) << result.describe();
+        EXPECT_TRUE(contains(result.out, "Finito!\nUltimo Numero utilizzato: 3\nResoconto: "))
+            << result.out;
+        EXPECT_EQ(practice.badges(), (std::vector<std::string>{"10:1", "20:2", "30:3"}));
+        EXPECT_EQ(practice.config("select ID || '|' || BADGE from AG1 order by ID"), c.agenda);
+        // Off a terminal the progress goes as plain lines to the error stream.
+        EXPECT_TRUE(contains(result.err, "Pazienti 1/3")) << result.err;
+        // The report is where the window keeps it, and the journal is gone.
+        const std::vector<fs::path> files = program.journalFiles();
+        ASSERT_EQ(files.size(), 1U);
+        EXPECT_TRUE(contains(result.out, "Resoconto: " + files[0].string() + "\n"));
+        EXPECT_EQ(files[0].extension(), ".csv");
+    }
+}
+
+TEST(CommandLine, CheckReportsWhatTheRunWouldDoAndChangesNothing) {
+    const std::string patients = patientInsertSql(10, 0, "7") + patientInsertSql(20, 0, "33") +
+                                 patientInsertSql(30, 0, "7") + patientInsertSql(40, 0, nullptr) +
+                                 patientInsertSql(50, 0, "") + patientInsertSql(60, 1, "888");
+    const std::string config =
+        settingsRowSql({"A=AG1", "B=ORDER", "C=NON_ESISTE", "D=SENZA", "E=ag1", "F=AG 2"}) +
+        "create table AG1 (ID integer not null primary key, BADGE varchar(20));\n"
+        "create table SENZA (ID integer);\n"
+        "insert into AG1 values (1, '7');\ninsert into AG1 values (2, '33');\n"
+        "insert into AG1 values (3, '888');\ninsert into AG1 values (4, null);\n"
+        "insert into AG1 values (5, '1');\n";
+    PracticeFixture practice(patients, config);
+    const Program program(practice);
+    const std::vector<std::string> before = content(practice);
+
+    const ChildResult result = program.run(program.on(practice, {"--check"}));
+    ASSERT_TRUE(result.exitedWith(0)) << result.describe();
+    for (const char* line : {
+             "Pazienti da convertire: 5 (nuovi codici da 1 a 5)\n",
+             "  codice \"7\": CODICE_CLIENTE 10, 30\n",
+             "  NULL (1): CODICE_CLIENTE 40\n",
+             "  vuoto (1): CODICE_CLIENTE 50\n",
+             // 7 goes to 1, 33 to 2; 888 is no patient's, and 1 is nobody's yet.
+             "  AG1: verrà aggiornata; righe 5, da spostare 2, con un codice che nessun paziente "
+             "ha 2\n",
+             "  \"ORDER\": saltata (parola riservata di SQL, non un nome di tabella)\n",
+             "  \"NON_ESISTE\": saltata (tabella inesistente)\n",
+             "  \"SENZA\": saltata (tabella senza colonna BADGE)\n",
+             "  \"ag1\": saltata (ripetuta nell'elenco)\n",
+             "  \"AG 2\": saltata (non è un nome di tabella semplice)\n",
+             "  ANAGRAFICA: è larga 20 caratteri; codice più lungo \"5\" (1 cifre): ci sta\n",
+             "Esito: la conversione si può avviare.\n",
+         }) {
+        EXPECT_TRUE(contains(result.out, line)) << line << "\nnot in:\n" << result.out;
+    }
+    EXPECT_EQ(content(practice), before);
+    // Not even the journal: the data folder is not made.
+    EXPECT_FALSE(fs::exists(program.dataHome())) << result.out;
+}
+
+TEST(CommandLine, RefusalsAreReportedByTheCheckAndStopTheRunBeforeAnyChange) {
+    // Ten patients: the last new code, "10", is two characters wide.
+    std::string patients;
+    for (int i = 1; i <= 10; ++i) {
+        patients += patientInsertSql(i, 0, std::to_string(i % 10).c_str());
+    }
+    const std::string narrowAgenda = settingsRowSql({"A=AG1"}) +
+                                     "create table AG1 (ID integer, BADGE char(1));\n"
+                                     "insert into AG1 values (1, '7');\n";
+    struct Case {
+        const char* what;
+        std::string config;
+        std::map<std::string, std::string> anagrafica;
+        // All in the check; the first one stops the run.
+        std::vector<const char*> messages;
+    };
+    const std::vector<Case> cases = {
+        {"both columns too narrow",
+         narrowAgenda,
+         {{"BADGE", "varchar(1)"}},
+         {"La colonna BADGE della tabella ANAGRAFICA è larga 1 caratteri, ma il codice più "
+          "lungo della conversione è \"10\" (2 cifre)",
+          "La colonna BADGE della tabella AG1 è larga 1 caratteri"}},
+        {"no table to update",
+         settingsRowSql({"A=NON_ESISTE"}),
+         {},
+         {"non potrebbe aggiornare nessuna tabella", "\"NON_ESISTE\": tabella inesistente"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PracticeFixture practice(patients, c.config, c.anagrafica);
+        const Program program(practice);
+        const std::vector<std::string> before = content(practice);
+
+        const ChildResult checked = program.run(program.on(practice, {"--check"}));
+        EXPECT_TRUE(checked.exitedWith(1)) << checked.describe();
+        EXPECT_TRUE(contains(checked.out, "Esito: la conversione verrebbe rifiutata:\n  - "));
+        for (const char* message : c.messages) {
+            EXPECT_TRUE(contains(checked.out, message)) << message << "\nnot in:\n" << checked.out;
+        }
+
+        const ChildResult run = program.run(program.on(practice, {"--yes"}));
+        EXPECT_TRUE(run.exitedWith(1)) << run.describe();
+        EXPECT_TRUE(contains(run.err, c.messages.front())) << run.err;
+        EXPECT_TRUE(contains(run.err, "nessun codice è stato cambiato")) << run.err;
+        EXPECT_FALSE(contains(run.out, "Finito!")) << run.out;
+        EXPECT_EQ(content(practice), before);
+        EXPECT_TRUE(program.journalFiles().empty());
+    }
+}
+
+TEST(CommandLine, UsageErrorsExitWithTwoAndAnUnaskedRunIsRefused) {
+    PracticeFixture practice(threePatients(), agendaSql());
+    const Program program(practice);
+    for (const std::vector<std::string>& arguments :
+         std::vector<std::vector<std::string>>{{"--patients", practice.patientsPath},
+                                               {"--check"},
+                                               {"--bogus"},
+                                               program.on(practice, {"--yes", "--yes"}),
+                                               program.on(practice, {"extra"})}) {
+        const ChildResult result = program.run(arguments);
+        EXPECT_TRUE(result.exitedWith(2)) << testing::PrintToString(arguments) << "\n"
+                                          << result.describe();
+        EXPECT_TRUE(contains(result.err, "--help")) << result.err;
+        EXPECT_TRUE(result.out.empty()) << result.out;
+    }
+    const ChildResult help = program.run({"--help"});
+    EXPECT_TRUE(help.exitedWith(0)) << help.describe();
+    EXPECT_TRUE(contains(help.out, "--patients DATABASE --config DATABASE")) << help.out;
+
+    // Standard input is no terminal here: without --yes nobody could answer.
+    const std::vector<std::string> before = content(practice);
+    const ChildResult unasked = program.run(program.on(practice, {}));
+    EXPECT_TRUE(unasked.exitedWith(1)) << unasked.describe();
+    EXPECT_TRUE(contains(unasked.err, "aggiungere --yes")) << unasked.err;
+    EXPECT_EQ(content(practice), before);
+    EXPECT_FALSE(fs::exists(program.dataHome()));
+}
+
+TEST(CommandLine, AStopSignalEndsTheRunAfterARecordAndARunAgainCompletesIt) {
+    constexpr int kPatients = 150;
+    std::string patients;
+    std::string rows;
+    for (int i = 1; i <= kPatients; ++i) {
+        const std::string old = std::to_string(1000 + i);
+        patients += patientInsertSql(i, 0, old.c_str());
+        rows += "insert into AG1 values (" + std::to_string(i) + ", '" + old + "');\n";
+    }
+    PracticeFixture practice(patients,
+                             settingsRowSql({"A=AG1"}) +
+                                 "create table AG1 (ID integer not null primary key, BADGE "
+                                 "varchar(20));\n" +
+                                 rows);
+    const Program program(practice);
+
+    // Started by hand, so that the signal can come once the first record is done.
+    const fs::path log = practice.dir.file("run.log");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    std::vector<std::string> environment =
+        testing_support::environmentWith({"XDG_DATA_HOME=" + program.dataHome().string(),
+                                          "XDG_CONFIG_HOME=" + program.configHome().string()});
+    std::vector<char*> envp;
+    for (std::string& entry : environment) {
+        envp.push_back(entry.data());
+    }
+    envp.push_back(nullptr);
+    std::vector<std::string> arguments = program.on(practice, {"--yes"});
+    arguments.insert(arguments.begin(), kProgram);
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    ASSERT_EQ(::posix_spawn(&pid, kProgram.c_str(), &actions, nullptr, argv.data(), envp.data()),
+              0);
+    posix_spawn_file_actions_destroy(&actions);
+    auto output = [&log] {
+        std::ifstream in(log);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    };
+    int status = 0;
+    bool sent = false;
+    // Only a bound against a hung program, never a measure of speed.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            FAIL() << "the program did not end:\n" << output();
+        }
+        if (!sent && contains(output(), "Pazienti 1/")) {
+            ::kill(pid, SIGTERM);
+            sent = true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(sent) << output();
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << output();
+    EXPECT_EQ(WEXITSTATUS(status), 1) << output();
+    EXPECT_TRUE(contains(output(), "Avviare di nuovo lo stesso comando per completarla"))
+        << output();
+
+    // Every record is whole: a patient has its new code exactly when its row has.
+    const std::vector<std::string> done = practice.patients(
+        "select count(*) from ANAGRAFICA where BADGE = cast(CODICE_CLIENTE as varchar(20))");
+    ASSERT_LT(std::stoi(done.at(0)), kPatients) << output();
+    EXPECT_EQ(practice.config("select count(*) from AG1 where BADGE = cast(ID as varchar(20))"),
+              done);
+
+    const ChildResult checked = program.run(program.on(practice, {"--check"}));
+    EXPECT_TRUE(checked.exitedWith(0)) << checked.describe();
+    EXPECT_TRUE(contains(checked.out, ", verrà completata\n")) << checked.out;
+    EXPECT_TRUE(contains(checked.out, "già convertiti: " + done.at(0) + "\n")) << checked.out;
+
+    const ChildResult again = program.run(program.on(practice, {"--yes"}));
+    ASSERT_TRUE(again.exitedWith(0)) << again.describe();
+    EXPECT_TRUE(contains(again.err, "Una conversione precedente si è interrotta")) << again.err;
+    EXPECT_EQ(practice.patients("select count(*) from ANAGRAFICA where BADGE = "
+                                "cast(CODICE_CLIENTE as varchar(20))"),
+              std::vector<std::string>{std::to_string(kPatients)});
+    EXPECT_EQ(practice.config("select count(*) from AG1 where BADGE = cast(ID as varchar(20))"),
+              std::vector<std::string>{std::to_string(kPatients)});
+}
+
+}  // namespace
