@@ -11,7 +11,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QToolButton>
 
 #include <algorithm>
@@ -19,6 +18,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "database/credentials.h"
 #include "database/database_error.h"
 #include "database/patient_register.h"
 #include "renumbering/run_interaction.h"
@@ -505,9 +505,7 @@ TEST_F(MainWindow, RunsTheWholeRoadFromTheWindow) {
     const std::string config = practice.database("Agenda.fdb", configSql(), 3);
     // The window's folder stands for the executable's, which is read-only when installed.
     const std::set<std::filesystem::path> programFolder = folderEntries(practice.dir.path());
-    const std::filesystem::path userData =
-        QFile::encodeName(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
-            .toStdString();
+    const std::filesystem::path userData = db::userDataFolder();
     const std::set<std::filesystem::path> reportsBefore = folderEntries(userData);
     TForm1& w = window();
     showWindow(w);
