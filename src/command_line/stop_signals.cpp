@@ -9,6 +9,7 @@
 #include <io.h>
 #else
 #include <poll.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -30,6 +31,16 @@ extern "C" void onStopSignal(int /*signal*/) {
 
 #ifndef _WIN32
 struct sigaction previous[2]{};
+sigset_t previousMask;
+
+void unblock() {
+    sigset_t mask;
+    sigemptyset(&mask);
+    for (const int signal : kSignals) {
+        sigaddset(&mask, signal);
+    }
+    ::pthread_sigmask(SIG_UNBLOCK, &mask, nullptr);
+}
 
 void install() {
     struct sigaction action {};
@@ -49,6 +60,16 @@ void install() {
 StopSignals::StopSignals() {
     stopFlag.store(false);
     installed.store(true);
+#ifndef _WIN32
+    // Threads inherit the mask: the client library's, started from here on, never
+    // take the signals, which reach this thread only.
+    sigset_t mask;
+    sigemptyset(&mask);
+    for (const int signal : kSignals) {
+        sigaddset(&mask, signal);
+    }
+    ::pthread_sigmask(SIG_BLOCK, &mask, &previousMask);
+#endif
 #ifdef _WIN32
     for (const int signal : kSignals) {
         std::signal(signal, onStopSignal);
@@ -70,6 +91,7 @@ StopSignals::~StopSignals() {
     for (std::size_t i = 0; i < 2; ++i) {
         ::sigaction(kSignals[i], &previous[i], nullptr);
     }
+    ::pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
 #endif
     installed.store(false);
 }
@@ -81,6 +103,7 @@ void StopSignals::reclaim() {
     }
 #else
     install();
+    unblock();
 #endif
 }
 
