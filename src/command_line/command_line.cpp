@@ -1,5 +1,6 @@
 #include "command_line/command_line.h"
 
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <vector>
@@ -82,6 +83,15 @@ int run(renumbering::PracticeDatabases& databases, const Options& options) {
     }
     if (!interaction.confirmed()) {
         std::cerr << "La conversione non è stata avviata: nessun codice è stato cambiato.\n";
+        if (StopSignals::requested()) {
+            // A signal that interrupted the question leaves the embedded engine unable
+            // to detach (it spins in its monitoring area). Nothing was changed and no
+            // transaction holds anything to keep, so the process ends here, as a kill
+            // would end it, instead of hanging.
+            std::cerr << std::flush;
+            std::cout << std::flush;
+            std::_Exit(kFailure);
+        }
         return kFailure;
     }
     std::cerr << "Conversione interrotta da un segnale dopo un paziente completo"
