@@ -1,8 +1,8 @@
 #include "database/client_library.h"
 
-#include <dlfcn.h>
-
 #include <mutex>
+
+#include "database/platform.h"
 
 namespace db {
 
@@ -12,15 +12,14 @@ namespace {
 // lookup message; a missing optional one stays null.
 template <typename Function>
 void resolve(void* handle, const char* name, EntryPoint kind, Function& target) {
-    dlerror();
-    void* symbol = dlsym(handle, name);
+    std::string reason;
+    void* symbol = platform::findSymbol(handle, name, reason);
     if (symbol == nullptr) {
-        const char* reason = dlerror();
         if (kind == EntryPoint::Optional) {
             target = nullptr;
             return;
         }
-        throw DatabaseError::client(reason != nullptr ? reason : name);
+        throw DatabaseError::client(reason);
     }
     target = reinterpret_cast<Function>(symbol);
 }
@@ -33,12 +32,8 @@ std::string entryPointMissing(const char* name) {
 }
 }  // namespace client_error
 
-const char* ClientLibrary::defaultFileName() {
-#ifdef _WIN32
-    return "fbclient.dll";
-#else
-    return "libfbclient.so.2";
-#endif
+std::string ClientLibrary::defaultFileName() {
+    return platform::clientLibraryFileNames().back();
 }
 
 const ClientLibrary& ClientLibrary::shared() {
@@ -46,16 +41,29 @@ const ClientLibrary& ClientLibrary::shared() {
     static std::unique_ptr<ClientLibrary> library;
     std::lock_guard lock(mutex);
     if (!library) {
-        library = load(defaultFileName());
+        // The first name that loads is the library; a broken one still says why.
+        for (const std::string& name : platform::clientLibraryFileNames()) {
+            if (void* handle = platform::openLibrary(name)) {
+                library = resolveAll(handle);
+                break;
+            }
+        }
+        if (!library) {
+            throw DatabaseError::client(client_error::libraryNotFound(defaultFileName()));
+        }
     }
     return *library;
 }
 
 std::unique_ptr<ClientLibrary> ClientLibrary::load(const std::string& fileName) {
-    void* handle = dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* handle = platform::openLibrary(fileName);
     if (handle == nullptr) {
         throw DatabaseError::client(client_error::libraryNotFound(fileName));
     }
+    return resolveAll(handle);
+}
+
+std::unique_ptr<ClientLibrary> ClientLibrary::resolveAll(void* handle) {
     // Owns the handle from here, so that a failed lookup unloads the library again.
     std::unique_ptr<ClientLibrary> library(new ClientLibrary(handle));
     ClientApi& api = library->api_;
@@ -68,7 +76,7 @@ std::unique_ptr<ClientLibrary> ClientLibrary::load(const std::string& fileName) 
 
 ClientLibrary::~ClientLibrary() {
     if (handle_ != nullptr) {
-        dlclose(handle_);
+        platform::closeLibrary(handle_);
     }
 }
 

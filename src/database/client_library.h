@@ -62,8 +62,9 @@ Function need(const ClientApi& api, Function ClientApi::*member) {
 // one from load() must be kept by its caller until its connections are gone.
 class ClientLibrary {
 public:
-    // The platform's file name of the client library.
-    static const char* defaultFileName();
+    // The client library's file name that a failed load names: the platform's last
+    // one tried (on Windows fbclient.dll is tried first, then gds32.dll).
+    static std::string defaultFileName();
 
     // Loads the default library on first use; throws DatabaseError (client kind)
     // when it cannot be loaded or lacks a required entry point. A failed load is
@@ -82,6 +83,8 @@ public:
 
 private:
     explicit ClientLibrary(void* handle) : handle_(handle) {}
+    // Takes the loaded library's handle and resolves the entry points.
+    static std::unique_ptr<ClientLibrary> resolveAll(void* handle);
 
     void* handle_;
     ClientApi api_{};

@@ -1,16 +1,10 @@
 #include "database/credentials.h"
 
-#include <fcntl.h>
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "database/database_error.h"
+#include "database/platform.h"
 
 namespace db {
 
@@ -22,84 +16,36 @@ DatabaseError refused(const std::filesystem::path& file, const std::string& reas
     return DatabaseError::client("Il file delle credenziali " + file.string() + " " + reason);
 }
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    Descriptor(Descriptor&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    Descriptor& operator=(Descriptor&&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-// Opens without following a link and without waiting for a FIFO's writer; what was
-// opened is then judged by its descriptor, so nothing can be swapped in between.
-Descriptor openChecked(const std::filesystem::path& file) {
-    Descriptor fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (fd.get() < 0) {
-        if (errno == ENOENT) {
+std::string readChecked(const std::filesystem::path& file) {
+    using Outcome = platform::OwnerOnlyFile::Outcome;
+    platform::OwnerOnlyFile read = platform::readOwnerOnlyFile(file, kMaxCredentialsFileSize);
+    switch (read.outcome) {
+        case Outcome::Read:
+            return std::move(read.text);
+        case Outcome::Missing:
             throw refused(file, "non esiste");
-        }
-        if (errno == ELOOP) {
+        case Outcome::Link:
             throw refused(file, "è un collegamento simbolico: serve un file normale");
-        }
-        throw refused(file, std::string("non si può aprire: ") + std::strerror(errno));
-    }
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0) {
-        throw refused(file, std::string("non si può leggere: ") + std::strerror(errno));
-    }
-    if (!S_ISREG(info.st_mode)) {
-        throw refused(file, "non è un file normale");
-    }
-    if (info.st_uid != ::geteuid()) {
-        throw refused(file,
-                      "appartiene a un altro utente: deve appartenere all'utente che "
-                      "avvia il programma");
-    }
-    if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
-        throw refused(file,
-                      "è accessibile ad altri utenti: va reso leggibile e scrivibile dal "
-                      "solo proprietario (chmod 600)");
-    }
-    if (static_cast<std::size_t>(info.st_size) > kMaxCredentialsFileSize) {
-        throw refused(file,
-                      "supera i " + std::to_string(kMaxCredentialsFileSize) + " byte ammessi");
-    }
-    return fd;
-}
-
-// At most one byte more than the cap, so that a file grown since fstat is caught.
-std::string readCapped(const Descriptor& fd, const std::filesystem::path& file) {
-    std::string text(kMaxCredentialsFileSize + 1, '\0');
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t got = ::read(fd.get(), text.data() + done, text.size() - done);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            throw refused(file, std::string("non si può leggere: ") + std::strerror(errno));
-        }
-        if (got == 0) {
+        case Outcome::NotRegular:
+            throw refused(file, "non è un file normale");
+        case Outcome::OtherOwner:
+            throw refused(file,
+                          "appartiene a un altro utente: deve appartenere all'utente che "
+                          "avvia il programma");
+        case Outcome::OthersHaveAccess:
+            throw refused(file,
+                          "è accessibile ad altri utenti: va reso leggibile e scrivibile dal "
+                          "solo proprietario (" +
+                              platform::ownerOnlyHint(file) + ")");
+        case Outcome::TooLarge:
+            throw refused(file,
+                          "supera i " + std::to_string(kMaxCredentialsFileSize) + " byte ammessi");
+        case Outcome::OpenFailed:
+            throw refused(file, "non si può aprire: " + read.text);
+        case Outcome::ReadFailed:
             break;
-        }
-        done += static_cast<std::size_t>(got);
     }
-    if (done > kMaxCredentialsFileSize) {
-        throw refused(file,
-                      "supera i " + std::to_string(kMaxCredentialsFileSize) + " byte ammessi");
-    }
-    text.resize(done);
-    return text;
+    throw refused(file, "non si può leggere: " + read.text);
 }
 
 bool passedOver(std::string_view line) {
@@ -110,7 +56,7 @@ bool passedOver(std::string_view line) {
 }  // namespace
 
 std::vector<std::string> loadCredentials(const std::filesystem::path& file) {
-    const std::string text = readCapped(openChecked(file), file);
+    const std::string text = readChecked(file);
     std::vector<std::string> lines;
     bool hasUser = false;
     bool hasPassword = false;
@@ -156,42 +102,28 @@ std::vector<std::string> loadCredentials(const std::filesystem::path& file) {
 
 namespace {
 
-// $variable/Project1, or ~/homeRelative/Project1 when the variable is not set or
-// relative (the base directory rules say to ignore a relative setting).
-std::filesystem::path userFolder(const char* variable, const char* homeRelative) {
-    const char* setting = std::getenv(variable);
-    if (setting != nullptr && std::filesystem::path(setting).is_absolute()) {
-        return std::filesystem::path(setting) / "Project1";
-    }
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || *home == '\0') {
-        const passwd* user = ::getpwuid(::geteuid());
-        home = user != nullptr ? user->pw_dir : nullptr;
-    }
-    if (home == nullptr || !std::filesystem::path(home).is_absolute()) {
-        return {};
-    }
-    return std::filesystem::path(home) / homeRelative / "Project1";
+// The platform's base folder/Project1; empty when no base is known.
+std::filesystem::path programFolder(const std::filesystem::path& base) {
+    return base.empty() ? base : base / "Project1";
 }
 
 }  // namespace
 
 std::filesystem::path userConfigFolder() {
-    return userFolder("XDG_CONFIG_HOME", ".config");
+    return programFolder(platform::userConfigBase());
 }
 
 std::filesystem::path userDataFolder() {
-    return userFolder("XDG_DATA_HOME", ".local/share");
+    return programFolder(platform::userDataBase());
 }
 
 std::filesystem::path credentialsFile(const std::filesystem::path& userConfigFolder,
                                       const std::filesystem::path& executableFolder) {
     if (!userConfigFolder.empty()) {
         std::filesystem::path candidate = userConfigFolder / kCredentialsFileName;
-        struct stat info {};
         // Only a file that is surely not there lets the lookup go on; one that cannot
         // be looked at is chosen, so that loading it tells why.
-        if (::lstat(candidate.c_str(), &info) == 0 || (errno != ENOENT && errno != ENOTDIR)) {
+        if (platform::mayExist(candidate)) {
             return candidate;
         }
     }

@@ -26,8 +26,8 @@ std::vector<std::string> loadCredentials(const std::filesystem::path& file);
 std::filesystem::path userConfigFolder();
 
 // The program's folder in the user's data folder, where runs keep their journal and
-// their reports: $XDG_DATA_HOME/Project1 or, without it, ~/.local/share/Project1;
-// empty when no home folder is known.
+// their reports: $XDG_DATA_HOME/Project1 or, without it, ~/.local/share/Project1 (on
+// Windows %APPDATA%\Project1, as Qt's AppDataLocation); empty when none is known.
 std::filesystem::path userDataFolder();
 
 // The credentials file to read: the one in the user's configuration folder when

@@ -1,7 +1,5 @@
 #include "renumbering/other_attachments.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <string_view>
@@ -10,6 +8,7 @@
 #include "database/sql_statement.h"
 #include "database/sql_value.h"
 #include "database/transaction.h"
+#include "renumbering/platform_files.h"
 
 namespace renumbering {
 
@@ -87,7 +86,7 @@ std::vector<OtherAttachment> otherAttachments(db::Connection& connection) {
     transaction.start();
     db::SqlStatement statement(connection, transaction);
     statement.setText(kOtherAttachmentsSql);
-    statement.setParameter("PID", db::SqlValue::integer(::getpid()));
+    statement.setParameter("PID", db::SqlValue::integer(platform::processId()));
     statement.execute();
     std::vector<OtherAttachment> result;
     while (statement.fetch()) {

@@ -1,14 +1,14 @@
 #include "renumbering/run_journal.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <fstream>
 #include <sstream>
+#include <system_error>
+
+#include "database/platform.h"
+#include "renumbering/platform_files.h"
 
 namespace renumbering {
 
@@ -82,22 +82,10 @@ std::string identityLine(const char* tag, const DatabaseIdentity& identity) {
            "\n";
 }
 
-// Writes through a buffer to a file descriptor, remembering the first failure.
+// Writes through a buffer to a new file, remembering the first failure.
 class DurableFile {
 public:
-    explicit DurableFile(const fs::path& file) : path_(file) {
-        fd_ = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd_ < 0) {
-            throw writeError(file.parent_path(), systemReason());
-        }
-    }
-    ~DurableFile() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    DurableFile(const DurableFile&) = delete;
-    DurableFile& operator=(const DurableFile&) = delete;
+    explicit DurableFile(const fs::path& file) : path_(file), file_(create(file)) {}
 
     void add(const std::string& text) {
         buffer_ += text;
@@ -108,49 +96,40 @@ public:
     // Everything on the disk, then closed.
     void finish() {
         flushBuffer();
-        if (::fsync(fd_) != 0 || ::close(fd_) != 0) {
-            fd_ = -1;
-            throw writeError(path_.parent_path(), systemReason());
+        try {
+            file_.syncAndClose();
+        } catch (const std::system_error& error) {
+            throw writeError(path_.parent_path(), error.code().message());
         }
-        fd_ = -1;
     }
 
 private:
+    static platform::NewFile create(const fs::path& file) {
+        try {
+            return platform::NewFile::create(file);
+        } catch (const std::system_error& error) {
+            throw writeError(file.parent_path(), error.code().message());
+        }
+    }
+
     void flushBuffer() {
-        for (std::size_t done = 0; done < buffer_.size();) {
-            const ssize_t written = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
-            if (written < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                throw writeError(path_.parent_path(), systemReason());
-            }
-            done += static_cast<std::size_t>(written);
+        try {
+            file_.write(buffer_);
+        } catch (const std::system_error& error) {
+            throw writeError(path_.parent_path(), error.code().message());
         }
         buffer_.clear();
     }
 
     fs::path path_;
-    int fd_ = -1;
+    platform::NewFile file_;
     std::string buffer_;
 };
-
-void syncFolder(const fs::path& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0 || ::fsync(fd) != 0) {
-        const std::string reason = systemReason();
-        if (fd >= 0) {
-            ::close(fd);
-        }
-        throw writeError(folder, reason);
-    }
-    ::close(fd);
-}
 
 std::string uniqueStem() {
     // The time keeps names in order; the process id keeps two copies apart.
     std::ostringstream name;
-    name << kPrefix << std::time(nullptr) << "-" << ::getpid();
+    name << kPrefix << std::time(nullptr) << "-" << platform::processId();
     return name.str();
 }
 
@@ -211,8 +190,9 @@ void prepareJournalFolder(const fs::path& folder) {
         throw writeError(folder, error.message());
     }
     // Codes and names of patients: for the operator's account only.
-    if (::chmod(folder.c_str(), 0700) != 0) {
-        throw writeError(folder, systemReason());
+    std::string reason;
+    if (!db::platform::restrictToOwner(folder, reason)) {
+        throw writeError(folder, reason);
     }
 }
 
@@ -249,10 +229,11 @@ fs::path writeJournal(const RunJournal& journal, const fs::path& folder) {
         out.add("end " + std::to_string(journal.patients.size()) + " " +
                 std::to_string(journal.tableOrder.size()) + " " + std::to_string(codes) + "\n");
         out.finish();
-        if (::rename(temporary.c_str(), file.c_str()) != 0) {
-            throw writeError(folder, systemReason());
+        try {
+            platform::renameDurably(temporary, file);
+        } catch (const std::system_error& error) {
+            throw writeError(folder, error.code().message());
         }
-        syncFolder(folder);
     } catch (...) {
         std::error_code ignored;
         fs::remove(temporary, ignored);

@@ -1,11 +1,10 @@
 #include "renumbering/run_report.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <ctime>
+#include <optional>
+#include <system_error>
+
+#include "renumbering/platform_files.h"
 
 namespace renumbering {
 
@@ -28,8 +27,7 @@ std::string field(const std::string& text) {
 
 std::string reportStem() {
     const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
+    const std::tm local = platform::localTime(now);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S", &local);
     return std::string("conversione-") + stamp;
@@ -67,34 +65,29 @@ fs::path writeRunReport(const RunJournal& journal, const std::vector<TableTally>
 
     const std::string stem = reportStem();
     fs::path file = folder / (stem + ".csv");
-    int fd = -1;
-    for (int n = 2; n < 100; ++n) {
-        fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0 || errno != EEXIST) {
-            break;
+    std::optional<platform::NewFile> out;
+    try {
+        for (int n = 2; !out && n < 100; ++n) {
+            if (std::optional<platform::NewFile> made = platform::NewFile::createIfAbsent(file)) {
+                out.emplace(std::move(*made));
+            } else {
+                file = folder / (stem + "-" + std::to_string(n) + ".csv");
+            }
         }
-        file = folder / (stem + "-" + std::to_string(n) + ".csv");
-    }
-    if (fd < 0) {
-        throw reportError(file, std::strerror(errno));
-    }
-    for (std::size_t done = 0; done < text.size();) {
-        const ssize_t written = ::write(fd, text.data() + done, text.size() - done);
-        if (written < 0 && errno == EINTR) {
-            continue;
+        if (!out) {
+            throw std::system_error(std::make_error_code(std::errc::file_exists));
         }
-        if (written < 0) {
-            const std::string reason = std::strerror(errno);
-            ::close(fd);
-            ::unlink(file.c_str());
-            throw reportError(file, reason);
-        }
-        done += static_cast<std::size_t>(written);
+    } catch (const std::system_error& error) {
+        throw reportError(file, error.code().message());
     }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        const std::string reason = std::strerror(errno);
-        ::unlink(file.c_str());
-        throw reportError(file, reason);
+    try {
+        out->write(text);
+        out->syncAndClose();
+    } catch (const std::system_error& error) {
+        out.reset();
+        std::error_code ignored;
+        fs::remove(file, ignored);
+        throw reportError(file, error.code().message());
     }
     return file;
 }

@@ -1,0 +1,217 @@
+#include <windows.h>
+// After windows.h, which they need.
+#include <aclapi.h>
+#include <knownfolders.h>
+#include <shlobj.h>
+
+#include <mutex>
+
+#include "database/platform.h"
+#include "database/platform_windows_security.h"
+
+namespace db::platform {
+
+namespace {
+
+using windows::systemMessage;
+
+class Handle {
+public:
+    explicit Handle(HANDLE handle) : handle_(handle) {}
+    ~Handle() {
+        if (valid()) {
+            CloseHandle(handle_);
+        }
+    }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    bool valid() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
+    HANDLE get() const { return handle_; }
+
+private:
+    HANDLE handle_;
+};
+
+OwnerOnlyFile outcome(OwnerOnlyFile::Outcome kind, std::string text = {}) {
+    return {kind, std::move(text)};
+}
+
+std::filesystem::path roamingAppData() {
+    PWSTR folder = nullptr;
+    std::filesystem::path path;
+    if (SHGetKnownFolderPath(FOLDERID_RoamingAppData, KF_FLAG_DONT_VERIFY, nullptr, &folder) ==
+        S_OK) {
+        path = folder;
+    }
+    CoTaskMemFree(folder);
+    return path.is_absolute() ? path : std::filesystem::path();
+}
+
+OwnerOnlyFile judgeAccess(HANDLE file) {
+    using Outcome = OwnerOnlyFile::Outcome;
+    PSID owner = nullptr;
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    const DWORD status = GetSecurityInfo(file, SE_FILE_OBJECT,
+                                         OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                                         &owner, nullptr, &dacl, nullptr, &descriptor);
+    if (status != ERROR_SUCCESS) {
+        return outcome(Outcome::ReadFailed, systemMessage(status));
+    }
+    OwnerOnlyFile judged = outcome(Outcome::Read);
+    try {
+        const windows::Sid user = windows::processUser();
+        const windows::Sid defaultOwner = windows::processDefaultOwner();
+        if (owner == nullptr ||
+            (EqualSid(owner, const_cast<unsigned char*>(user.data())) == 0 &&
+             EqualSid(owner, const_cast<unsigned char*>(defaultOwner.data())) == 0)) {
+            judged = outcome(Outcome::OtherOwner);
+        } else if (windows::othersHaveAccess(dacl, owner)) {
+            judged = outcome(Outcome::OthersHaveAccess);
+        }
+    } catch (const std::exception& error) {
+        judged = outcome(Outcome::ReadFailed, error.what());
+    }
+    LocalFree(descriptor);
+    return judged;
+}
+
+}  // namespace
+
+void* openLibrary(const std::string& fileName) {
+    // The current folder is no place to load a client library from; the program's
+    // folder, the system folders and the PATH still are.
+    static std::once_flag dropCurrentFolder;
+    std::call_once(dropCurrentFolder, [] { SetDllDirectoryW(L""); });
+    // A missing dependency is reported to us, not in a box of the system's.
+    DWORD previous = 0;
+    SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &previous);
+    // Names come in the ANSI code page, as the original program passes them.
+    HMODULE module = LoadLibraryA(fileName.c_str());
+    SetThreadErrorMode(previous, nullptr);
+    return reinterpret_cast<void*>(module);
+}
+
+void* findSymbol(void* library, const char* name, std::string& reason) {
+    auto* module = static_cast<HMODULE>(library);
+    FARPROC symbol = GetProcAddress(module, name);
+    if (symbol == nullptr) {
+        const DWORD error = GetLastError();
+        char file[MAX_PATH] = "";
+        GetModuleFileNameA(module, file, sizeof file);
+        reason = std::string(file) + ": entry point " + name + " not found (" +
+                 systemMessage(error) + ")";
+        return nullptr;
+    }
+    return reinterpret_cast<void*>(symbol);
+}
+
+void closeLibrary(void* library) {
+    FreeLibrary(static_cast<HMODULE>(library));
+}
+
+std::vector<std::string> clientLibraryFileNames() {
+    // Firebird's client first, then the InterBase name that Firebird's kit can also
+    // install; the message of a failed load names the original's gds32.dll.
+    return {"fbclient.dll", "gds32.dll"};
+}
+
+OwnerOnlyFile readOwnerOnlyFile(const std::filesystem::path& file, std::size_t maxSize) {
+    using Outcome = OwnerOnlyFile::Outcome;
+    // A link or junction is opened as itself, so that it is seen and refused.
+    const Handle handle(CreateFileW(file.c_str(), GENERIC_READ | READ_CONTROL, FILE_SHARE_READ,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!handle.valid()) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+            return outcome(Outcome::Missing);
+        }
+        return outcome(Outcome::OpenFailed, systemMessage(error));
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileInformationByHandle(handle.get(), &info) == 0) {
+        return outcome(Outcome::ReadFailed, systemMessage(GetLastError()));
+    }
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        return outcome(Outcome::Link);
+    }
+    if (GetFileType(handle.get()) != FILE_TYPE_DISK ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return outcome(Outcome::NotRegular);
+    }
+    OwnerOnlyFile judged = judgeAccess(handle.get());
+    if (judged.outcome != Outcome::Read) {
+        return judged;
+    }
+    const unsigned long long size =
+        (static_cast<unsigned long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    if (size > maxSize) {
+        return outcome(Outcome::TooLarge);
+    }
+    // At most one byte more than the cap, so that a file grown since is caught.
+    std::string text(maxSize + 1, '\0');
+    std::size_t done = 0;
+    while (done < text.size()) {
+        DWORD got = 0;
+        const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(text.size() - done, 1 << 20));
+        if (ReadFile(handle.get(), text.data() + done, wanted, &got, nullptr) == 0) {
+            return outcome(Outcome::ReadFailed, systemMessage(GetLastError()));
+        }
+        if (got == 0) {
+            break;
+        }
+        done += got;
+    }
+    if (done > maxSize) {
+        return outcome(Outcome::TooLarge);
+    }
+    text.resize(done);
+    return outcome(Outcome::Read, std::move(text));
+}
+
+std::string ownerOnlyHint(const std::filesystem::path& file) {
+    return "icacls \"" + file.string() + "\" /inheritance:r /grant:r \"%USERNAME%\":F";
+}
+
+bool mayExist(const std::filesystem::path& path) {
+    // Does not follow a link: a dangling one stands there.
+    if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        return true;
+    }
+    const DWORD error = GetLastError();
+    return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+}
+
+std::filesystem::path userConfigBase() {
+    return roamingAppData();
+}
+
+std::filesystem::path userDataBase() {
+    return roamingAppData();
+}
+
+bool restrictToOwner(const std::filesystem::path& path, std::string& reason) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        reason = systemMessage(GetLastError());
+        return false;
+    }
+    try {
+        windows::OwnerOnlySecurity security((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
+        std::wstring name = path.native();
+        const DWORD status =
+            SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT,
+                                  DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                                  nullptr, nullptr, security.acl(), nullptr);
+        if (status != ERROR_SUCCESS) {
+            reason = systemMessage(status);
+            return false;
+        }
+    } catch (const std::exception& error) {
+        reason = error.what();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace db::platform

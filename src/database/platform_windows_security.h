@@ -1,0 +1,47 @@
+#pragma once
+
+// Security identifiers and access lists shared by the Windows implementations of
+// the platform seams; included by *_windows.cpp files only.
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace db::platform::windows {
+
+// A security identifier held in a buffer of its own.
+using Sid = std::vector<unsigned char>;
+
+// The user the process runs as, and the owner it gives new objects (the same user,
+// or the Administrators group for an elevated process).
+Sid processUser();
+Sid processDefaultOwner();
+Sid wellKnown(WELL_KNOWN_SID_TYPE type);
+
+// True when the access list lets anyone other than the owner, the process's user,
+// SYSTEM or the Administrators open the object in any way.
+bool othersHaveAccess(const ACL* dacl, PSID owner);
+
+// A protected access list granting full access to the process's user, SYSTEM and
+// the Administrators only; for a folder, inherited by what is made in it.
+class OwnerOnlySecurity {
+public:
+    explicit OwnerOnlySecurity(bool folder);
+    OwnerOnlySecurity(const OwnerOnlySecurity&) = delete;
+    OwnerOnlySecurity& operator=(const OwnerOnlySecurity&) = delete;
+
+    ACL* acl() { return reinterpret_cast<ACL*>(acl_.data()); }
+    SECURITY_ATTRIBUTES* attributes() { return &attributes_; }
+
+private:
+    std::vector<Sid> sids_;
+    std::vector<unsigned char> acl_;
+    SECURITY_DESCRIPTOR descriptor_{};
+    SECURITY_ATTRIBUTES attributes_{};
+};
+
+// The system's text for an error code of GetLastError().
+std::string systemMessage(DWORD code);
+
+}  // namespace db::platform::windows
