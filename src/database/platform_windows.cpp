@@ -126,7 +126,16 @@ OwnerOnlyFile readOwnerOnlyFile(const std::filesystem::path& file, std::size_t m
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
             return outcome(Outcome::Missing);
         }
+        // A folder cannot be opened as a file at all.
+        const DWORD attributes = GetFileAttributesW(file.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            return outcome(Outcome::NotRegular);
+        }
         return outcome(Outcome::OpenFailed, systemMessage(error));
+    }
+    // A device (NUL, CON, a pipe) first: it has no file information to ask for.
+    if (GetFileType(handle.get()) != FILE_TYPE_DISK) {
+        return outcome(Outcome::NotRegular);
     }
     BY_HANDLE_FILE_INFORMATION info{};
     if (GetFileInformationByHandle(handle.get(), &info) == 0) {
@@ -135,8 +144,7 @@ OwnerOnlyFile readOwnerOnlyFile(const std::filesystem::path& file, std::size_t m
     if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
         return outcome(Outcome::Link);
     }
-    if (GetFileType(handle.get()) != FILE_TYPE_DISK ||
-        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         return outcome(Outcome::NotRegular);
     }
     OwnerOnlyFile judged = judgeAccess(handle.get());

@@ -24,7 +24,9 @@ Sid wellKnown(WELL_KNOWN_SID_TYPE type);
 bool othersHaveAccess(const ACL* dacl, PSID owner);
 
 // A protected access list granting full access to the process's user, SYSTEM and
-// the Administrators only; for a folder, inherited by what is made in it.
+// the Administrators only (as a user's profile folder does; those two can take any
+// file anyway); for a folder, inherited by what is made in it. Given when an object
+// is created, so that it is never open to others for a moment.
 class OwnerOnlySecurity {
 public:
     explicit OwnerOnlySecurity(bool folder);

@@ -13,6 +13,7 @@
 #include "database/transaction.h"
 #include "renumbering/message_text.h"
 #include "renumbering/other_attachments.h"
+#include "renumbering/platform_files.h"
 
 namespace renumbering {
 
@@ -52,8 +53,7 @@ DatabaseIdentity identityOf(db::Connection& connection) {
 
 std::string localTimeText() {
     const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
+    const std::tm local = platform::localTime(now);
     char text[32];
     std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
     return text;

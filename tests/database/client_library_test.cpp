@@ -19,18 +19,35 @@ std::string errorOfLoading(const std::string& file) {
     return "loaded";
 }
 
+#ifdef _WIN32
+constexpr const char* kMissingLibrary = "C:\\nonexistent\\fbclient.dll";
+constexpr const char* kNamedWhenMissing = "gds32.dll";
+#else
+constexpr const char* kMissingLibrary = "/nonexistent/libfbclient.so.2";
+constexpr const char* kNamedWhenMissing = "libfbclient.so.2";
+#endif
+
 TEST(ClientLibrary, MissingLibraryGivesTheInstallMessageWithTheFileName) {
-    EXPECT_EQ(errorOfLoading("/nonexistent/libfbclient.so.2"),
-              "InterBase library /nonexistent/libfbclient.so.2 not found in the path. "
-              "Please install InterBase to use this functionality");
+    EXPECT_EQ(errorOfLoading(kMissingLibrary), std::string("InterBase library ") + kMissingLibrary +
+                                                   " not found in the path. Please install "
+                                                   "InterBase to use this functionality");
     EXPECT_EQ(db::client_error::libraryNotFound(db::ClientLibrary::defaultFileName()),
-              "InterBase library libfbclient.so.2 not found in the path. Please install "
-              "InterBase to use this functionality");
+              std::string("InterBase library ") + kNamedWhenMissing +
+                  " not found in the path. Please install InterBase to use this functionality");
 }
 
 TEST(ClientLibrary, LibraryWithoutTheEntryPointsGivesTheSystemLookupMessage) {
-    EXPECT_EQ(errorOfLoading(STAND_IN_CLIENT_LIBRARY),
+    const std::string message = errorOfLoading(STAND_IN_CLIENT_LIBRARY);
+#ifdef _WIN32
+    // The library's full path, then the entry point and the system's reason.
+    EXPECT_NE(message.find(std::string(STAND_IN_CLIENT_LIBRARY) +
+                           ": entry point isc_attach_database not found ("),
+              std::string::npos)
+        << message;
+#else
+    EXPECT_EQ(message,
               std::string(STAND_IN_CLIENT_LIBRARY) + ": undefined symbol: isc_attach_database");
+#endif
 }
 
 // Each entry point of the list: its name, whether it is required, and whether a

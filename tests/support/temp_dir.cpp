@@ -1,7 +1,6 @@
 #include "support/temp_dir.h"
 
-#include <cerrno>
-#include <cstdlib>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -9,11 +8,23 @@
 namespace testing_support {
 
 TempDir::TempDir() {
-    std::string name = (std::filesystem::temp_directory_path() / "fbtest-XXXXXX").string();
-    if (mkdtemp(name.data()) == nullptr) {
-        throw std::system_error(errno, std::generic_category(), "mkdtemp " + name);
+    // A name nobody holds, made exclusively; owner-only where permissions say so.
+    std::random_device source;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::filesystem::path candidate =
+            std::filesystem::temp_directory_path() / ("fbtest-" + std::to_string(source()));
+        std::error_code error;
+        if (std::filesystem::create_directory(candidate, error)) {
+            std::filesystem::permissions(candidate, std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::replace);
+            path_ = candidate;
+            return;
+        }
+        if (error) {
+            throw std::system_error(error, "create_directory " + candidate.string());
+        }
     }
-    path_ = name;
+    throw std::runtime_error("no free name for a temporary folder");
 }
 
 TempDir::~TempDir() {

@@ -1,0 +1,168 @@
+// The journal and the report as files, without a database: what is written is read
+// back whole, a damaged journal is refused, and nothing already there is replaced.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "renumbering/run_journal.h"
+#include "renumbering/run_report.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using renumbering::JournalError;
+using renumbering::RunJournal;
+using testing_support::TempDir;
+
+RunJournal sampleJournal() {
+    RunJournal journal;
+    journal.startedAt = "2026-01-02 03:04:05";
+    // Names and codes of any bytes, blanks and line ends included.
+    journal.patientsDatabase = {"C:\\Studio\\PAZIENTI \xe8.GDB", {59000, 123456}};
+    journal.configDatabase = {"server/3050:/dati/config.fdb", {-1, 0}};
+    journal.updateAppointments = true;
+    journal.patients = {
+        {"10", false, "20", "1"}, {"20", true, "", "2"}, {"30", false, "a b\n;\"", "3"}};
+    journal.tableOrder = {"AG1", "AG 2"};
+    journal.snapshot["AG1"] = {4,
+                               false,
+                               {{"20", std::string("\x00\x00\x00\x01", 4)},
+                                {"", std::string("\x00\x00\x00\x02\xff\xff\xff\xff", 8)}}};
+    journal.snapshot["AG 2"] = {2, true, {}};
+    journal.passedOver = {{"B=NONE", "la tabella non esiste"}};
+    return journal;
+}
+
+std::string read(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<fs::path> entries(const fs::path& folder) {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        found.push_back(entry.path().filename());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+TEST(RunJournalFile, IsWrittenWholeAndReadBackAsItWas) {
+    TempDir dir;
+    const fs::path folder = dir.file("journal");
+    const RunJournal journal = sampleJournal();
+    const fs::path file = renumbering::writeJournal(journal, folder);
+    EXPECT_EQ(file.parent_path(), folder);
+    EXPECT_EQ(file.extension(), ".journal");
+    // Only the journal: its temporary file is gone.
+    EXPECT_EQ(entries(folder), std::vector<fs::path>{file.filename()});
+
+    const RunJournal back = renumbering::readJournal(file);
+    EXPECT_EQ(back.startedAt, journal.startedAt);
+    EXPECT_EQ(back.patientsDatabase.name, journal.patientsDatabase.name);
+    EXPECT_EQ(back.patientsDatabase.created, journal.patientsDatabase.created);
+    EXPECT_EQ(back.configDatabase.name, journal.configDatabase.name);
+    EXPECT_EQ(back.configDatabase.created, journal.configDatabase.created);
+    EXPECT_TRUE(back.updateAppointments);
+    ASSERT_EQ(back.patients.size(), journal.patients.size());
+    for (std::size_t i = 0; i < back.patients.size(); ++i) {
+        EXPECT_EQ(back.patients[i].id, journal.patients[i].id);
+        EXPECT_EQ(back.patients[i].originalNull, journal.patients[i].originalNull);
+        EXPECT_EQ(back.patients[i].original, journal.patients[i].original);
+        EXPECT_EQ(back.patients[i].newCode, journal.patients[i].newCode);
+    }
+    EXPECT_EQ(back.tableOrder, journal.tableOrder);
+    for (const auto& [table, rows] : journal.snapshot) {
+        EXPECT_EQ(back.snapshot.at(table).keyLength, rows.keyLength) << table;
+        EXPECT_EQ(back.snapshot.at(table).numeric, rows.numeric) << table;
+        EXPECT_EQ(back.snapshot.at(table).keysByCode, rows.keysByCode) << table;
+    }
+    ASSERT_EQ(back.passedOver.size(), 1U);
+    EXPECT_EQ(back.passedOver[0].entry, "B=NONE");
+    EXPECT_EQ(back.passedOver[0].reason, "la tabella non esiste");
+
+    // Found again by the patients database's name or by its creation stamp only.
+    renumbering::DatabaseIdentity moved = journal.patientsDatabase;
+    moved.name = "D:\\altrove.gdb";
+    EXPECT_EQ(renumbering::findJournal(folder, journal.patientsDatabase), file);
+    EXPECT_EQ(renumbering::findJournal(folder, moved), file);
+    EXPECT_EQ(renumbering::findJournal(folder, {"D:\\altro.gdb", {1, 2}}), std::nullopt);
+}
+
+TEST(RunJournalFile, DamagedOrCutShortIsRefusedNamingTheFile) {
+    TempDir dir;
+    const fs::path file = renumbering::writeJournal(sampleJournal(), dir.path());
+    const std::string whole = read(file);
+    struct Case {
+        const char* what;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"empty", ""},
+        {"header only", whole.substr(0, whole.find("patient "))},
+        {"cut in the last line", whole.substr(0, whole.size() - 3)},
+        {"without the end line", whole.substr(0, whole.rfind("end "))},
+        {"wrong count", whole.substr(0, whole.rfind("end ")) + "end 2 2 2\n"},
+        {"odd hex",
+         [&] {
+             std::string t = whole;
+             t.replace(t.find("patient =") + 9, 2, "x1");
+             return t;
+         }()},
+        {"unknown line",
+         whole.substr(0, whole.rfind("end ")) + "extra =00\n" + whole.substr(whole.rfind("end "))},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << c.text;
+        try {
+            renumbering::readJournal(file);
+            ADD_FAILURE() << c.what << ": read";
+        } catch (const JournalError& error) {
+            EXPECT_NE(std::string(error.what()).find(file.string()), std::string::npos)
+                << c.what << ": " << error.what();
+        }
+    }
+    // A damaged journal in the folder is not passed over.
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << "PROJECT1";
+    EXPECT_EQ(renumbering::findJournal(dir.path(), {"x", {1, 2}}), file);
+}
+
+TEST(RunJournalFile, AFolderThatCannotBeMadeRefusesTheJournalNamingIt) {
+    TempDir dir;
+    const fs::path blocked = dir.file("blocked");
+    std::ofstream(blocked) << "a file where the folder should be";
+    try {
+        renumbering::writeJournal(sampleJournal(), blocked / "journal");
+        ADD_FAILURE() << "written";
+    } catch (const JournalError& error) {
+        EXPECT_NE(std::string(error.what()).find((blocked / "journal").string()), std::string::npos)
+            << error.what();
+    }
+    EXPECT_EQ(read(blocked), "a file where the folder should be");
+}
+
+TEST(RunReportFile, IsACsvOfTheCodesThatNeverReplacesAnEarlierOne) {
+    TempDir dir;
+    const RunJournal journal = sampleJournal();
+    const std::vector<renumbering::TableTally> tallies = {{"AG1", 2, 1}, {"AG 2", 0, 0}};
+    const fs::path first = renumbering::writeRunReport(journal, tallies, dir.path());
+    const fs::path second = renumbering::writeRunReport(journal, tallies, dir.path());
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first.extension(), ".csv");
+    EXPECT_EQ(read(first), read(second));
+    const std::string text = read(first);
+    EXPECT_EQ(text.rfind("CODICE_CLIENTE;Vecchio codice;Nuovo codice\r\n10;20;1\r\n20;;2\r\n"
+                         "30;\"a b\n;\"\"\";3\r\n",
+                         0),
+              0U)
+        << text;
+    EXPECT_NE(text.find("AG1;2;1\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("B=NONE;non aggiornata;la tabella non esiste\r\n"), std::string::npos)
+        << text;
+}
+
+}  // namespace
