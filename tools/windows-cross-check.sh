@@ -20,6 +20,13 @@ if [ -n "$misplaced" ]; then
 fi
 echo "platform headers: only in the seam files"
 
+for tool in x86_64-w64-mingw32-g++-posix wine wineserver; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "$tool is missing: install g++-mingw-w64-x86-64-posix, wine and wine64" >&2
+        exit 1
+    fi
+done
+
 build="$top/build-windows"
 cmake -S "$top" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64-x86_64.cmake" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPROJECT1_CORE_ONLY=ON >/dev/null
@@ -35,5 +42,7 @@ cleanup() {
 }
 trap cleanup EXIT
 wineboot --init >/dev/null 2>&1 || true
-ctest --test-dir "$build" --output-on-failure --timeout 600
+# Each suite's own summary, and the whole output of a failing one.
+ctest --test-dir "$build" --output-on-failure --timeout 600 -V |
+    grep -vE '^[0-9]+: \[ +(RUN|OK) +\]|^[0-9]+: \[-+\]|^[0-9]+: *$|^[0-9]+: (Test timeout|Environment variables|Working Directory)|^(UpdateCTestConfiguration|Constructing|Done constructing|Updating test list|Added 0 tests|Checking test dependency|test [0-9]+$)'
 echo "windows_cross_check_seconds: $(($(date +%s) - started))"

@@ -2,14 +2,14 @@
 
 #include <QObject>
 
-#include <csignal>
-
 class QSocketNotifier;
 
 // SIGTERM and SIGINT, turned into requested() on the event loop (through a pipe that
 // the handler writes one byte to) and into a flag for work that keeps the event loop
 // waiting, such as a run, which asks pending() between records. One instance at a
-// time; its lifetime is the time the program answers the signals itself.
+// time; its lifetime is the time the program answers the signals itself. The
+// platform's part: renumbering/termination_requests.h (on Windows, where the window
+// is closed by the system instead, it notes nothing).
 class TerminationSignals : public QObject {
     Q_OBJECT
 
@@ -47,8 +47,5 @@ signals:
 private:
     void drainPipe();
 
-    int readEnd_ = -1;
     QSocketNotifier* notifier_ = nullptr;
-    // SIGTERM, SIGINT.
-    struct sigaction previous_[2]{};
 };
