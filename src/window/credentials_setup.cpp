@@ -1,24 +1,22 @@
 #include "window/credentials_setup.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
+#include <system_error>
 
 #include "database/credentials.h"
 #include "database/database_error.h"
+#include "database/platform.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 bool surelyAbsent(const fs::path& file) {
-    struct stat info {};
-    return ::lstat(file.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR);
+    return !db::platform::mayExist(file);
 }
 
 bool present(const fs::path& file) {
-    struct stat info {};
-    return !file.empty() && ::lstat(file.c_str(), &info) == 0;
+    std::error_code error;
+    return !file.empty() && fs::exists(fs::symlink_status(file, error));
 }
 
 std::string setupText(const fs::path& userConfigFolder, const fs::path& executableFolder,
@@ -32,7 +30,8 @@ std::string setupText(const fs::path& userConfigFolder, const fs::path& executab
                        userConfigFolder.string() + " né in " + executableFolder.string() +
                        ". Va messo in " + userConfigFolder.string() +
                        ", con le righe user_name=... e password=..., leggibile e scrivibile "
-                       "dal solo proprietario (chmod 600)";
+                       "dal solo proprietario (" +
+                       db::platform::ownerOnlyHint(userConfigFolder / name) + ")";
     if (present(deliveredSetting)) {
         text += "; quello fornito con il programma è " + deliveredSetting.string() +
                 " (vedi man Project1)";
