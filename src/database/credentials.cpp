@@ -13,7 +13,8 @@ namespace {
 constexpr std::size_t kMaxValueSize = 255;
 
 DatabaseError refused(const std::filesystem::path& file, const std::string& reason) {
-    return DatabaseError::client("Il file delle credenziali " + file.string() + " " + reason);
+    return DatabaseError::client("Il file delle credenziali " + platform::localText(file) + " " +
+                                 reason);
 }
 
 std::string readChecked(const std::filesystem::path& file) {

@@ -47,6 +47,10 @@ struct OwnerOnlyFile {
 // Reads at most maxSize bytes; a larger file (also one grown while read) is TooLarge.
 OwnerOnlyFile readOwnerOnlyFile(const std::filesystem::path& file, std::size_t maxSize);
 
+// A path as the program's texts carry it: bytes in the local 8-bit encoding (on
+// Windows the ANSI code page; a character it lacks becomes '?').
+std::string localText(const std::filesystem::path& path);
+
 // How the operator makes a file owner-only, for the refusal's text.
 std::string ownerOnlyHint(const std::filesystem::path& file);
 

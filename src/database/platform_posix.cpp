@@ -140,6 +140,10 @@ OwnerOnlyFile readOwnerOnlyFile(const std::filesystem::path& file, std::size_t m
     return outcome(Outcome::Read, std::move(text));
 }
 
+std::string localText(const std::filesystem::path& path) {
+    return path.native();
+}
+
 std::string ownerOnlyHint(const std::filesystem::path& /*file*/) {
     return "chmod 600";
 }

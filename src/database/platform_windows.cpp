@@ -177,8 +177,22 @@ OwnerOnlyFile readOwnerOnlyFile(const std::filesystem::path& file, std::size_t m
     return outcome(Outcome::Read, std::move(text));
 }
 
+std::string localText(const std::filesystem::path& path) {
+    // Not path::string(), which gives UTF-8 with some runtimes.
+    const std::wstring& wide = path.native();
+    if (wide.empty()) {
+        return {};
+    }
+    const int length = static_cast<int>(wide.size());
+    const int size =
+        WideCharToMultiByte(CP_ACP, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_ACP, 0, wide.data(), length, text.data(), size, nullptr, nullptr);
+    return text;
+}
+
 std::string ownerOnlyHint(const std::filesystem::path& file) {
-    return "icacls \"" + file.string() + "\" /inheritance:r /grant:r \"%USERNAME%\":F";
+    return "icacls \"" + localText(file) + "\" /inheritance:r /grant:r \"%USERNAME%\":F";
 }
 
 bool mayExist(const std::filesystem::path& path) {

@@ -26,15 +26,16 @@ std::string systemReason() {
 
 JournalError writeError(const fs::path& where, const std::string& reason) {
     return JournalError(
-        "Il registro della conversione non si è potuto scrivere in " + where.string() + " (" +
-        reason +
+        "Il registro della conversione non si è potuto scrivere in " +
+        db::platform::localText(where) + " (" + reason +
         "). La conversione non è stata avviata e nessun codice è stato cambiato: liberare spazio "
         "o rendere scrivibile la cartella, poi premere di nuovo \"Esegui\".");
 }
 
 JournalError damaged(const fs::path& file, const std::string& what) {
-    return JournalError("Il registro della conversione " + file.string() + " è danneggiato (" +
-                        what + ") e non si può usare; nessun codice è stato cambiato.");
+    return JournalError("Il registro della conversione " + db::platform::localText(file) +
+                        " è danneggiato (" + what +
+                        ") e non si può usare; nessun codice è stato cambiato.");
 }
 
 // Every text goes in hex behind "=", so names and codes of any bytes survive and
@@ -247,7 +248,7 @@ namespace {
 RunJournal parseJournal(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
-        throw JournalError("Il registro della conversione " + file.string() +
+        throw JournalError("Il registro della conversione " + db::platform::localText(file) +
                            " non si può leggere (" + systemReason() +
                            "); nessun codice è stato cambiato.");
     }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <system_error>
 
+#include "database/platform.h"
 #include "renumbering/platform_files.h"
 
 namespace renumbering {
@@ -34,8 +35,8 @@ std::string reportStem() {
 }
 
 JournalError reportError(const fs::path& file, const std::string& reason) {
-    return JournalError("La conversione è terminata, ma il resoconto " + file.string() +
-                        " non si è potuto scrivere (" + reason +
+    return JournalError("La conversione è terminata, ma il resoconto " +
+                        db::platform::localText(file) + " non si è potuto scrivere (" + reason +
                         "). Premere di nuovo \"Esegui\" per riprovare: i codici non cambiano più.");
 }
 

@@ -186,6 +186,12 @@ TEST(WindowsCredentials, RefusesWhatIsNotARegularFile) {
         const std::string message = loadError(c.file);
         EXPECT_NE(message.find(c.expected), std::string::npos) << c.file << ": " << message;
     }
+    // The texts, the file's name among them, are in the ANSI code page, as the window
+    // reads them.
+    ASSERT_EQ(GetACP(), 1252U) << "the test expects a Western European Windows";
+    const std::string message = loadError(dir.file("ann\u00e8"));
+    EXPECT_NE(message.find("\\ann\xe8 non esiste"), std::string::npos) << message;
+    EXPECT_EQ(std::string("\u00e8"), "\xe8");
 }
 
 TEST(WindowsCredentials, TheUserConfigurationFolderIsInTheRoamingApplicationData) {
