@@ -16,8 +16,9 @@ using db::platform::windows::OwnerOnlySecurity;
     throw std::system_error(static_cast<int>(error), std::system_category());
 }
 
+// The header keeps the handle as an integer, so that it needs no system header.
 HANDLE handleOf(std::intptr_t handle) {
-    return reinterpret_cast<HANDLE>(handle);
+    return reinterpret_cast<HANDLE>(handle);  // NOLINT(performance-no-int-to-ptr)
 }
 
 std::intptr_t valueOf(HANDLE handle) {
