@@ -19,7 +19,7 @@ function(add_core_test_suite name)
     project1_platform_sources(sources)
     add_executable(${name} ${sources} ${PROJECT1_TESTS_DIR}/support/temp_dir.cpp)
     target_include_directories(${name} PRIVATE ${PROJECT1_TESTS_DIR})
-    target_link_libraries(${name} PRIVATE renumbering GTest::gtest GTest::gtest_main)
+    target_link_libraries(${name} PRIVATE command_line GTest::gtest GTest::gtest_main)
     add_test(NAME ${name} COMMAND ${name})
 endfunction()
 
@@ -39,6 +39,8 @@ add_core_test_suite(core_renumbering_tests
     renumbering/ini_text_encoding_test.cpp
     renumbering/platform_files_test.cpp
     renumbering/run_journal_file_test.cpp)
+
+add_core_test_suite(core_command_line_tests command_line/arguments_test.cpp)
 
 # Libraries without the client library's entry points, and with only the required
 # ones; beside the test program, where the system looks for them by name.
@@ -64,4 +66,23 @@ endif()
 if(WIN32)
     set_tests_properties(core_database_tests PROPERTIES
         ENVIRONMENT "GTEST_FILTER=-ClientLibrary.RealLibraryResolvesEveryEntryPoint")
+endif()
+
+# The command line program: it starts, and without a client library it says so with
+# the original's words, naming the last file name tried.
+add_test(NAME core_command_line_version COMMAND Project1 --version)
+set_tests_properties(core_command_line_version PROPERTIES PASS_REGULAR_EXPRESSION "^Project1 ")
+add_test(NAME core_command_line_without_client_library
+    COMMAND Project1 --check --patients nowhere/patients.gdb --config nowhere/config.gdb)
+if(WIN32)
+    set(PROJECT1_NAMED_CLIENT gds32\\.dll)
+else()
+    set(PROJECT1_NAMED_CLIENT libfbclient\\.so\\.2)
+endif()
+# Only where no client library can be loaded.
+if(CMAKE_CROSSCOMPILING)
+    set_tests_properties(core_command_line_without_client_library PROPERTIES
+        PASS_REGULAR_EXPRESSION "InterBase library ${PROJECT1_NAMED_CLIENT} not found in the path")
+else()
+    set_tests_properties(core_command_line_without_client_library PROPERTIES DISABLED ON)
 endif()

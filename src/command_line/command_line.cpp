@@ -5,14 +5,11 @@
 #include <iostream>
 #include <vector>
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 #include "command_line/arguments.h"
 #include "command_line/stop_signals.h"
 #include "command_line/terminal_interaction.h"
 #include "database/credentials.h"
+#include "database/platform.h"
 #include "renumbering/practice_databases.h"
 #include "renumbering/renumbering_run.h"
 #include "renumbering/run_check.h"
@@ -112,15 +109,7 @@ std::string errorText(const std::string& message) {
 }
 
 std::filesystem::path executableFolder() {
-#ifdef _WIN32
-    std::vector<wchar_t> name(32768);
-    const DWORD length = GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
-    return std::filesystem::path(std::wstring(name.data(), length)).parent_path();
-#else
-    std::error_code error;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::filesystem::path() : self.parent_path();
-#endif
+    return db::platform::executableFolder();
 }
 
 int runCommandLine(int argc, char** argv) {

@@ -66,6 +66,9 @@ std::filesystem::path userConfigBase();
 // QStandardPaths::AppDataLocation lies too); empty when none is known.
 std::filesystem::path userDataBase();
 
+// The folder of the running program's executable; empty when it cannot be known.
+std::filesystem::path executableFolder();
+
 // Makes a file or folder of the user's accessible to the user only (a folder's
 // new entries inherit that); false with the system's reason when it cannot.
 bool restrictToOwner(const std::filesystem::path& path, std::string& reason);

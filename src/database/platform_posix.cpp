@@ -161,6 +161,12 @@ std::filesystem::path userDataBase() {
     return baseFolder("XDG_DATA_HOME", std::filesystem::path(".local") / "share");
 }
 
+std::filesystem::path executableFolder() {
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::filesystem::path() : self.parent_path();
+}
+
 bool restrictToOwner(const std::filesystem::path& path, std::string& reason) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0 ||

@@ -212,6 +212,15 @@ std::filesystem::path userDataBase() {
     return roamingAppData();
 }
 
+std::filesystem::path executableFolder() {
+    std::vector<wchar_t> name(32768);
+    const DWORD length = GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
+    if (length == 0 || length >= name.size()) {
+        return {};
+    }
+    return std::filesystem::path(std::wstring(name.data(), length)).parent_path();
+}
+
 bool restrictToOwner(const std::filesystem::path& path, std::string& reason) {
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {

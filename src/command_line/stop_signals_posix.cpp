@@ -1,19 +1,14 @@
 #include "command_line/stop_signals.h"
 
-#include <atomic>
-#include <csignal>
-#include <cstdio>
-#include <iostream>
-
-#ifdef _WIN32
-#include <io.h>
-#else
 #include <poll.h>
 #include <pthread.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
-#endif
+#include <csignal>
+#include <cstdio>
+#include <iostream>
 
 namespace command_line {
 
@@ -29,7 +24,6 @@ extern "C" void onStopSignal(int /*signal*/) {
     stopFlag.store(true);
 }
 
-#ifndef _WIN32
 struct sigaction previous[2]{};
 sigset_t previousMask;
 
@@ -53,14 +47,12 @@ void install() {
         ::sigaction(signal, &action, nullptr);
     }
 }
-#endif
 
 }  // namespace
 
 StopSignals::StopSignals() {
     stopFlag.store(false);
     installed.store(true);
-#ifndef _WIN32
     // Threads inherit the mask: the client library's, started from here on, never
     // take the signals, which reach this thread only.
     sigset_t mask;
@@ -69,42 +61,23 @@ StopSignals::StopSignals() {
         sigaddset(&mask, signal);
     }
     ::pthread_sigmask(SIG_BLOCK, &mask, &previousMask);
-#endif
-#ifdef _WIN32
-    for (const int signal : kSignals) {
-        std::signal(signal, onStopSignal);
-    }
-#else
     for (std::size_t i = 0; i < 2; ++i) {
         ::sigaction(kSignals[i], nullptr, &previous[i]);
     }
     install();
-#endif
 }
 
 StopSignals::~StopSignals() {
-#ifdef _WIN32
-    for (const int signal : kSignals) {
-        std::signal(signal, SIG_DFL);
-    }
-#else
     for (std::size_t i = 0; i < 2; ++i) {
         ::sigaction(kSignals[i], &previous[i], nullptr);
     }
     ::pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
-#endif
     installed.store(false);
 }
 
 void StopSignals::reclaim() {
-#ifdef _WIN32
-    for (const int signal : kSignals) {
-        std::signal(signal, onStopSignal);
-    }
-#else
     install();
     unblock();
-#endif
 }
 
 bool StopSignals::requested() {
@@ -113,11 +86,6 @@ bool StopSignals::requested() {
 
 std::optional<std::string> readInputLine() {
     std::string line;
-#ifdef _WIN32
-    if (!std::getline(std::cin, line) || StopSignals::requested()) {
-        return std::nullopt;
-    }
-#else
     // Waiting in poll(), which a signal always interrupts, so that an interrupt at
     // the question answers it.
     for (;;) {
@@ -145,7 +113,6 @@ std::optional<std::string> readInputLine() {
         }
         line += c;
     }
-#endif
     if (!line.empty() && line.back() == '\r') {
         line.pop_back();
     }
@@ -153,19 +120,11 @@ std::optional<std::string> readInputLine() {
 }
 
 bool standardInputIsTerminal() {
-#ifdef _WIN32
-    return _isatty(_fileno(stdin)) != 0;
-#else
     return ::isatty(STDIN_FILENO) == 1;
-#endif
 }
 
 bool standardErrorIsTerminal() {
-#ifdef _WIN32
-    return _isatty(_fileno(stderr)) != 0;
-#else
     return ::isatty(STDERR_FILENO) == 1;
-#endif
 }
 
 }  // namespace command_line
