@@ -72,17 +72,10 @@ endif()
 # the original's words, naming the last file name tried.
 add_test(NAME core_command_line_version COMMAND Project1 --version)
 set_tests_properties(core_command_line_version PROPERTIES PASS_REGULAR_EXPRESSION "^Project1 ")
-add_test(NAME core_command_line_without_client_library
-    COMMAND Project1 --check --patients nowhere/patients.gdb --config nowhere/config.gdb)
-if(WIN32)
-    set(PROJECT1_NAMED_CLIENT gds32\\.dll)
-else()
-    set(PROJECT1_NAMED_CLIENT libfbclient\\.so\\.2)
-endif()
-# Only where no client library can be loaded.
-if(CMAKE_CROSSCOMPILING)
+# Only where no client library can be loaded: the Windows cross build.
+if(CMAKE_CROSSCOMPILING AND WIN32)
+    add_test(NAME core_command_line_without_client_library
+        COMMAND Project1 --check --patients nowhere/patients.gdb --config nowhere/config.gdb)
     set_tests_properties(core_command_line_without_client_library PROPERTIES
-        PASS_REGULAR_EXPRESSION "InterBase library ${PROJECT1_NAMED_CLIENT} not found in the path")
-else()
-    set_tests_properties(core_command_line_without_client_library PROPERTIES DISABLED ON)
+        PASS_REGULAR_EXPRESSION "InterBase library gds32\\.dll not found in the path")
 endif()
