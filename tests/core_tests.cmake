@@ -69,7 +69,7 @@ if(WIN32)
 endif()
 
 # The command line program: it starts, and without a client library it says so with
-# the original's words, naming the last file name tried.
+# the install message, naming the last file name tried.
 add_test(NAME core_command_line_version COMMAND Project1 --version)
 set_tests_properties(core_command_line_version PROPERTIES PASS_REGULAR_EXPRESSION "^Project1 ")
 # Only where no client library can be loaded: the Windows cross build.

@@ -86,7 +86,7 @@ void* openLibrary(const std::string& fileName) {
     // A missing dependency is reported to us, not in a box of the system's.
     DWORD previous = 0;
     SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &previous);
-    // Names come in the ANSI code page, as the original program passes them.
+    // Names come in the ANSI code page, as Windows programs of the InterBase client pass them.
     HMODULE module = LoadLibraryA(fileName.c_str());
     SetThreadErrorMode(previous, nullptr);
     return reinterpret_cast<void*>(module);
@@ -112,7 +112,7 @@ void closeLibrary(void* library) {
 
 std::vector<std::string> clientLibraryFileNames() {
     // Firebird's client first, then the InterBase name that Firebird's kit can also
-    // install; the message of a failed load names the original's gds32.dll.
+    // install; the message of a failed load names InterBase's gds32.dll.
     return {"fbclient.dll", "gds32.dll"};
 }
 
