@@ -220,7 +220,7 @@ fs::path writeJournal(const RunJournal& journal, const fs::path& folder) {
     prepareJournalFolder(folder);
     const std::string stem = uniqueStem();
     const fs::path temporary = folder / (stem + ".tmp");
-    const fs::path file = folder / (stem + kSuffix);
+    fs::path file = folder / (stem + kSuffix);
     try {
         DurableFile out(temporary);
         out.add(std::string(kMagic) + "\n");
