@@ -5,7 +5,7 @@
 #   --strict    shadowing and conversion warnings too, every warning an error
 #               (without it, build/ keeps the setting it was configured with)
 #   --sanitize  into build-asan/ instead, with AddressSanitizer and
-#               UndefinedBehaviorSanitizer
+#               UndefinedBehaviorSanitizer, without the benchmark
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 folder="$top/build"
@@ -15,7 +15,8 @@ for argument in "$@"; do
     --strict) options+=(-DPROJECT1_STRICT=ON) ;;
     --sanitize)
         folder="$top/build-asan"
-        options+=(-DPROJECT1_SANITIZE=ON)
+        # Nothing runs the benchmark there.
+        options+=(-DPROJECT1_SANITIZE=ON -DPROJECT1_BENCH=OFF)
         ;;
     *)
         echo "usage: $0 [--strict] [--sanitize]" >&2
