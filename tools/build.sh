@@ -1,6 +1,28 @@
 #!/usr/bin/env bash
-# Configures and builds everything into build/.
+# Configures and builds everything into build/ of the checkout.
+#
+# Usage: bash tools/build.sh [--strict] [--sanitize]
+#   --strict    shadowing and conversion warnings too, every warning an error
+#               (without it, build/ keeps the setting it was configured with)
+#   --sanitize  into build-asan/ instead, with AddressSanitizer and
+#               UndefinedBehaviorSanitizer, without the benchmark
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$top/build" -j"$(nproc)"
+folder="$top/build"
+options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+for argument in "$@"; do
+    case $argument in
+    --strict) options+=(-DPROJECT1_STRICT=ON) ;;
+    --sanitize)
+        folder="$top/build-asan"
+        # Nothing runs the benchmark there.
+        options+=(-DPROJECT1_SANITIZE=ON -DPROJECT1_BENCH=OFF)
+        ;;
+    *)
+        echo "usage: $0 [--strict] [--sanitize]" >&2
+        exit 2
+        ;;
+    esac
+done
+cmake -S "$top" -B "$folder" "${options[@]}" >/dev/null
+cmake --build "$folder" -j"$(nproc)"

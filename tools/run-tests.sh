@@ -1,9 +1,60 @@
 #!/usr/bin/env bash
-# Builds and runs every test. Tests make their own databases; the ones that need a
-# server start a throwaway one on 127.0.0.1 themselves.
+# Checks the sources and runs every test; CI runs exactly this. Tests make their own
+# databases; the ones that need a server start a throwaway one on 127.0.0.1.
+#
+# In order: the formatting of src/, tests/ and bench/; a build into build/ in which
+# every warning is an error; clang-tidy over src/; the tests; then a second build
+# into build-asan/ with AddressSanitizer and UndefinedBehaviorSanitizer and the whole
+# suite again on it. The first failure ends it.
+#
+# Usage: bash tools/run-tests.sh [--quick]
+#   --quick  only build into build/ and run the tests there
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-"$top/tools/build.sh"
+quick=no
+case ${1:-} in
+"") ;;
+--quick) quick=yes ;;
+*)
+    echo "usage: $0 [--quick]" >&2
+    exit 2
+    ;;
+esac
+
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir "$top/build" --output-on-failure -j"$(nproc)" --timeout 600
+
+step() { printf '\n== %s\n' "$*"; }
+run_suite() {
+    ctest --test-dir "$1" --output-on-failure -j"$(nproc)" --timeout 600
+}
+
+if [ "$quick" = yes ]; then
+    bash "$top/tools/build.sh"
+    run_suite "$top/build"
+    exit 0
+fi
+
+step "Formatting"
+bash "$top/tools/check-format.sh"
+step "Build, warnings as errors"
+bash "$top/tools/build.sh" --strict
+step "clang-tidy"
+bash "$top/tools/check-tidy.sh" "$top/build"
+step "Tests"
+run_suite "$top/build"
+
+step "Sanitized build"
+# Children (run_driver, the program itself) inherit these; isql-fb and the
+# Firebird server are not instrumented and ignore them. The runtime's tracking of
+# dynamic TLS blocks is off: with the client library's thread-local blocks it
+# now and then handed the leak scan a bogus range at exit, and the blocks stay
+# reachable for the scan through glibc's own pointers anyway.
+export ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0:check_initialization_order=1:strict_init_order=1
+export LSAN_OPTIONS="suppressions=$top/tools/lsan-suppressions.txt:print_suppressions=0"
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+bash "$top/tools/build.sh" --sanitize
+step "Tests, sanitized"
+run_suite "$top/build-asan"
+
+step "Windows cross build under wine"
 bash "$top/tools/windows-cross-check.sh"

@@ -201,8 +201,8 @@ TEST_F(ConnectionTest, ReadOnlyTransactionReadsAndRefusesEveryWrite) {
 }
 
 TEST_F(ConnectionTest, DisconnectClosesDataSetsAndCommitsTheTransactionInFull) {
+    NotificationLog log;  // outlives the connection, which reports its closing to it
     auto connection = makeConnection(dialect3_);
-    NotificationLog log;
     log.watch(*connection, "db");
     db::Transaction transaction(*connection);
     db::DataSet rows("rows", *connection, transaction);

@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
         SectionCase{
             "Utf8ByteOrderMarkElsewhereIsText", "[Agenda]\n\xEF\xBB\xBFT=1\n", {"\xEF\xBB\xBFT=1"}},
         SectionCase{"EmptyNameSkipped", "[Agenda]\n=orphan\nb=2\n", {"b=2"}}),
-    [](const testing::TestParamInfo<SectionCase>& info) { return info.param.label; });
+    [](const testing::TestParamInfo<SectionCase>& caseInfo) { return caseInfo.param.label; });
 
 struct ValueCase {
     const char* label;
@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
                               "dflt"},
                     ValueCase{"NameInOtherSectionGivesDefault", "[Agenda]\na=1\n[Other]\nk=1\n",
                               "Agenda", "k", "dflt"}),
-    [](const testing::TestParamInfo<ValueCase>& info) { return info.param.label; });
+    [](const testing::TestParamInfo<ValueCase>& caseInfo) { return caseInfo.param.label; });
 
 // "keyNNNN" for n = 1..count: 7 characters, 8 with the zero after each in the buffer.
 std::string numberedEntries(int count) {
@@ -160,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
         NamesLimitCase{"CutAfterAZero", 2046, "abcdefghijklm=1\nlost=2\n", 2047, "abcdefghijklm"},
         // A repeated name takes room again: it is the one cut.
         NamesLimitCase{"RepeatsTakeRoom", 2047, "KEY0001=x\nzzzzzz=1\n", 2048, "KEY000"}),
-    [](const testing::TestParamInfo<NamesLimitCase>& info) { return info.param.label; });
+    [](const testing::TestParamInfo<NamesLimitCase>& caseInfo) { return caseInfo.param.label; });
 
 TEST(IniReaderTest, CutNameGetsNoValue) {
     const Strings values = IniReader::fromText(numberedEntries(2100)).sectionValues("Agenda");

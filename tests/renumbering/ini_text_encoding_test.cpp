@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Each byte of a malformed sequence: truncated, overlong, surrogate, stray.
         EncodingCase{"Utf8Malformed", "\xEF\xBB\xBF\xC3x\xC0\x80\xED\xA0\x80\x80\xFF",
                      "?x???????"}),
-    [](const testing::TestParamInfo<EncodingCase>& info) { return info.param.label; });
+    [](const testing::TestParamInfo<EncodingCase>& caseInfo) { return caseInfo.param.label; });
 
 }  // namespace
 }  // namespace renumbering

@@ -192,8 +192,8 @@ INSTANTIATE_TEST_SUITE_P(
                       std::pair{"isc_dsql_execute2", fault_client::kKillBefore},
                       std::pair{"isc_dsql_execute2", fault_client::kLockConflict},
                       std::pair{"isc_dsql_fetch", fault_client::kLostConnection}),
-    [](const auto& info) {
-        return std::string(info.param.first).substr(4) + "_" + info.param.second;
+    [](const auto& caseInfo) {
+        return std::string(caseInfo.param.first).substr(4) + "_" + caseInfo.param.second;
     });
 
 // A second interruption, during the re-run itself, changes nothing either.

@@ -138,6 +138,6 @@ INSTANTIATE_TEST_SUITE_P(
                     "Attenzione: ci sono 7 altre connessioni aperte ai database, da h1 (p), h2 "
                     "(p), h3 (p), h4 (p), h5 (p) e altri 2" +
                         kConsequence}),
-    [](const testing::TestParamInfo<WarningCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<WarningCase>& caseInfo) { return caseInfo.param.name; });
 
 }  // namespace

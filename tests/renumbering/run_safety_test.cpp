@@ -56,7 +56,7 @@ TEST(RunSafety, CommittedEditsOfAnotherWorkstationAreNeverWrittenBack) {
                                                "' where CODICE_CLIENTE in (10, 30)");
     };
     // Between opening and the run, and again between two runs without reopening.
-    for (const std::string& value : {"0612345", "0698765"}) {
+    for (const std::string& value : std::vector<std::string>{"0612345", "0698765"}) {
         phone(value);
         ScriptedInteraction window;
         practice.run(window);

@@ -59,7 +59,7 @@ sockaddr_in loopback(int port) {
 // sockets set SO_REUSEADDR and this one never listens, so the server can bind the port
 // while no other process (another test's server, say) is given it meanwhile.
 class PortReservation {
-  public:
+public:
     PortReservation() : fd_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
         if (fd_ < 0) {
             throw std::system_error(errno, std::generic_category(), "socket");
@@ -82,7 +82,7 @@ class PortReservation {
 
     int port() const { return port_; }
 
-  private:
+private:
     int fd_;
     int port_ = 0;
 };

@@ -727,7 +727,7 @@ INSTANTIATE_TEST_SUITE_P(
                        ConfigFile::WithoutSettingsColumn,
                        "IBDataSetCategorie: Field 'IMPOSTAZIONI' not found.", true, true, true,
                        true, false, true}),
-    [](const testing::TestParamInfo<OpeningFailure>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<OpeningFailure>& caseInfo) { return caseInfo.param.name; });
 
 TEST_F(MainWindow, ChoosingAFileClosesBothSidesAndSetsOnlyItsOwn) {
     const std::string patients = practice.patients("Pazienti.fdb", kPatientRows);

@@ -368,6 +368,6 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"NormalStartAndClose", false,
                   [](const fs::path&) { return std::vector<std::string>{builtProgram().string()}; },
                   "FIX CODICE PERSONALE", 0}),
-    [](const testing::TestParamInfo<StartCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<StartCase>& caseInfo) { return caseInfo.param.name; });
 
 }  // namespace

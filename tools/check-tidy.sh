@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Runs clang-tidy with the repository's .clang-tidy over every source in src/, and
+# the headers of src/ they include, any finding counting as an error. It reads the
+# compile commands of a configured and built build folder (generated headers).
+#
+# Usage: bash tools/check-tidy.sh [build folder, default build/]
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-$top/build}" && pwd)
+[ -f "$build/compile_commands.json" ] || {
+    echo "$0: no compile_commands.json in $build: configure and build it first" >&2
+    exit 1
+}
+cd "$top"
+# An anchored header filter: a checkout under some ".../src/" folder must not pull
+# in the generated headers of the build folder.
+# clang-tidy counts the warnings it hid (system headers) in a line of its own.
+find "$top/src" -type f -name '*.cpp' -print0 | sort -z |
+    xargs -0 -n 1 -P "$(nproc)" clang-tidy -p "$build" --quiet --warnings-as-errors='*' \
+        --header-filter="^$top/src/" 2>&1 |
+    sed -u -E '/^[0-9]+ warnings?( and [0-9]+ errors?)? generated\.$/d'
