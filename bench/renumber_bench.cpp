@@ -54,11 +54,12 @@ using bench::Options;
 using bench::Practice;
 
 // Synchronous writes of the device measured before and after the run, and at each
-// of kDeviceSamples pauses spread over the run: enough for a stable mean, and close
-// in time to the run's own writes on a machine whose load changes.
+// of kDeviceSamples pauses spread evenly over the run. The run is compared with the
+// writes during it: on a machine whose load changes from second to second, only
+// those meet the same load as the run's own writes.
 constexpr std::size_t kDeviceWrites = 1000;
-constexpr std::size_t kDeviceSamples = 10;
-constexpr std::size_t kDeviceSampleWrites = 200;
+constexpr std::size_t kDeviceSamples = 100;
+constexpr std::size_t kDeviceSampleWrites = 40;
 
 double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -422,6 +423,7 @@ void Bench::floorFigures(const RunResult& run, std::size_t fixedPerCommit, doubl
     std::int64_t extraConfig = 0;
     std::int64_t writesDone = 0;
     std::size_t aboveFloor = 0;
+    std::vector<double> msPerWrite;
     for (std::size_t i = 0; i < run.recordPages.size(); ++i) {
         const bench::RecordFloor floor = bench::recordFloor(run.recordPages[i], fixedPerCommit);
         const auto least = static_cast<std::int64_t>(floor.patientsDb + floor.configDb);
@@ -435,6 +437,10 @@ void Bench::floorFigures(const RunResult& run, std::size_t fixedPerCommit, doubl
         extraPatients += writes.patientsDb - static_cast<std::int64_t>(floor.patientsDb);
         extraConfig += writes.configDb - static_cast<std::int64_t>(floor.configDb);
         aboveFloor += writes.patientsDb + writes.configDb > least ? 1 : 0;
+        if (i > 0 && writes.patientsDb + writes.configDb > 0) {
+            msPerWrite.push_back(writes.seconds * 1000.0 /
+                                 static_cast<double>(writes.patientsDb + writes.configDb));
+        }
     }
     figure("run_min_page_writes", std::to_string(floorDone));
     figure("run_extra_page_writes_patients_db", std::to_string(extraPatients));
@@ -451,6 +457,10 @@ void Bench::floorFigures(const RunResult& run, std::size_t fixedPerCommit, doubl
         // The records' time per page they wrote, against the device's own.
         figure("run_records_ms_per_page_write",
                run.recordSeconds * 1000.0 / static_cast<double>(writesDone));
+    }
+    if (!msPerWrite.empty()) {
+        // Robust against the machine's load spikes: the typical record.
+        figure("run_record_ms_per_page_write_median", bench::summarize(msPerWrite).medianMs);
     }
     figure("ratio_page_write_floor", run.seconds / floorSeconds);
     if (run.recordWrites.size() < run.recordPages.size()) {
@@ -552,12 +562,12 @@ int Bench::measure() {
     deviceTimes.insert(deviceTimes.end(), during.begin(), during.end());
     const std::vector<double> after = deviceSyncWrites(device, "after", kDeviceWrites);
     deviceTimes.insert(deviceTimes.end(), after.begin(), after.end());
-    const bench::SyncWriteFigures deviceFigures = bench::summarize(deviceTimes);
-    const double deviceMs = deviceFigures.meanMs;
-    figure("device_sync_writes", std::to_string(deviceFigures.writes));
+    const bench::SyncWriteFigures allFigures = bench::summarize(deviceTimes);
+    figure("device_sync_write_ms_all", allFigures.meanMs);
+    figure("device_sync_write_p90_ms_all", allFigures.p90Ms);
+    const double deviceMs = duringFigures.meanMs;
+    figure("device_sync_writes", std::to_string(duringFigures.writes));
     figure("device_sync_write_ms", deviceMs);
-    figure("device_sync_write_median_ms", deviceFigures.medianMs);
-    figure("device_sync_write_p90_ms", deviceFigures.p90Ms);
     figure("run_seconds", run.seconds);
     figure("run_correct", run.correct ? "yes" : "no");
     figure("patients_per_second", static_cast<double>(records()) / run.seconds);

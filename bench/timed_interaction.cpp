@@ -25,6 +25,7 @@ bool TimedInteraction::confirm(const std::string& /*question*/) {
     // The snapshot and the journal follow at once.
     started_ = Clock::now();
     last_ = started_;
+    recordStart_ = started_;
     lastWrites_ = {patientsWrites_(), configWrites_()};
     return true;
 }
@@ -45,14 +46,16 @@ void TimedInteraction::showProgress(const std::string& /*text*/) {
     last_ = now;
     // Each database writes only at its commits, all of which belong to this record.
     const RecordWrites writes{patientsWrites_(), configWrites_()};
-    recordWrites_.push_back(
-        {writes.patientsDb - lastWrites_.patientsDb, writes.configDb - lastWrites_.configDb});
+    recordWrites_.push_back({writes.patientsDb - lastWrites_.patientsDb,
+                             writes.configDb - lastWrites_.configDb, seconds(recordStart_, now)});
     lastWrites_ = writes;
+    recordStart_ = now;
     if (pause_ && pauseEvery_ != 0 && records() % pauseEvery_ == 0 && !stopRequested()) {
         pause_();
         const Clock::time_point resumed = Clock::now();
         pausedSeconds_ += seconds(now, resumed);
         last_ = resumed;
+        recordStart_ = resumed;
     }
 }
 

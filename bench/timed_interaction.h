@@ -23,6 +23,9 @@ public:
     struct RecordWrites {
         std::int64_t patientsDb = 0;
         std::int64_t configDb = 0;
+        // From the previous record's progress message to this one's (the first
+        // record's from the confirmation, with the snapshot and the journal).
+        double seconds = 0;
     };
 
     // recordLimit 0 lets the run go through every record.
@@ -56,6 +59,7 @@ private:
     std::size_t recordLimit_;
     WriteCounter patientsWrites_, configWrites_;
     RecordWrites lastWrites_;
+    Clock::time_point recordStart_;
     std::vector<RecordWrites> recordWrites_;
     std::size_t pauseEvery_ = 0;
     std::function<void()> pause_;
