@@ -5,359 +5,98 @@
 //   run              the run exactly as the window drives it;
 //   straightforward  one "UPDATE ... WHERE BADGE = :OLD" per table and record;
 //   commit_floor     the run's commits with retaining, and nothing else.
+// Beside them it measures the device's own synchronous page write, and from the
+// record keys of the rows each record owns the least page writes the run's commits
+// need: how close the run comes to the disk's limit.
 // Every figure goes to standard output as one "name: value" line; what it is doing
 // goes to standard error.
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <numeric>
-#include <random>
+#include <map>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "bench_options.h"
 #include "database/connection.h"
 #include "database/data_set.h"
-#include "database/info_reply.h"
 #include "database/sql_statement.h"
 #include "database/transaction.h"
+#include "database_figures.h"
+#include "device_sync_write.h"
+#include "page_floor.h"
+#include "practice_data.h"
+#include "renumbering/appointment_ownership.h"
 #include "renumbering/practice_databases.h"
 #include "renumbering/renumbering_run.h"
-#include "renumbering/run_interaction.h"
 #include "support/db_helpers.h"
 #include "support/firebird_tools.h"
 #include "support/practice_sql.h"
+#include "timed_interaction.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using bench::Options;
+using bench::Practice;
 
-// Rows sent per execution of the filling block: the codes travel end to end in one
-// varchar parameter of at most this many bytes.
-constexpr std::size_t kFillBytes = 32000;
+// Synchronous writes of the device measured before and after the run, and at each
+// of kDeviceSamples pauses spread evenly over the run. The run is compared with the
+// writes during it: on a machine whose load changes from second to second, only
+// those meet the same load as the run's own writes.
+constexpr std::size_t kDeviceWrites = 1000;
+constexpr std::size_t kDeviceSamples = 100;
+constexpr std::size_t kDeviceSampleWrites = 40;
 
 double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-struct Options {
-    std::size_t patients = 2000;
-    std::size_t tables = 3;
-    std::size_t rows = 100000;
-    bool skipStraightforward = false;
-    bool keep = false;
-    bool forcedWrites = true;
-    unsigned seed = 1;
-};
-
-[[noreturn]] void usage(const std::string& problem) {
-    std::cerr << problem << "\n"
-              << "usage: renumber_bench [--patients N] [--tables T] [--rows M]\n"
-                 "                      [--skip-straightforward] [--keep]\n"
-                 "                      [--forced-writes on|off] [--seed S]\n";
-    std::exit(2);
-}
-
-std::size_t positive(const std::string& option, const char* text) {
-    try {
-        std::size_t used = 0;
-        const unsigned long long value = std::stoull(text, &used);
-        if (used == std::string(text).size() && value > 0) {
-            return static_cast<std::size_t>(value);
-        }
-    } catch (const std::exception&) {
-        // Reported below.
-    }
-    usage(option + " needs a positive whole number, not \"" + text + "\"");
-}
-
-Options parseOptions(int argc, char** argv) {
-    Options options;
-    for (int i = 1; i < argc; ++i) {
-        const std::string option = argv[i];
-        auto value = [&]() -> const char* {
-            if (i + 1 >= argc) {
-                usage(option + " needs a value");
-            }
-            return argv[++i];
-        };
-        if (option == "--patients") {
-            options.patients = positive(option, value());
-        } else if (option == "--tables") {
-            options.tables = positive(option, value());
-        } else if (option == "--rows") {
-            options.rows = positive(option, value());
-        } else if (option == "--seed") {
-            options.seed = static_cast<unsigned>(positive(option, value()));
-        } else if (option == "--skip-straightforward") {
-            options.skipStraightforward = true;
-        } else if (option == "--keep") {
-            options.keep = true;
-        } else if (option == "--forced-writes") {
-            const std::string mode = value();
-            if (mode != "on" && mode != "off") {
-                usage("--forced-writes takes on or off");
-            }
-            options.forcedWrites = mode == "on";
-        } else {
-            usage("unknown option " + option);
-        }
-    }
-    return options;
-}
-
-// ---------------------------------------------------------------------------
-// The generated data. Patient i (in CODICE_CLIENTE order) gets the new code i + 1;
-// the old codes are a shuffled 1..N, so that almost every new code is some later
-// patient's old code.
-
-struct Practice {
-    Options options;
-    std::vector<std::string> oldCodes;  // by patient, in key order
-
-    std::string tableName(std::size_t table) const { return "AGENDA" + std::to_string(table + 1); }
-    // CODICE_CLIENTE of patient i: rising, with gaps as deletions leave them.
-    static std::string patientKey(std::size_t i) { return std::to_string(100 + i * 3); }
-
-    // Which patient each row (ID = index + 1) of a table belongs to: M/N rows per
-    // patient, in random order. Made again whenever needed rather than kept.
-    std::vector<std::uint32_t> rowOwners(std::size_t table) const {
-        std::vector<std::uint32_t> owners(options.rows);
-        for (std::size_t i = 0; i < owners.size(); ++i) {
-            owners[i] = static_cast<std::uint32_t>(i % options.patients);
-        }
-        std::mt19937 random(options.seed * 7919U + static_cast<unsigned>(table) + 1U);
-        std::shuffle(owners.begin(), owners.end(), random);
-        return owners;
-    }
-};
-
-Practice makePractice(const Options& options) {
-    Practice practice{options, {}};
-    std::vector<std::size_t> codes(options.patients);
-    std::iota(codes.begin(), codes.end(), std::size_t{1});
-    std::mt19937 random(options.seed);
-    std::shuffle(codes.begin(), codes.end(), random);
-    for (const std::size_t code : codes) {
-        practice.oldCodes.push_back(std::to_string(code));
-    }
-    return practice;
-}
-
-std::string settingsText(const Practice& practice) {
-    std::vector<std::string> lines;
-    for (std::size_t t = 0; t < practice.options.tables; ++t) {
-        lines.push_back("Tabella" + std::to_string(t + 1) + "=" + practice.tableName(t));
-    }
-    return testing_support::settingsText(lines);
-}
-
-std::string configDdl(const Practice& practice) {
-    std::string sql = "create table IMPOSTAZIONI (IMPOSTAZIONI blob sub_type text);\n";
-    sql += "insert into IMPOSTAZIONI values (" +
-           testing_support::sqlLiteral(settingsText(practice)) + ");\n";
-    for (std::size_t t = 0; t < practice.options.tables; ++t) {
-        // BADGE has no index, as in the users' databases.
-        sql += "create table " + practice.tableName(t) +
-               " (ID integer not null primary key, BADGE varchar(20), DATA_ORA timestamp,"
-               " DURATA integer, NOTE varchar(40));\n";
-    }
-    return sql;
-}
-
-void fillPatients(const Practice& practice, const fs::path& file) {
-    const auto attachment = testing_support::makeConnection(file.string(), 1);
-    db::Connection& connection = *attachment;
-    connection.setConnected(true);
-    db::Transaction transaction(connection);
-    transaction.start();
-    db::SqlStatement insert(connection, transaction);
-    insert.setNamedParameters(false);
-    insert.setText(
-        "insert into ANAGRAFICA (CODICE_CLIENTE, CLI_FOR, BADGE, COGNOME, NOME, CITTA, TELEFONO,"
-        " SESSO) values (?, 0, ?, ?, ?, ?, ?, ?)");
-    static const std::array<const char*, 6> surnames = {"ROSSI",    "BIANCHI", "VERDI",
-                                                        "ESPOSITO", "COLOMBO", "RICCI"};
-    static const std::array<const char*, 5> names = {"MARIO", "LUCIA", "PAOLO", "ANNA", "LUCA"};
-    for (std::size_t i = 0; i < practice.oldCodes.size(); ++i) {
-        insert.setParameter(std::size_t{0}, db::SqlValue::text(Practice::patientKey(i)));
-        insert.setParameter(std::size_t{1}, db::SqlValue::text(practice.oldCodes[i]));
-        insert.setParameter(std::size_t{2}, db::SqlValue::text(surnames[i % surnames.size()]));
-        insert.setParameter(std::size_t{3}, db::SqlValue::text(names[i % names.size()]));
-        insert.setParameter(std::size_t{4},
-                            i % 4 == 0 ? db::SqlValue::null() : db::SqlValue::text("MILANO"));
-        insert.setParameter(std::size_t{5},
-                            i % 3 == 0 ? db::SqlValue::null() : db::SqlValue::text("02 1234567"));
-        insert.setParameter(std::size_t{6}, db::SqlValue::text(i % 2 == 0 ? "M" : "F"));
-        insert.execute();
-    }
-    transaction.commit();
-    connection.setConnected(false);
-}
-
-void fillAppointments(const Practice& practice, const fs::path& file) {
-    std::size_t width = 1;
-    for (const std::string& code : practice.oldCodes) {
-        width = std::max(width, code.size());
-    }
-    const auto attachment = testing_support::makeConnection(file.string(), 3);
-    db::Connection& connection = *attachment;
-    connection.setConnected(true);
-    db::Transaction transaction(connection);
-    transaction.start();
-    const std::size_t perExecution = kFillBytes / width;
-    for (std::size_t t = 0; t < practice.options.tables; ++t) {
-        // The rows are made on the server from a list of codes, each padded to the
-        // same width: far faster than one round trip per row.
-        db::SqlStatement fill(connection, transaction);
-        fill.setNamedParameters(false);
-        fill.setText("execute block (FIRST_ID integer = ?, CODES varchar(" +
-                     std::to_string(kFillBytes) +
-                     ") = ?)\n"
-                     "as\n"
-                     "declare I integer = 1;\n"
-                     "declare ID integer;\n"
-                     "begin\n"
-                     "  ID = FIRST_ID;\n"
-                     "  while (I < char_length(CODES)) do\n"
-                     "  begin\n"
-                     "    insert into " +
-                     practice.tableName(t) +
-                     " (ID, BADGE, DATA_ORA, DURATA, NOTE) values (:ID,"
-                     " trim(substring(:CODES from :I for " +
-                     std::to_string(width) +
-                     ")), dateadd(:ID * 7 minute to timestamp '2015-01-01 08:00'),"
-                     " 15 + mod(:ID, 4) * 15, iif(mod(:ID, 10) = 0, 'controllo', null));\n"
-                     "    I = I + " +
-                     std::to_string(width) +
-                     ";\n"
-                     "    ID = ID + 1;\n"
-                     "  end\n"
-                     "end");
-        const std::vector<std::uint32_t> owners = practice.rowOwners(t);
-        for (std::size_t first = 0; first < owners.size(); first += perExecution) {
-            std::string codes;
-            const std::size_t last = std::min(owners.size(), first + perExecution);
-            for (std::size_t r = first; r < last; ++r) {
-                std::string code = practice.oldCodes[owners[r]];
-                code.resize(width, ' ');
-                codes += code;
-            }
-            fill.setParameter(std::size_t{0}, db::SqlValue::text(std::to_string(first + 1)));
-            fill.setParameter(std::size_t{1}, db::SqlValue::text(codes));
-            fill.execute();
-        }
-    }
-    transaction.commit();
-    connection.setConnected(false);
-}
-
-// ---------------------------------------------------------------------------
 // The program's own wiring of the two sides, opened as "Apri Database" opens them.
-
 void openSides(renumbering::PracticeDatabases& sides, const std::pair<fs::path, fs::path>& copy,
                const fs::path& listFolder) {
     sides.setCredentials(testing_support::testCredentials());
     sides.open(copy.first.string(), copy.second.string(), listFolder);
 }
 
-// One number of isc_database_info; -1 when the reply does not hold it.
-std::int64_t databaseInfo(db::Connection& connection, char item) {
-    const std::array<char, 2> items = {item, isc_info_end};
-    std::array<char, 32> reply{};
-    ISC_STATUS_ARRAY status{};
-    connection.api().database_info(status, connection.handle(), static_cast<short>(items.size()),
-                                   items.data(), static_cast<short>(reply.size()), reply.data());
-    if (status[0] == 1 && status[1] != 0) {
-        return -1;
-    }
-    const auto data = db::findInfoItem({reply.data(), reply.size()}, item);
-    return data ? db::littleEndianInteger(*data) : -1;
+std::int64_t pageWrites(renumbering::PracticeDatabases& sides) {
+    return bench::pageWrites(sides.patientsConnection) + bench::pageWrites(sides.configConnection);
 }
 
-// Forced writes as the database header says, to be sure which mode was measured.
-std::string forcedWritesOf(db::Connection& connection) {
-    const std::int64_t value = databaseInfo(connection, isc_info_forced_writes);
-    return value < 0 ? "unknown" : (value != 0 ? "on" : "off");
-}
-
-// Pages the engine has written to both files since they were attached. With forced
-// writes each is a synchronous write, which is where a run's time goes.
-std::int64_t pageWrites(db::Connection& patients, db::Connection& config) {
-    return databaseInfo(patients, isc_info_writes) + databaseInfo(config, isc_info_writes);
-}
-
-// The window's side of a run: Yes, the check box ticked. The moments at which the
-// run is confirmed, a patient's post (with its commit) is done and progress is shown
-// split its time into the phases of each record.
-class TimedInteraction : public renumbering::RunInteraction {
-public:
-    bool confirm(const std::string& /*question*/) override {
-        // The snapshot and the journal follow at once.
-        started_ = Clock::now();
-        last_ = started_;
-        return true;
-    }
-
-    bool updateAppointments() override { return true; }
-
-    // Called from the patient register's after-post, once its commit is done.
-    void patientPosted() {
-        const Clock::time_point now = Clock::now();
-        if (posts_++ == 0) {
-            firstRecord_ = seconds(started_, now);
-        } else {
-            patientSeconds_ += seconds(last_, now);
-        }
-        last_ = now;
-    }
-
-    void showProgress(const std::string& /*text*/) override {
-        const Clock::time_point now = Clock::now();
-        appointmentSeconds_ += seconds(last_, now);
-        last_ = now;
-        ++records_;
-    }
-
-    void showEnd(const std::string& /*text*/) override {}
-
-    std::size_t records() const { return records_; }
-    // Posting a patient (with its commit) and moving on, from the second record on.
-    double patientSeconds() const { return patientSeconds_; }
-    // The appointment statements and their commits, all records.
-    double appointmentSeconds() const { return appointmentSeconds_; }
-    // The snapshot and the journal plus the first record's post.
-    double firstRecordSeconds() const { return firstRecord_; }
-
-private:
-    static double seconds(Clock::time_point from, Clock::time_point to) {
-        return std::chrono::duration<double>(to - from).count();
-    }
-
-    std::size_t posts_ = 0;
-    std::size_t records_ = 0;
-    Clock::time_point started_, last_;
-    double firstRecord_ = 0, patientSeconds_ = 0, appointmentSeconds_ = 0;
+// What the run variant leaves for the figures that compare it with the floor.
+struct RunResult {
+    double seconds = 0;
+    // The records' own phases: posting the patients and updating their appointments.
+    double recordSeconds = 0;
+    std::int64_t pageWrites = 0;
+    bool correct = false;
+    std::vector<bench::TimedInteraction::RecordWrites> recordWrites;
+    // Every record of the practice, done or not.
+    std::vector<bench::RecordPages> recordPages;
 };
 
-// ---------------------------------------------------------------------------
+struct FloorResult {
+    double seconds = 0;
+    // The page writes of a commit that changed one row, less that row's page.
+    std::size_t fixedPerCommit = 0;
+};
 
 class Bench {
 public:
-    explicit Bench(const Options& options) : practice_(makePractice(options)) {}
+    explicit Bench(const Options& options) : practice_(Practice::make(options)) {}
     ~Bench() {
         if (!folder_.empty() && !practice_.options.keep) {
             std::error_code ignored;
@@ -375,13 +114,19 @@ private:
     std::pair<fs::path, fs::path> freshCopy(const std::string& variant);
     void discard(const std::pair<fs::path, fs::path>& copy);
 
-    double run(bool& correct);
+    std::vector<double> deviceSyncWrites(bench::DeviceSyncWrites& device, const std::string& when,
+                                         std::size_t writes);
+    std::vector<bench::RecordPages> recordPages(const fs::path& configFile);
+    RunResult run(bench::DeviceSyncWrites& device, std::vector<double>& deviceTimes);
     double straightforward(std::size_t& wrongRows);
-    double commitFloor(bool withWrites);
+    FloorResult commitFloor(bool withWrites);
+    void floorFigures(const RunResult& run, std::size_t fixedPerCommit, double deviceMs);
     std::size_t wrongAppointmentRows(const fs::path& configFile);
     std::size_t wrongPatientCodes(const fs::path& patientsFile);
     void writesFigures(const std::string& variant, renumbering::PracticeDatabases& sides,
                        std::int64_t before, double seconds);
+
+    std::size_t records() const { return practice_.options.recordsRun(); }
 
     void figure(const std::string& name, const std::string& value) {
         std::cout << name << ": " << value << "\n" << std::flush;
@@ -396,12 +141,13 @@ private:
     Practice practice_;
     fs::path folder_;
     fs::path patientsMaster_, configMaster_;
+    std::size_t pageSize_ = 0;
+    int engineSyncFlag_ = -1;
 };
 
 void Bench::writesFigures(const std::string& variant, renumbering::PracticeDatabases& sides,
                           std::int64_t before, double seconds) {
-    const std::int64_t writes =
-        pageWrites(sides.patientsConnection, sides.configConnection) - before;
+    const std::int64_t writes = pageWrites(sides) - before;
     figure(variant + "_page_writes", std::to_string(writes));
     if (writes > 0) {
         figure(variant + "_ms_per_page_write", seconds * 1000.0 / static_cast<double>(writes));
@@ -421,18 +167,27 @@ void Bench::setUp() {
     std::cerr << "# building the databases in " << folder_.string() << "\n";
     const Clock::time_point start = Clock::now();
     testing_support::createDatabase(patientsMaster_, testing_support::anagraficaTableSql(), 1);
-    testing_support::createDatabase(configMaster_, configDdl(practice_), 3);
+    testing_support::createDatabase(configMaster_, practice_.configDdl(), 3);
     // Filled without forced writes, which would only slow the filling down; the
     // mode to measure is set afterwards.
     testing_support::setForcedWrites(patientsMaster_, false);
     testing_support::setForcedWrites(configMaster_, false);
-    fillPatients(practice_, patientsMaster_);
-    fillAppointments(practice_, configMaster_);
+    practice_.fillPatients(patientsMaster_);
+    practice_.fillAppointments(configMaster_);
     testing_support::setForcedWrites(patientsMaster_, options.forcedWrites);
     testing_support::setForcedWrites(configMaster_, options.forcedWrites);
     figure("setup_seconds", secondsSince(start));
     figure("patients_db_mb", static_cast<double>(fs::file_size(patientsMaster_)) / 1048576.0);
     figure("config_db_mb", static_cast<double>(fs::file_size(configMaster_)) / 1048576.0);
+
+    // How the engine writes: the page size, and the flag it opens the file with.
+    const auto attachment = testing_support::makeConnection(configMaster_.string(), 3);
+    attachment->setConnected(true);
+    pageSize_ = static_cast<std::size_t>(bench::databaseInfo(*attachment, isc_info_page_size));
+    engineSyncFlag_ = bench::syncFlagOfOpenFile(configMaster_);
+    attachment->setConnected(false);
+    figure("page_size", std::to_string(pageSize_));
+    figure("engine_sync_flag", bench::syncFlagName(engineSyncFlag_));
 }
 
 std::pair<fs::path, fs::path> Bench::freshCopy(const std::string& variant) {
@@ -450,20 +205,56 @@ void Bench::discard(const std::pair<fs::path, fs::path>& copy) {
     }
 }
 
-double Bench::run(bool& correct) {
+std::vector<double> Bench::deviceSyncWrites(bench::DeviceSyncWrites& device,
+                                            const std::string& when, std::size_t writes) {
+    std::vector<double> times = device.sample(writes);
+    const bench::SyncWriteFigures figures = bench::summarize(times);
+    figure("device_sync_write_ms_" + when, figures.meanMs);
+    figure("device_sync_write_median_ms_" + when, figures.medianMs);
+    return times;
+}
+
+std::vector<bench::RecordPages> Bench::recordPages(const fs::path& configFile) {
+    // The same snapshot as the run's own: the keys stay the same across attachments.
+    const auto attachment = testing_support::makeConnection(configFile.string(), 3);
+    db::Connection& connection = *attachment;
+    connection.setConnected(true);
+    db::Transaction transaction(connection);
+    transaction.start();
+    std::vector<std::string> tables;
+    for (std::size_t t = 0; t < practice_.options.tables; ++t) {
+        tables.push_back(practice_.tableName(t));
+    }
+    auto ownership = renumbering::AppointmentOwnership::take(connection, transaction, tables);
+    transaction.commit();
+    connection.setConnected(false);
+    return bench::recordPages(std::move(ownership), tables, practice_.oldCodes,
+                              bench::recordNumbersPerPage(pageSize_));
+}
+
+RunResult Bench::run(bench::DeviceSyncWrites& device, std::vector<double>& deviceTimes) {
     std::cerr << "# run\n";
+    RunResult result;
     const auto copy = freshCopy("run");
     const fs::path listFolder = folder_ / "run";
     fs::create_directory(listFolder);
-    double seconds = 0;
+    result.recordPages = recordPages(copy.second);
     {
         const Clock::time_point openStart = Clock::now();
         renumbering::PracticeDatabases sides;
         openSides(sides, copy, listFolder);
         figure("run_open_seconds", secondsSince(openStart));
-        figure("forced_writes_patients_db", forcedWritesOf(sides.patientsConnection));
-        figure("forced_writes_config_db", forcedWritesOf(sides.configConnection));
-        TimedInteraction window;
+        figure("forced_writes_patients_db", bench::forcedWritesOf(sides.patientsConnection));
+        figure("forced_writes_config_db", bench::forcedWritesOf(sides.configConnection));
+        bench::TimedInteraction window(
+            practice_.options.records,
+            [&sides] { return bench::pageWrites(sides.patientsConnection); },
+            [&sides] { return bench::pageWrites(sides.configConnection); });
+        window.pauseEvery(std::max<std::size_t>(records() / kDeviceSamples, 1),
+                          [&device, &deviceTimes] {
+                              const std::vector<double> times = device.sample(kDeviceSampleWrites);
+                              deviceTimes.insert(deviceTimes.end(), times.begin(), times.end());
+                          });
         // The register's own after-post (its commit) stays; the moment it is done is
         // noted besides.
         const db::DataSet::Notification commit = sides.patientRegister.afterPost;
@@ -473,19 +264,21 @@ double Bench::run(bool& correct) {
         };
         renumbering::RenumberingRun run(sides.runComponents(listFolder / "journal"), window);
         // Only the run itself is timed: from the confirmation to the end message.
-        const std::int64_t writesBefore =
-            pageWrites(sides.patientsConnection, sides.configConnection);
+        const std::int64_t writesBefore = pageWrites(sides);
         const Clock::time_point start = Clock::now();
         run.execute();
-        seconds = secondsSince(start);
+        result.seconds = secondsSince(start) - window.pausedSeconds();
+        result.pageWrites = pageWrites(sides) - writesBefore;
         figure("run_journal_seconds", run.journalSeconds());
-        writesFigures("run", sides, writesBefore, seconds);
-        const std::size_t records = window.records();
-        const double meanPost = records > 1 ? window.patientSeconds() / double(records - 1) : 0;
-        figure("run_records", std::to_string(records));
+        writesFigures("run", sides, writesBefore, result.seconds);
+        const std::size_t done = window.records();
+        const double meanPost = done > 1 ? window.patientSeconds() / double(done - 1) : 0;
+        figure("run_records", std::to_string(done));
         figure("run_snapshot_seconds", std::max(0.0, window.firstRecordSeconds() - meanPost));
         figure("run_patient_post_seconds", window.patientSeconds() + meanPost);
         figure("run_appointment_update_seconds", window.appointmentSeconds());
+        result.recordSeconds = window.patientSeconds() + meanPost + window.appointmentSeconds();
+        result.recordWrites = window.recordWrites();
         sides.close();
     }
     std::cerr << "# checking the run's result\n";
@@ -493,9 +286,10 @@ double Bench::run(bool& correct) {
     const std::size_t wrongPatients = wrongPatientCodes(copy.first);
     figure("run_wrong_rows", std::to_string(wrongRows));
     figure("run_wrong_patient_codes", std::to_string(wrongPatients));
-    correct = wrongRows == 0 && wrongPatients == 0;
+    result.correct =
+        wrongRows == 0 && wrongPatients == 0 && result.recordWrites.size() == records();
     discard(copy);
-    return seconds;
+    return result;
 }
 
 double Bench::straightforward(std::size_t& wrongRows) {
@@ -514,13 +308,12 @@ double Bench::straightforward(std::size_t& wrongRows) {
             update->setText("UPDATE " + table + " SET BADGE = :NEW WHERE BADGE = :OLD");
             updates.push_back(std::move(update));
         }
-        const std::int64_t writesBefore =
-            pageWrites(sides.patientsConnection, sides.configConnection);
+        const std::int64_t writesBefore = pageWrites(sides);
         const Clock::time_point start = Clock::now();
         db::DataSet& patients = sides.patientRegister;
         patients.first();
-        std::int32_t counter = 0;
-        while (!patients.eof()) {
+        std::size_t counter = 0;
+        while (!patients.eof() && counter < records()) {
             ++counter;
             const std::string newCode = std::to_string(counter);
             const std::string oldCode = patients.fieldAsText("BADGE");
@@ -545,13 +338,13 @@ double Bench::straightforward(std::size_t& wrongRows) {
     return seconds;
 }
 
-double Bench::commitFloor(bool withWrites) {
+FloorResult Bench::commitFloor(bool withWrites) {
     const std::string variant = withWrites ? "commit_floor" : "commit_floor_empty";
     std::cerr << "# " << variant << "\n";
     const auto copy = freshCopy(variant);
     const fs::path listFolder = folder_ / variant;
     fs::create_directory(listFolder);
-    double seconds = 0;
+    FloorResult result;
     {
         renumbering::PracticeDatabases sides;
         openSides(sides, copy, listFolder);
@@ -571,17 +364,27 @@ double Bench::commitFloor(bool withWrites) {
             touch->setText("update " + table + " set BADGE = BADGE where ID = ?");
             touchRows.push_back(std::move(touch));
         }
+        // How many pages each commit wrote: the commonest count, less the row's own
+        // page, is what every commit adds to the pages it changed.
+        std::map<std::int64_t, std::size_t> commitsByWrites;
+        auto committed = [&commitsByWrites](db::Connection& connection, std::int64_t& last) {
+            const std::int64_t now = bench::pageWrites(connection);
+            ++commitsByWrites[now - last];
+            last = now;
+        };
         const std::size_t rows = practice_.options.rows;
-        const std::int64_t writesBefore =
-            pageWrites(sides.patientsConnection, sides.configConnection);
+        const std::int64_t writesBefore = pageWrites(sides);
+        std::int64_t patientsWrites = bench::pageWrites(sides.patientsConnection);
+        std::int64_t configWrites = bench::pageWrites(sides.configConnection);
         const Clock::time_point start = Clock::now();
-        for (std::size_t record = 0; record < practice_.options.patients; ++record) {
+        for (std::size_t record = 0; record < records(); ++record) {
             if (withWrites) {
                 touchPatient.setParameter(std::size_t{0},
                                           db::SqlValue::text(Practice::patientKey(record)));
                 touchPatient.execute();
             }
             sides.patientsTransaction.commitRetaining();
+            committed(sides.patientsConnection, patientsWrites);
             for (std::size_t t = 0; t < tables; ++t) {
                 if (withWrites) {
                     // Spread over the table, as a record's rows are.
@@ -591,15 +394,86 @@ double Bench::commitFloor(bool withWrites) {
                     touchRows[t]->execute();
                 }
                 sides.configTransaction.commitRetaining();
+                committed(sides.configConnection, configWrites);
             }
         }
-        seconds = secondsSince(start);
-        writesFigures(variant, sides, writesBefore, seconds);
+        result.seconds = secondsSince(start);
+        writesFigures(variant, sides, writesBefore, result.seconds);
+        const auto commonest =
+            std::max_element(commitsByWrites.begin(), commitsByWrites.end(),
+                             [](const auto& a, const auto& b) { return a.second < b.second; });
+        if (withWrites && commonest != commitsByWrites.end() && commonest->first > 0) {
+            result.fixedPerCommit = static_cast<std::size_t>(commonest->first - 1);
+            figure(variant + "_commits_at_commonest_writes",
+                   std::to_string(commonest->second) + " of " +
+                       std::to_string(records() * (1 + tables)));
+        }
         touchRows.clear();
         sides.close();
     }
     discard(copy);
-    return seconds;
+    return result;
+}
+
+void Bench::floorFigures(const RunResult& run, std::size_t fixedPerCommit, double deviceMs) {
+    figure("commit_fixed_page_writes", std::to_string(fixedPerCommit));
+    std::int64_t floorDone = 0;
+    std::int64_t floorAll = 0;
+    std::int64_t extraPatients = 0;
+    std::int64_t extraConfig = 0;
+    std::int64_t writesDone = 0;
+    std::size_t aboveFloor = 0;
+    std::vector<double> msPerWrite;
+    for (std::size_t i = 0; i < run.recordPages.size(); ++i) {
+        const bench::RecordFloor floor = bench::recordFloor(run.recordPages[i], fixedPerCommit);
+        const auto least = static_cast<std::int64_t>(floor.patientsDb + floor.configDb);
+        floorAll += least;
+        if (i >= run.recordWrites.size()) {
+            continue;
+        }
+        const bench::TimedInteraction::RecordWrites& writes = run.recordWrites[i];
+        floorDone += least;
+        writesDone += writes.patientsDb + writes.configDb;
+        extraPatients += writes.patientsDb - static_cast<std::int64_t>(floor.patientsDb);
+        extraConfig += writes.configDb - static_cast<std::int64_t>(floor.configDb);
+        aboveFloor += writes.patientsDb + writes.configDb > least ? 1 : 0;
+        if (i > 0 && writes.patientsDb + writes.configDb > 0) {
+            msPerWrite.push_back(writes.seconds * 1000.0 /
+                                 static_cast<double>(writes.patientsDb + writes.configDb));
+        }
+    }
+    figure("run_min_page_writes", std::to_string(floorDone));
+    figure("run_extra_page_writes_patients_db", std::to_string(extraPatients));
+    figure("run_extra_page_writes_config_db", std::to_string(extraConfig));
+    figure("run_records_above_floor", std::to_string(aboveFloor));
+    if (floorDone == 0 || deviceMs <= 0) {
+        return;
+    }
+    const double floorSeconds = static_cast<double>(floorDone) * deviceMs / 1000.0;
+    figure("run_min_page_writes_seconds", floorSeconds);
+    figure("ratio_page_writes_floor",
+           static_cast<double>(run.pageWrites) / static_cast<double>(floorDone));
+    if (writesDone > 0) {
+        // The records' time per page they wrote, against the device's own.
+        figure("run_records_ms_per_page_write",
+               run.recordSeconds * 1000.0 / static_cast<double>(writesDone));
+    }
+    if (!msPerWrite.empty()) {
+        // Robust against the machine's load spikes: the typical record.
+        figure("run_record_ms_per_page_write_median", bench::summarize(msPerWrite).medianMs);
+    }
+    figure("ratio_page_write_floor", run.seconds / floorSeconds);
+    if (run.recordWrites.size() < run.recordPages.size()) {
+        // The records left out would have taken as long per least page write as
+        // the ones done; the snapshot and the journal are paid once either way (the
+        // end report, one more read of the tables, is not in it).
+        const double perPage = run.recordSeconds / static_cast<double>(floorDone);
+        const double estimated = run.seconds + static_cast<double>(floorAll - floorDone) * perPage;
+        figure("run_min_page_writes_all_records", std::to_string(floorAll));
+        figure("run_seconds_estimated_all_records", estimated);
+        figure("ratio_page_write_floor_estimated_all_records",
+               estimated / (static_cast<double>(floorAll) * deviceMs / 1000.0));
+    }
 }
 
 std::size_t Bench::wrongAppointmentRows(const fs::path& configFile) {
@@ -623,7 +497,7 @@ std::size_t Bench::wrongAppointmentRows(const fs::path& configFile) {
             }
             const auto row = static_cast<std::size_t>(id - 1);
             seen[row] = true;
-            if (select.value(1).asText() != std::to_string(owners[row] + 1)) {
+            if (select.value(1).asText() != practice_.codeAfter(owners[row], records())) {
                 ++wrong;
             }
         }
@@ -647,7 +521,7 @@ std::size_t Bench::wrongPatientCodes(const fs::path& patientsFile) {
     std::size_t index = 0;
     while (select.fetch()) {
         ++index;
-        if (select.value(0).asText() != std::to_string(index)) {
+        if (select.value(0).asText() != practice_.codeAfter(index - 1, records())) {
             ++wrong;
         }
     }
@@ -667,23 +541,45 @@ int Bench::measure() {
     figure("patients", std::to_string(options.patients));
     figure("tables", std::to_string(options.tables));
     figure("rows", std::to_string(options.rows));
+    figure("records", std::to_string(records()));
     figure("forced_writes", options.forcedWrites ? "on" : "off");
     setUp();
     figure("setup_peak_rss_mb", peakRssMb());
 
-    bool correct = false;
-    const double runSeconds = run(correct);
-    figure("run_seconds", runSeconds);
-    figure("run_correct", correct ? "yes" : "no");
-    figure("patients_per_second", static_cast<double>(options.patients) / runSeconds);
-    figure("seconds_per_patient", runSeconds / static_cast<double>(options.patients));
+    // The device before, during (between records, left out of the run's time) and
+    // after the run, beside the databases, as large as the configuration database,
+    // written as the engine writes: O_DSYNC unless it was seen to use O_SYNC.
+    std::cerr << "# device sync writes\n";
+    bench::DeviceSyncWrites device(folder_ / "device-sync-write.bin", fs::file_size(configMaster_),
+                                   pageSize_, engineSyncFlag_ == O_SYNC ? O_SYNC : O_DSYNC,
+                                   options.seed);
+    std::vector<double> deviceTimes = deviceSyncWrites(device, "before", kDeviceWrites);
+    std::vector<double> during;
+    const RunResult run = this->run(device, during);
+    const bench::SyncWriteFigures duringFigures = bench::summarize(during);
+    figure("device_sync_write_ms_during", duringFigures.meanMs);
+    figure("device_sync_write_median_ms_during", duringFigures.medianMs);
+    deviceTimes.insert(deviceTimes.end(), during.begin(), during.end());
+    const std::vector<double> after = deviceSyncWrites(device, "after", kDeviceWrites);
+    deviceTimes.insert(deviceTimes.end(), after.begin(), after.end());
+    const bench::SyncWriteFigures allFigures = bench::summarize(deviceTimes);
+    figure("device_sync_write_ms_all", allFigures.meanMs);
+    figure("device_sync_write_p90_ms_all", allFigures.p90Ms);
+    const double deviceMs = duringFigures.meanMs;
+    figure("device_sync_writes", std::to_string(duringFigures.writes));
+    figure("device_sync_write_ms", deviceMs);
+    figure("run_seconds", run.seconds);
+    figure("run_correct", run.correct ? "yes" : "no");
+    figure("patients_per_second", static_cast<double>(records()) / run.seconds);
+    figure("seconds_per_patient", run.seconds / static_cast<double>(records()));
 
-    const double emptyFloorSeconds = commitFloor(false);
-    figure("commit_floor_empty_seconds", emptyFloorSeconds);
-    const double floorSeconds = commitFloor(true);
-    figure("commit_floor_seconds", floorSeconds);
-    figure("commit_floor_commits", std::to_string(options.patients * (1 + options.tables)));
-    figure("ratio_commit_floor", runSeconds / floorSeconds);
+    const FloorResult empty = commitFloor(false);
+    figure("commit_floor_empty_seconds", empty.seconds);
+    const FloorResult floor = commitFloor(true);
+    figure("commit_floor_seconds", floor.seconds);
+    figure("commit_floor_commits", std::to_string(records() * (1 + options.tables)));
+    figure("ratio_commit_floor", run.seconds / floor.seconds);
+    floorFigures(run, floor.fixedPerCommit, deviceMs);
 
     if (!options.skipStraightforward) {
         std::size_t wrongRows = 0;
@@ -692,21 +588,21 @@ int Bench::measure() {
         // The straightforward form renumbers rows again when a new code equals a
         // later patient's old code: this many rows end with another patient's code.
         figure("straightforward_wrong_rows", std::to_string(wrongRows));
-        figure("ratio_straightforward", straightSeconds / runSeconds);
+        figure("ratio_straightforward", straightSeconds / run.seconds);
     }
     figure("peak_rss_mb", peakRssMb());
     if (options.keep) {
         figure("kept_folder", folder_.string());
     }
-    return correct ? 0 : 1;
+    return run.correct ? 0 : 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     try {
-        Bench bench(parseOptions(argc, argv));
-        return bench.measure();
+        Bench benchmark(bench::parseOptions(argc, argv));
+        return benchmark.measure();
     } catch (const std::exception& error) {
         std::cerr << "renumber_bench: " << error.what() << "\n";
         return 3;
