@@ -15,7 +15,13 @@ cd "$top"
 # An anchored header filter: a checkout under some ".../src/" folder must not pull
 # in the generated headers of the build folder.
 # clang-tidy counts the warnings it hid (system headers) in a line of its own.
-find "$top/src" -type f -name '*.cpp' -print0 | sort -z |
+# Only the sources this build compiles: the other platform's seam files need that
+# platform's headers (the Windows cross check builds them).
+python3 - "$build/compile_commands.json" "$top/src/" <<'PY' | sort -z |
+import json, sys
+files = {entry["file"] for entry in json.load(open(sys.argv[1]))}
+sys.stdout.write("".join(f + "\0" for f in sorted(files) if f.startswith(sys.argv[2])))
+PY
     xargs -0 -n 1 -P "$(nproc)" clang-tidy -p "$build" --quiet --warnings-as-errors='*' \
         --header-filter="^$top/src/" 2>&1 |
     sed -u -E '/^[0-9]+ warnings?( and [0-9]+ errors?)? generated\.$/d'
