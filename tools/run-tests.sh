@@ -5,7 +5,8 @@
 # In order: the formatting of src/, tests/ and bench/; a build into build/ in which
 # every warning is an error; clang-tidy over src/; the tests; then a second build
 # into build-asan/ with AddressSanitizer and UndefinedBehaviorSanitizer and the whole
-# suite again on it. The first failure ends it.
+# suite again on it; the Windows cross build and its tests under wine. The first
+# failure ends it.
 #
 # Usage: bash tools/run-tests.sh [--quick]
 #   --quick  only build into build/ and run the tests there
