@@ -42,6 +42,19 @@ std::string recordText(const JournalPatient& patient) {
            ", nuovo codice " + quoted(patient.newCode) + ")";
 }
 
+// What the operator can do next. Without the rights to write, pressing "Esegui"
+// again cannot help; everything else (a held row, a lost server, a full disk) can
+// pass.
+std::string nextStep(const std::exception& error) {
+    const auto* database = dynamic_cast<const db::DatabaseError*>(&error);
+    if (database != nullptr && database->hasStatusCode(isc_no_priv)) {
+        return "L'utente delle credenziali non ha il permesso di modificare questa tabella: "
+               "chiedere all'amministratore del database di concederlo, poi premere di nuovo "
+               "\"Esegui\" per completare la conversione.";
+    }
+    return kAgainHint;
+}
+
 }  // namespace
 
 const db::DatabaseError* RunStopped::databaseError() const {
@@ -171,7 +184,7 @@ void RenumberingRun::writePatient(const JournalPatient& patient) {
             "La conversione si è fermata al paziente " + recordText(patient) +
                 ": il suo codice non è stato cambiato. I pazienti precedenti hanno già il nuovo "
                 "codice, con i loro appuntamenti. " +
-                kAgainHint + "\r\n" + error.what(),
+                nextStep(error) + "\r\n" + error.what(),
             std::current_exception());
     }
 }
@@ -209,7 +222,7 @@ void RenumberingRun::updateAppointments(const RunPlan& plan, std::size_t index,
                     " hanno ancora quello vecchio. I pazienti precedenti hanno già il nuovo "
                     "codice, "
                     "con i loro appuntamenti. " +
-                    kAgainHint + "\r\n" + error.what(),
+                    nextStep(error) + "\r\n" + error.what(),
                 std::current_exception());
         }
     }

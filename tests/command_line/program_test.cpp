@@ -2,6 +2,8 @@
 // run, the check that changes nothing, refusals, usage errors and a stop signal.
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -342,6 +344,74 @@ TEST(CommandLine, AStopSignalEndsTheRunAfterARecordAndARunAgainCompletesIt) {
               std::vector<std::string>{std::to_string(kPatients)});
     EXPECT_EQ(practice.config("select count(*) from AG1 where BADGE = cast(ID as varchar(20))"),
               std::vector<std::string>{std::to_string(kPatients)});
+}
+
+// The question is asked on a terminal; a stop signal while it waits for the answer
+// ends the program with 1 at once, and nothing has changed.
+TEST(CommandLine, AStopSignalAtTheQuestionEndsTheProgramAndChangesNothing) {
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal == SIGINT ? "SIGINT" : "SIGTERM");
+        PracticeFixture practice(threePatients(), agendaSql());
+        const Program program(practice);
+        const std::vector<std::string> before = content(practice);
+        std::vector<std::string> arguments = program.on(practice, {});
+        arguments.insert(arguments.begin(), kProgram);
+        std::vector<char*> argv;
+        for (std::string& argument : arguments) {
+            argv.push_back(argument.data());
+        }
+        argv.push_back(nullptr);
+        std::vector<std::string> environment =
+            testing_support::environmentWith({"XDG_DATA_HOME=" + program.dataHome().string(),
+                                              "XDG_CONFIG_HOME=" + program.configHome().string()});
+        std::vector<char*> envp;
+        for (std::string& entry : environment) {
+            envp.push_back(entry.data());
+        }
+        envp.push_back(nullptr);
+
+        int terminal = -1;
+        const pid_t pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::execve(kProgram.c_str(), argv.data(), envp.data());
+            ::_exit(127);
+        }
+        std::string shown;
+        // Only bounds against a hung program, never a measure of speed.
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!contains(shown, "[s/N]") && std::chrono::steady_clock::now() < deadline) {
+            pollfd ready{terminal, POLLIN, 0};
+            if (::poll(&ready, 1, 100) > 0) {
+                char buffer[512];
+                const ssize_t got = ::read(terminal, buffer, sizeof buffer);
+                if (got <= 0) {
+                    break;
+                }
+                shown.append(buffer, static_cast<std::size_t>(got));
+            }
+        }
+        ASSERT_TRUE(contains(shown, "[s/N]")) << shown;
+        ::kill(pid, signal);
+        int status = 0;
+        deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (::waitpid(pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, &status, 0);
+                ::close(terminal);
+                FAIL() << "the program hung after the signal:\n" << shown;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ::close(terminal);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_EQ(content(practice), before);
+        for (const fs::path& file : program.journalFiles()) {
+            EXPECT_NE(file.extension(), ".journal") << file;
+        }
+    }
 }
 
 }  // namespace

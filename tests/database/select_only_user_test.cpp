@@ -127,6 +127,8 @@ TEST(SelectOnlyUserTest, RunStopsAtTheFirstPatientAndChangesNeitherDatabase) {
     EXPECT_NE(message.find("no permission for UPDATE access to TABLE ANAGRAFICA"),
               std::string::npos)
         << message;
+    // Pressing "Esegui" again cannot help without the right: the message says so.
+    EXPECT_NE(message.find("non ha il permesso di modificare"), std::string::npos) << message;
     EXPECT_EQ(answers.questions.size(), 1U);
     EXPECT_TRUE(answers.ends.empty());
     EXPECT_EQ(practice.badges(), (std::vector<std::string>{"10:3", "20:7"}));
