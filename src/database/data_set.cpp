@@ -26,13 +26,6 @@ constexpr const char* kServerFilledColumnsSql =
     "where rf.RDB$RELATION_NAME = ? and (rf.RDB$DEFAULT_SOURCE is not null "
     "or f.RDB$DEFAULT_SOURCE is not null or f.RDB$COMPUTED_BLR is not null)";
 
-std::string trimRight(std::string text) {
-    while (!text.empty() && text.back() == ' ') {
-        text.pop_back();
-    }
-    return text;
-}
-
 }  // namespace
 
 DataSet::DataSet(std::string name, Connection& connection, Transaction& transaction)
@@ -131,7 +124,7 @@ bool DataSet::needsRefresh() {
         lookup.setParameter(size_t{0}, SqlValue::text(relation));
         lookup.execute();
         while (lookup.fetch()) {
-            const std::string field = trimRight(lookup.value(0).asText());
+            const std::string field = withoutTrailingBlanks(lookup.value(0).asText());
             for (const ColumnInfo& column : select_->columns()) {
                 if (column.relation == relation && column.field == field) {
                     return true;

@@ -24,4 +24,11 @@ inline std::string upperSqlName(std::string_view name) {
     return result;
 }
 
+// SQL compares texts as if the shorter were padded with blanks, and CHAR values
+// arrive padded: without the trailing blanks, two texts SQL calls equal are equal.
+inline std::string withoutTrailingBlanks(std::string text) {
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
 }  // namespace db

@@ -12,14 +12,6 @@ namespace renumbering {
 
 namespace {
 
-// SQL compares texts as if the shorter were padded with blanks.
-std::string withoutTrailingBlanks(std::string text) {
-    while (!text.empty() && text.back() == ' ') {
-        text.pop_back();
-    }
-    return text;
-}
-
 // The plain decimal form of a number written as text, blanks around it allowed:
 // no sign for zero, no leading zeros, no trailing zeros after the point.
 std::optional<std::string> plainDecimal(const std::string& text) {
@@ -168,7 +160,7 @@ std::optional<std::string> AppointmentOwnership::codeKey(const TableRows& rows,
     if (rows.numeric) {
         return plainDecimal(code);
     }
-    return withoutTrailingBlanks(code);
+    return db::withoutTrailingBlanks(code);
 }
 
 std::string AppointmentOwnership::problem(const std::string& table) const {

@@ -26,13 +26,6 @@ constexpr const char* kIdField = "CODICE_CLIENTE";
 constexpr const char* kCurrentCodesSql =
     "select CODICE_CLIENTE, BADGE from ANAGRAFICA where CLI_FOR = 0";
 
-std::string withoutTrailingBlanks(std::string text) {
-    while (!text.empty() && text.back() == ' ') {
-        text.pop_back();
-    }
-    return text;
-}
-
 CurrentCodes readCurrentCodes(db::DataSet& patients) {
     db::SqlStatement select(patients.connection(), patients.transaction());
     select.setNamedParameters(false);
@@ -41,7 +34,7 @@ CurrentCodes readCurrentCodes(db::DataSet& patients) {
     CurrentCodes codes;
     while (select.fetch()) {
         const db::SqlValue badge = select.value(1);
-        codes[select.value(0).asText()] = {badge.isNull, withoutTrailingBlanks(badge.asText())};
+        codes[select.value(0).asText()] = {badge.isNull, db::withoutTrailingBlanks(badge.asText())};
     }
     select.close();
     return codes;
@@ -108,7 +101,7 @@ void planFresh(const RunComponents& components, bool updateAppointments, RunPlan
         } else {
             const db::SqlValue& badge = patients.fieldValue(kBadgeField);
             patient.originalNull = badge.isNull;
-            patient.original = withoutTrailingBlanks(badge.asText());
+            patient.original = db::withoutTrailingBlanks(badge.asText());
         }
         journal.patients.push_back(std::move(patient));
     }
@@ -287,7 +280,7 @@ void checkDatabases(const RunComponents& components, RunPlan& plan) {
 }  // namespace
 
 bool holdsCode(const CurrentCode& current, bool isNull, const std::string& code) {
-    return current.isNull == isNull && (isNull || current.code == withoutTrailingBlanks(code));
+    return current.isNull == isNull && (isNull || current.code == db::withoutTrailingBlanks(code));
 }
 
 void RunPlan::requireUsable() const {
