@@ -241,6 +241,12 @@ std::vector<TableTally> RenumberingRun::tally(const RunPlan& plan) {
         const AppointmentOwnership::TableRows& rows = plan.journal.snapshot.at(table);
         const std::unordered_map<std::string, std::size_t> ownerOfKey =
             rowOwners(rows, plan.journal.patients);
+        // Each patient's new code as the table compares it, once, not once per row.
+        std::vector<std::optional<std::string>> newCodeKeys;
+        newCodeKeys.reserve(plan.journal.patients.size());
+        for (const JournalPatient& patient : plan.journal.patients) {
+            newCodeKeys.push_back(AppointmentOwnership::codeKey(rows, patient.newCode));
+        }
         TableTally tally{table};
         try {
             select.setText("select RDB$DB_KEY, BADGE from " + table);
@@ -251,8 +257,7 @@ std::vector<TableTally> RenumberingRun::tally(const RunPlan& plan) {
                 const db::SqlValue badge = select.value(1);
                 if (found != ownerOfKey.end() && !badge.isNull &&
                     AppointmentOwnership::codeKey(rows, badge.asText()) ==
-                        AppointmentOwnership::codeKey(
-                            rows, plan.journal.patients[found->second].newCode)) {
+                        newCodeKeys[found->second]) {
                     ++carried;
                 }
             }
