@@ -282,18 +282,10 @@ TEST(CommandLine, AStopSignalEndsTheRunAfterARecordAndARunAgainCompletesIt) {
     std::vector<std::string> environment =
         testing_support::environmentWith({"XDG_DATA_HOME=" + program.dataHome().string(),
                                           "XDG_CONFIG_HOME=" + program.configHome().string()});
-    std::vector<char*> envp;
-    for (std::string& entry : environment) {
-        envp.push_back(entry.data());
-    }
-    envp.push_back(nullptr);
+    std::vector<char*> envp = testing_support::execPointers(environment);
     std::vector<std::string> arguments = program.on(practice, {"--yes"});
     arguments.insert(arguments.begin(), kProgram);
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
+    std::vector<char*> argv = testing_support::execPointers(arguments);
     pid_t pid = -1;
     ASSERT_EQ(::posix_spawn(&pid, kProgram.c_str(), &actions, nullptr, argv.data(), envp.data()),
               0);
@@ -356,19 +348,11 @@ TEST(CommandLine, AStopSignalAtTheQuestionEndsTheProgramAndChangesNothing) {
         const std::vector<std::string> before = content(practice);
         std::vector<std::string> arguments = program.on(practice, {});
         arguments.insert(arguments.begin(), kProgram);
-        std::vector<char*> argv;
-        for (std::string& argument : arguments) {
-            argv.push_back(argument.data());
-        }
-        argv.push_back(nullptr);
+        std::vector<char*> argv = testing_support::execPointers(arguments);
         std::vector<std::string> environment =
             testing_support::environmentWith({"XDG_DATA_HOME=" + program.dataHome().string(),
                                               "XDG_CONFIG_HOME=" + program.configHome().string()});
-        std::vector<char*> envp;
-        for (std::string& entry : environment) {
-            envp.push_back(entry.data());
-        }
-        envp.push_back(nullptr);
+        std::vector<char*> envp = testing_support::execPointers(environment);
 
         int terminal = -1;
         const pid_t pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);

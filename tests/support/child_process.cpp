@@ -56,16 +56,6 @@ private:
     std::array<int, 2> fds_{-1, -1};
 };
 
-std::vector<char*> pointers(std::vector<std::string>& strings) {
-    std::vector<char*> result;
-    result.reserve(strings.size() + 1);
-    for (std::string& s : strings) {
-        result.push_back(s.data());
-    }
-    result.push_back(nullptr);
-    return result;
-}
-
 // The file that execve is to run: after fork only execve is safe, and it does not
 // search PATH.
 std::string executablePath(const std::string& program) {
@@ -167,8 +157,8 @@ ChildResult runChild(const std::string& program, const std::vector<std::string>&
     std::vector<std::string> args{program};
     args.insert(args.end(), arguments.begin(), arguments.end());
     std::vector<std::string> env = environmentWith(environment);
-    std::vector<char*> argv = pointers(args);
-    std::vector<char*> envp = pointers(env);
+    std::vector<char*> argv = execPointers(args);
+    std::vector<char*> envp = execPointers(env);
 
     Pipe out;
     Pipe err;
@@ -226,6 +216,16 @@ ChildResult runChild(const std::string& program, const std::vector<std::string>&
     result.exited = WIFEXITED(status);
     result.exitCode = result.exited ? WEXITSTATUS(status) : -1;
     result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    return result;
+}
+
+std::vector<char*> execPointers(std::vector<std::string>& strings) {
+    std::vector<char*> result;
+    result.reserve(strings.size() + 1);
+    for (std::string& s : strings) {
+        result.push_back(s.data());
+    }
+    result.push_back(nullptr);
     return result;
 }
 

@@ -32,4 +32,8 @@ ChildResult runChild(const std::string& program, const std::vector<std::string>&
                      const std::vector<std::string>& environment = {},
                      std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
+// The form exec and posix_spawn take strings in: pointers into them, then nullptr.
+// The strings must outlive the result.
+std::vector<char*> execPointers(std::vector<std::string>& strings);
+
 }  // namespace testing_support

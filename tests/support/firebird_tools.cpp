@@ -13,6 +13,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "support/child_process.h"
+
 extern char** environ;  // NOLINT: POSIX declares it nowhere else
 
 namespace testing_support {
@@ -53,16 +55,6 @@ private:
     std::filesystem::path path_;
 };
 
-std::vector<char*> pointers(std::vector<std::string>& strings) {
-    std::vector<char*> result;
-    result.reserve(strings.size() + 1);
-    for (std::string& s : strings) {
-        result.push_back(s.data());
-    }
-    result.push_back(nullptr);
-    return result;
-}
-
 std::string scriptEnd(const std::string& sql) {
     // The lone ";" ends a last statement that lacks its terminator; isql ignores it
     // otherwise.
@@ -75,8 +67,8 @@ std::string scriptEnd(const std::string& sql) {
 std::string runTool(std::vector<std::string> args, const std::vector<std::string>& environment,
                     const std::string& script = {}) {
     std::vector<std::string> env = environmentWith(environment);
-    std::vector<char*> argv = pointers(args);
-    std::vector<char*> envp = pointers(env);
+    std::vector<char*> argv = execPointers(args);
+    std::vector<char*> envp = execPointers(env);
 
     // Close-on-exec keeps the write end out of tool processes that other threads start,
     // which would hold the pipe open.

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "database/credentials.h"
+#include "support/child_process.h"
 #include "support/firebird_tools.h"
 #include "support/temp_dir.h"
 
@@ -57,16 +58,6 @@ std::optional<fs::path> findProgram(const std::string& name) {
     return std::nullopt;
 }
 
-std::vector<char*> pointers(std::vector<std::string>& strings) {
-    std::vector<char*> result;
-    result.reserve(strings.size() + 1);
-    for (std::string& s : strings) {
-        result.push_back(s.data());
-    }
-    result.push_back(nullptr);
-    return result;
-}
-
 // A child process with its output sent to a file; killed if still running at the end.
 class Child {
 public:
@@ -79,8 +70,8 @@ public:
         posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND,
                                          0600);
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        std::vector<char*> argv = pointers(args);
-        std::vector<char*> envp = pointers(environment);
+        std::vector<char*> argv = testing_support::execPointers(args);
+        std::vector<char*> envp = testing_support::execPointers(environment);
         const int error = posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
         if (error != 0) {

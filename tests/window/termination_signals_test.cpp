@@ -21,6 +21,7 @@
 #include <sstream>
 #include <thread>
 
+#include "support/child_process.h"
 #include "support/db_helpers.h"
 #include "window/auto_select_edit.h"
 #include "window_test_support.h"
@@ -233,12 +234,7 @@ TEST_P(ProgramSignal, WhileIdleEndsTheProgramAsAClose) {
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     std::vector<std::string> environment =
         testing_support::environmentWith({"QT_QPA_PLATFORM=offscreen"});
-    std::vector<char*> envp;
-    envp.reserve(environment.size() + 1);
-    for (std::string& entry : environment) {
-        envp.push_back(entry.data());
-    }
-    envp.push_back(nullptr);
+    std::vector<char*> envp = testing_support::execPointers(environment);
     std::string arg0 = program;
     char* argv[] = {arg0.data(), nullptr};
     pid_t pid = -1;
