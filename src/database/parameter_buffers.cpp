@@ -47,4 +47,18 @@ std::string buildReadOnlyTransactionParameterBuffer() {
     return buildTransactionParameterBuffer() + static_cast<char>(isc_tpb_read);
 }
 
+std::string buildReservingTransactionParameterBuffer(const std::vector<std::string>& tables) {
+    std::string buffer = buildTransactionParameterBuffer();
+    for (const std::string& table : tables) {
+        if (table.empty() || table.size() > 255) {
+            throw DatabaseError::client("Table name not valid for a reservation: " + table);
+        }
+        buffer += static_cast<char>(isc_tpb_lock_write);
+        buffer += static_cast<char>(table.size());
+        buffer += table;
+        buffer += static_cast<char>(isc_tpb_protected);
+    }
+    return buffer;
+}
+
 }  // namespace db

@@ -22,5 +22,10 @@ std::string buildDatabaseParameterBuffer(const std::vector<std::string>& paramLi
 std::string buildTransactionParameterBuffer();
 // The same for a transaction that only reads.
 std::string buildReadOnlyTransactionParameterBuffer();
+// The usual items, then each table reserved for protected write (isc_tpb_lock_write,
+// the name's length and bytes, isc_tpb_protected): other transactions may read the
+// tables but not write them until this one ends. A name over 255 bytes is refused
+// with a client DatabaseError.
+std::string buildReservingTransactionParameterBuffer(const std::vector<std::string>& tables);
 
 }  // namespace db

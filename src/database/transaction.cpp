@@ -38,13 +38,25 @@ void Transaction::start() {
     connection_.requireOpen();
     static const std::string readWrite = buildTransactionParameterBuffer();
     static const std::string readOnly = buildReadOnlyTransactionParameterBuffer();
-    const std::string& tpb = access_ == Access::ReadOnly ? readOnly : readWrite;
+    const std::string reserving = reservations_.empty()
+                                      ? std::string()
+                                      : buildReservingTransactionParameterBuffer(reservations_);
+    const std::string& tpb = !reserving.empty()              ? reserving
+                             : access_ == Access::ReadOnly ? readOnly
+                                                           : readWrite;
     ISC_STATUS_ARRAY status{};
     isc_tr_handle handle = 0;
     connection_.api().start_transaction(status, &handle, 1, connection_.handle(),
                                         static_cast<unsigned short>(tpb.size()), tpb.data());
     throwIfFailed(connection_.api(), status);
     handle_ = handle;
+}
+
+void Transaction::setReservations(std::vector<std::string> tables) {
+    if (active()) {
+        throw DatabaseError::client("Cannot change the reservations of an active transaction");
+    }
+    reservations_ = std::move(tables);
 }
 
 void Transaction::commitRetaining() {

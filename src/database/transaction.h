@@ -2,6 +2,7 @@
 
 #include <ibase.h>
 
+#include <string>
 #include <vector>
 
 #include "database/connection.h"
@@ -39,6 +40,13 @@ public:
 
     Connection& connection() { return connection_; }
     bool active() const { return handle_ != 0; }
+
+    // Tables (as the server names them) that the next start reserves for protected
+    // write, so that no other transaction writes them while this one lives, commits
+    // with retaining included. Empty: the usual buffer. Only while inactive, else
+    // throws a client error; the reservation ends only when the transaction does.
+    void setReservations(std::vector<std::string> tables);
+    const std::vector<std::string>& reservations() const { return reservations_; }
     isc_tr_handle* handle() { return &handle_; }
 
     // Does nothing when active. Throws kDatabaseClosed when the connection is closed,
@@ -70,6 +78,7 @@ private:
 
     Connection& connection_;
     Access access_;
+    std::vector<std::string> reservations_;
     isc_tr_handle handle_ = 0;
     std::vector<BoundObject*> users_;
 };

@@ -126,9 +126,10 @@ std::string otherAttachmentsWarning(const std::vector<OtherAttachment>& patients
         count == 1 ? std::string("Attenzione: c'è un'altra connessione aperta ai database, da ")
                    : "Attenzione: ci sono " + std::to_string(count) +
                          " altre connessioni aperte ai database, da ";
+    // The run reserves the tables it changes: the others can read them, not write them.
     return opening + named +
-           ". Gli appuntamenti registrati durante la conversione potrebbero finire al paziente "
-           "sbagliato: chiudere prima il programma dello studio sulle altre postazioni.";
+           ". Finché la conversione lavora, da lì non si potranno modificare né i pazienti né "
+           "gli appuntamenti (si potranno solo leggere): chi ci prova riceverà un errore.";
 }
 
 }  // namespace renumbering

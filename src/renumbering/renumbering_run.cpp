@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <ctime>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "database/connection.h"
 #include "database/data_set.h"
@@ -17,6 +18,10 @@
 #include "renumbering/message_text.h"
 #include "renumbering/run_plan.h"
 #include "renumbering/run_report.h"
+#include "renumbering/run_state.h"
+#include "renumbering/run_steps.h"
+#include "renumbering/table_reservation.h"
+#include "renumbering/content_digest.h"
 
 namespace renumbering {
 
@@ -77,81 +82,83 @@ RenumberingRun::RenumberingRun(RunComponents components, RunInteraction& interac
 RenumberingRun::~RenumberingRun() = default;
 
 void RenumberingRun::execute() {
-    db::DataSet& patients = components_.patients;
     const bool appointments = interaction_.updateAppointments();
 
     // Nothing is changed before the question: answering No leaves the databases
-    // as they were.
-    const std::optional<fs::path> journalFile = findRunJournal(components_);
-    std::string question = kConfirmText;
-    if (journalFile) {
-        question += std::string("\n") + kResumeLine;
+    // as they were. A run at work elsewhere, or a pair whose two databases do not
+    // carry the same run, is refused at once.
+    RunState state = readRunState(components_, appointments, true);
+    if (!state.refusals.empty()) {
+        std::rethrow_exception(state.refusals.front());
     }
+    std::string question = kConfirmText + state.questionLines();
     if (const std::string warning = otherAttachmentsLine(components_); !warning.empty()) {
         question += "\n" + warning;
     }
     if (!interaction_.confirm(question)) {
         return;
     }
-    RunPlan plan = planRun(components_, appointments, journalFile);
+    bool finished = false;
+    {
+        std::vector<std::string> reserved;
+        if (appointments) {
+            reserved = TableReservation::existingTables(
+                components_, state.journal ? state.journal->tableOrder : components_.tables.names());
+        }
+        const TableReservation reservation(components_, reserved);
+        finished = workReserved(state, appointments);
+    }
+    if (finished) {
+        interaction_.showEnd(kEndText);
+    }
+}
+
+bool RenumberingRun::workReserved(RunState& state, bool appointments) {
+    RunPlan plan = planRun(components_, appointments, state);
     journalSeconds_ += plan.journalSeconds;
     plan.requireUsable();
     if (plan.nothingToDo) {
-        interaction_.showEnd(kEndText);
-        return;
+        return true;
     }
     if (!plan.resumed) {
         const Clock::time_point start = Clock::now();
         plan.journalFile = writeJournal(plan.journal, components_.journalFolder);
+        recordRun(plan, state);
         journalSeconds_ += secondsSince(start);
     }
 
-    // Patients before the last one that shows the interrupted run's work are complete,
-    // appointments included: the run goes in order and stops at the first failure.
-    std::size_t firstIncomplete = 0;
-    if (plan.resumed) {
-        for (std::size_t i = 0; i < plan.journal.patients.size(); ++i) {
-            const JournalPatient& patient = plan.journal.patients[i];
-            const auto found = plan.current.find(patient.id);
-            const bool changed = patient.originalNull || patient.original != patient.newCode;
-            if (found != plan.current.end() && changed &&
-                holdsCode(found->second, false, patient.newCode)) {
-                firstIncomplete = i;
-            }
-        }
+    const std::vector<RunStep> steps = planSteps(plan);
+    db::DataSet& patients = components_.patients;
+    const std::unordered_set<std::string> added(plan.added.begin(), plan.added.end());
+    std::vector<TableTally> tallies;
+    for (const std::string& table : plan.journal.tableOrder) {
+        tallies.push_back({table});
     }
-
     patients.first();
-    const std::vector<std::string>& tables = plan.journal.tableOrder;
-    for (std::size_t i = 0; i < plan.journal.patients.size(); ++i) {
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const RunStep& step = steps[i];
         const JournalPatient& patient = plan.journal.patients[i];
+        // Patients added since the run began keep their codes.
+        while (!patients.eof() && added.count(patients.fieldAsText(kIdField)) != 0) {
+            patients.next();
+        }
         const bool inRegister = !patients.eof() && patients.fieldAsText(kIdField) == patient.id;
-        // Rows are handed out in run order, also for patients already done, so that
-        // each row goes to the same patient as in the run that began.
-        std::vector<std::string> keysPerTable;
-        if (plan.journal.updateAppointments) {
-            for (const std::string& table : tables) {
-                keysPerTable.push_back(plan.ownership->claim(table, patient.original));
-            }
-        }
-        bool done = false;
-        if (plan.resumed) {
-            const auto found = plan.current.find(patient.id);
-            done = found == plan.current.end() || holdsCode(found->second, false, patient.newCode);
-        }
-        const bool carry = plan.journal.updateAppointments && (!done || i >= firstIncomplete);
-        if (inRegister && !done) {
+        if (inRegister && step.writePatient) {
             writePatient(patient);
         }
-        if (carry) {
-            updateAppointments(plan, i, keysPerTable);
+        if (step.carryAppointments) {
+            updateAppointments(plan, i, step.keysPerTable);
+            for (std::size_t t = 0; t < tallies.size(); ++t) {
+                tallies[t].carried += step.keysPerTable[t].size() /
+                                      std::max<std::size_t>(1, plan.ownership->rows(tallies[t].table)->keyLength);
+            }
         }
-        if (!done || carry) {
+        if (step.writePatient || step.carryAppointments) {
             interaction_.showProgress(kProgressPrefix + patient.newCode);
         }
-        interaction_.showCount(i + 1, plan.journal.patients.size());
+        interaction_.showCount(i + 1, steps.size());
         if (interaction_.stopRequested()) {
-            return;
+            return false;
         }
         if (inRegister) {
             patients.next();
@@ -159,12 +166,76 @@ void RenumberingRun::execute() {
     }
 
     const Clock::time_point start = Clock::now();
-    const std::vector<TableTally> tallies = tally(plan);
+    // Rows moved before an interruption are counted from the tables as they stand;
+    // in one uninterrupted run nobody else could write them, and each claimed row
+    // was carried.
+    if (plan.resumed) {
+        tallies = tally(plan);
+    }
     reportPath_ = writeRunReport(plan.journal, tallies, components_.journalFolder);
-    std::error_code ignored;
-    fs::remove(*plan.journalFile, ignored);
+    finishRecords(state);
+    removeLocalCopies(plan);
     journalSeconds_ += secondsSince(start);
-    interaction_.showEnd(kEndText);
+    return true;
+}
+
+void RenumberingRun::recordRun(const RunPlan& plan, RunState& state) {
+    const RunJournal& journal = plan.journal;
+    RunRecord record;
+    record.runId = journal.runId;
+    record.stage = RunStage::Preparing;
+    record.startedAt = journal.startedAt;
+    record.hostName = journal.hostName;
+    record.osUser = journal.osUser;
+    record.updateAppointments = journal.updateAppointments;
+    record.patientsDatabase = journal.patientsDatabase.name;
+    record.configDatabase = journal.configDatabase.name;
+    if (!state.patientsLock) {
+        state.patientsLock =
+            std::make_unique<RunRecordLock>(components_.patients.connection(), "dei pazienti");
+    }
+    // Both records are there before the patients database says the run is at work: a
+    // run that stops before that has changed nothing and is set aside.
+    RunRecord patientsRecord = record;
+    patientsRecord.journal = journalText(journal);
+    patientsRecord.journalSha256 = platform::sha256Hex(patientsRecord.journal);
+    state.patientsLock->record(patientsRecord);
+    if (journal.updateAppointments) {
+        if (!state.configLock) {
+            state.configLock =
+                std::make_unique<RunRecordLock>(components_.configConnection, "di configurazione");
+        }
+        record.stage = RunStage::Working;
+        state.configLock->record(record);
+    }
+    state.patientsLock->setStage(RunStage::Working);
+}
+
+void RenumberingRun::finishRecords(RunState& state) {
+    // The configuration database says first that the run is over, so that a crash
+    // between the removals leaves a record that a later run sets aside, never a pair
+    // whose databases disagree about a run at work.
+    if (state.configLock) {
+        state.configLock->setStage(RunStage::Finished);
+    }
+    state.patientsLock->remove();
+    if (state.configLock) {
+        state.configLock->remove();
+    }
+}
+
+void RenumberingRun::removeLocalCopies(const RunPlan& plan) {
+    std::error_code ignored;
+    if (plan.journalFile) {
+        fs::remove(*plan.journalFile, ignored);
+    }
+    db::Connection& connection = components_.patients.connection();
+    for (const LocalJournal& local : findJournals(
+             components_.journalFolder, {connection.databaseName(), connection.creationStamp()})) {
+        if (local.runId == plan.journal.runId) {
+            fs::remove(local.file, ignored);
+        }
+    }
 }
 
 void RenumberingRun::writePatient(const JournalPatient& patient) {

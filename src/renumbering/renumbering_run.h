@@ -23,6 +23,7 @@ namespace renumbering {
 
 class AppointmentStatements;
 struct RunPlan;
+struct RunState;
 
 // A run that stopped at a record. The message says where and what to do next; the
 // database error that caused it, if one did, is kept for those who must tell kinds
@@ -92,6 +93,12 @@ public:
     double journalSeconds() const { return journalSeconds_; }
 
 private:
+    // The run from its plan to its end, while the tables are reserved. False when it
+    // stopped on request.
+    bool workReserved(RunState& state, bool appointments);
+    void recordRun(const RunPlan& plan, RunState& state);
+    void finishRecords(RunState& state);
+    void removeLocalCopies(const RunPlan& plan);
     void writePatient(const JournalPatient& patient);
     void updateAppointments(const RunPlan& plan, std::size_t index,
                             const std::vector<std::string>& keysPerTable);

@@ -8,6 +8,7 @@
 #include "database/database_error.h"
 #include "database/sql_statement.h"
 #include "renumbering/message_text.h"
+#include "renumbering/run_state.h"
 
 namespace renumbering {
 
@@ -150,7 +151,9 @@ RunCheck checkRun(const RunComponents& components, bool updateAppointments) {
     check.patientsDatabase = components.patients.connection().databaseName();
     check.configDatabase = components.configConnection.databaseName();
     check.otherAttachments = otherAttachmentsLine(components);
-    check.plan = planRun(components, updateAppointments, findRunJournal(components));
+    const RunState state = readRunState(components, updateAppointments, false);
+    check.strayJournals = state.strayJournals;
+    check.plan = planRun(components, updateAppointments, state);
     const RunPlan& plan = check.plan;
     countPatients(check);
     if (plan.journal.updateAppointments && plan.ownership) {
@@ -168,12 +171,16 @@ std::string checkReportText(const RunCheck& check) {
     text += "Database di configurazione: " + check.configDatabase + "\n";
     text +=
         std::string("Aggiorna Appuntamenti: ") + (check.updateAppointments ? "sì" : "no") + "\n";
-    if (plan.journalFile) {
-        text += "Conversione interrotta: registro " + plan.journalFile->string() +
-                (plan.refusals.empty() ? ", verrà completata" : "") + "\n";
-        if (!plan.journal.startedAt.empty()) {
-            text += "  iniziata il " + plan.journal.startedAt + "\n";
-        }
+    if (plan.resumed) {
+        text += std::string("Conversione interrotta, registrata nei database") +
+                (plan.refusals.empty() ? ": verrebbe completata" : "") + "\n";
+        text += "  iniziata il " + plan.journal.startedAt + " sulla postazione " +
+                plan.journal.hostName + " (utente " + plan.journal.osUser + ")\n";
+    }
+    for (const std::filesystem::path& file : check.strayJournals) {
+        text += "Registro non usato (questi database non registrano la sua conversione; si può "
+                "cancellare): " +
+                file.string() + "\n";
     }
     if (plan.nothingToDo) {
         text += "Nessun paziente nell'anagrafica: la conversione non ha nulla da fare.\n";

@@ -46,6 +46,8 @@ struct RunCheck {
     std::vector<std::string> emptyCodes;
     std::vector<TableCount> tables;  // in plan.journal.tableOrder
     std::string otherAttachments;
+    // Local journal files that the databases do not hold a run of: never used.
+    std::vector<std::filesystem::path> strayJournals;
 };
 
 // Plans the run as "Esegui" would, with appointments carried or not, and counts the

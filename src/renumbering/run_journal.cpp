@@ -1,5 +1,6 @@
 #include "renumbering/run_journal.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -8,6 +9,7 @@
 #include <system_error>
 
 #include "database/platform.h"
+#include "renumbering/content_digest.h"
 #include "renumbering/platform_files.h"
 
 namespace renumbering {
@@ -16,7 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kMagic = "PROJECT1 RUN JOURNAL 1";
+constexpr const char* kMagic = "PROJECT1 RUN JOURNAL 2";
+constexpr const char* kDigestTag = "sha256 ";
 constexpr const char* kPrefix = "conversione-in-corso-";
 constexpr const char* kSuffix = ".journal";
 
@@ -32,9 +35,8 @@ JournalError writeError(const fs::path& where, const std::string& reason) {
         "o rendere scrivibile la cartella, poi premere di nuovo \"Esegui\".");
 }
 
-JournalError damaged(const fs::path& file, const std::string& what) {
-    return JournalError("Il registro della conversione " + db::platform::localText(file) +
-                        " è danneggiato (" + what +
+JournalError damaged(const std::string& where, const std::string& what) {
+    return JournalError("Il registro della conversione " + where + " è danneggiato (" + what +
                         ") e non si può usare; nessun codice è stato cambiato.");
 }
 
@@ -157,15 +159,21 @@ bool readIdentity(const std::vector<std::string>& t, const char* tag, DatabaseId
     return true;
 }
 
+bool readText(std::istream& in, const char* tag, std::string& text) {
+    std::string line;
+    std::vector<std::string> t;
+    return std::getline(in, line) && (t = tokens(line)).size() == 2 && t[0] == tag &&
+           unhex(t[1], text);
+}
+
 // Reads the lines up to "appointments"; false when they are not a journal's.
 bool readHeader(std::istream& in, RunJournal& journal) {
     std::string line;
     if (!std::getline(in, line) || line != kMagic) {
         return false;
     }
-    std::vector<std::string> t;
-    if (!std::getline(in, line) || (t = tokens(line)).size() != 2 || t[0] != "started" ||
-        !unhex(t[1], journal.startedAt)) {
+    if (!readText(in, "run", journal.runId) || !readText(in, "started", journal.startedAt) ||
+        !readText(in, "host", journal.hostName) || !readText(in, "user", journal.osUser)) {
         return false;
     }
     if (!std::getline(in, line) ||
@@ -175,6 +183,7 @@ bool readHeader(std::istream& in, RunJournal& journal) {
     if (!std::getline(in, line) || !readIdentity(tokens(line), "config", journal.configDatabase)) {
         return false;
     }
+    std::vector<std::string> t;
     if (!std::getline(in, line) || (t = tokens(line)).size() != 2 || t[0] != "appointments" ||
         (t[1] != "0" && t[1] != "1")) {
         return false;
@@ -198,6 +207,129 @@ void prepareJournalFolder(const fs::path& folder) {
     }
 }
 
+std::string journalText(const RunJournal& journal) {
+    std::string out;
+    out += std::string(kMagic) + "\n";
+    out += "run " + hex(journal.runId) + "\n";
+    out += "started " + hex(journal.startedAt) + "\n";
+    out += "host " + hex(journal.hostName) + "\n";
+    out += "user " + hex(journal.osUser) + "\n";
+    out += identityLine("patients", journal.patientsDatabase);
+    out += identityLine("config", journal.configDatabase);
+    out += std::string("appointments ") + (journal.updateAppointments ? "1" : "0") + "\n";
+    for (const JournalPatient& patient : journal.patients) {
+        out += "patient " + hex(patient.id) + " " +
+               (patient.originalNull ? std::string("-") : hex(patient.original)) + " " +
+               hex(patient.newCode) + "\n";
+    }
+    std::size_t codes = 0;
+    for (const std::string& table : journal.tableOrder) {
+        const AppointmentOwnership::TableRows& rows = journal.snapshot.at(table);
+        out += "table " + hex(table) + " " + std::to_string(rows.keyLength) + " " +
+               (rows.numeric ? "1" : "0") + "\n";
+        for (const auto& [code, keys] : rows.keysByCode) {
+            out += "code " + hex(code) + " " + hex(keys) + "\n";
+            ++codes;
+        }
+    }
+    for (const PassedOverTable& table : journal.passedOver) {
+        out += "passed " + hex(table.entry) + " " + hex(table.reason) + "\n";
+    }
+    out += "end " + std::to_string(journal.patients.size()) + " " +
+           std::to_string(journal.tableOrder.size()) + " " + std::to_string(codes) + "\n";
+    return out;
+}
+
+namespace {
+
+// The new codes are the run's counter: 1 to N in run order, each once. A journal that
+// says otherwise would give two patients one code.
+void requireRunOrder(const RunJournal& journal, const std::string& where) {
+    for (std::size_t i = 0; i < journal.patients.size(); ++i) {
+        if (journal.patients[i].newCode != std::to_string(i + 1)) {
+            throw damaged(where, "i nuovi codici non sono 1, 2, 3... nell'ordine della conversione");
+        }
+    }
+}
+
+RunJournal parseJournalText(const std::string& text, const std::string& where) {
+    std::istringstream in(text);
+    RunJournal journal;
+    if (!readHeader(in, journal)) {
+        throw damaged(where, "intestazione");
+    }
+    AppointmentOwnership::TableRows* table = nullptr;
+    std::size_t codes = 0;
+    for (std::string line; std::getline(in, line);) {
+        const std::vector<std::string> t = tokens(line);
+        if (t.empty()) {
+            throw damaged(where, "riga vuota");
+        }
+        if (t[0] == "patient" && t.size() == 4) {
+            JournalPatient patient;
+            patient.originalNull = t[2] == "-";
+            if (!unhex(t[1], patient.id) ||
+                (!patient.originalNull && !unhex(t[2], patient.original)) ||
+                !unhex(t[3], patient.newCode)) {
+                throw damaged(where, "paziente");
+            }
+            journal.patients.push_back(std::move(patient));
+        } else if (t[0] == "table" && t.size() == 4 && (t[3] == "0" || t[3] == "1")) {
+            std::string name;
+            if (!unhex(t[1], name)) {
+                throw damaged(where, "tabella");
+            }
+            if (journal.snapshot.count(name) != 0) {
+                throw damaged(where, "tabella ripetuta");
+            }
+            journal.tableOrder.push_back(name);
+            table = &journal.snapshot[name];
+            table->keyLength = static_cast<std::size_t>(std::stoul(t[2]));
+            table->numeric = t[3] == "1";
+        } else if (t[0] == "code" && t.size() == 3 && table != nullptr) {
+            std::string code;
+            std::string keys;
+            if (!unhex(t[1], code) || !unhex(t[2], keys) || table->keyLength == 0 ||
+                keys.size() % table->keyLength != 0) {
+                throw damaged(where, "righe degli appuntamenti");
+            }
+            table->keysByCode[code] = std::move(keys);
+            ++codes;
+        } else if (t[0] == "passed" && t.size() == 3) {
+            PassedOverTable passed;
+            if (!unhex(t[1], passed.entry) || !unhex(t[2], passed.reason)) {
+                throw damaged(where, "tabella esclusa");
+            }
+            journal.passedOver.push_back(std::move(passed));
+        } else if (t[0] == "end" && t.size() == 4) {
+            if (t[1] != std::to_string(journal.patients.size()) ||
+                t[2] != std::to_string(journal.snapshot.size()) || t[3] != std::to_string(codes)) {
+                throw damaged(where, "conteggi");
+            }
+            if (std::getline(in, line)) {
+                throw damaged(where, "righe dopo la fine");
+            }
+            requireRunOrder(journal, where);
+            return journal;
+        } else {
+            throw damaged(where, "riga sconosciuta");
+        }
+    }
+    throw damaged(where, "incompleto");
+}
+
+}  // namespace
+
+RunJournal parseJournal(const std::string& text, const std::string& where) {
+    try {
+        return parseJournalText(text, where);
+    } catch (const JournalError&) {
+        throw;
+    } catch (const std::exception&) {
+        throw damaged(where, "valore non valido");
+    }
+}
+
 fs::path writeJournal(const RunJournal& journal, const fs::path& folder) {
     prepareJournalFolder(folder);
     const std::string stem = uniqueStem();
@@ -205,31 +337,9 @@ fs::path writeJournal(const RunJournal& journal, const fs::path& folder) {
     fs::path file = folder / (stem + kSuffix);
     try {
         DurableFile out(temporary);
-        out.add(std::string(kMagic) + "\n");
-        out.add("started " + hex(journal.startedAt) + "\n");
-        out.add(identityLine("patients", journal.patientsDatabase));
-        out.add(identityLine("config", journal.configDatabase));
-        out.add(std::string("appointments ") + (journal.updateAppointments ? "1" : "0") + "\n");
-        for (const JournalPatient& patient : journal.patients) {
-            out.add("patient " + hex(patient.id) + " " +
-                    (patient.originalNull ? std::string("-") : hex(patient.original)) + " " +
-                    hex(patient.newCode) + "\n");
-        }
-        std::size_t codes = 0;
-        for (const std::string& table : journal.tableOrder) {
-            const AppointmentOwnership::TableRows& rows = journal.snapshot.at(table);
-            out.add("table " + hex(table) + " " + std::to_string(rows.keyLength) + " " +
-                    (rows.numeric ? "1" : "0") + "\n");
-            for (const auto& [code, keys] : rows.keysByCode) {
-                out.add("code " + hex(code) + " " + hex(keys) + "\n");
-                ++codes;
-            }
-        }
-        for (const PassedOverTable& table : journal.passedOver) {
-            out.add("passed " + hex(table.entry) + " " + hex(table.reason) + "\n");
-        }
-        out.add("end " + std::to_string(journal.patients.size()) + " " +
-                std::to_string(journal.tableOrder.size()) + " " + std::to_string(codes) + "\n");
+        const std::string text = journalText(journal);
+        out.add(text);
+        out.add(kDigestTag + platform::sha256Hex(text) + "\n");
         out.finish();
         try {
             platform::renameDurably(temporary, file);
@@ -246,88 +356,45 @@ fs::path writeJournal(const RunJournal& journal, const fs::path& folder) {
 
 namespace {
 
-RunJournal parseJournal(const fs::path& file) {
+// The text of a local copy, its digest line checked.
+std::string checkedCopy(const std::string& bytes, const std::string& where) {
+    const std::size_t last = bytes.rfind(kDigestTag);
+    if (last == std::string::npos || bytes.empty() || bytes.back() != '\n' ||
+        (last != 0 && bytes[last - 1] != '\n')) {
+        throw damaged(where, "manca la somma di controllo");
+    }
+    std::string text = bytes.substr(0, last);
+    const std::string digest =
+        bytes.substr(last + std::string(kDigestTag).size(),
+                     bytes.size() - 1 - last - std::string(kDigestTag).size());
+    if (digest != platform::sha256Hex(text)) {
+        throw damaged(where, "la somma di controllo non corrisponde al contenuto");
+    }
+    return text;
+}
+
+std::string readLocalFile(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         throw JournalError("Il registro della conversione " + db::platform::localText(file) +
                            " non si può leggere (" + systemReason() +
                            "); nessun codice è stato cambiato.");
     }
-    RunJournal journal;
-    if (!readHeader(in, journal)) {
-        throw damaged(file, "intestazione");
-    }
-    AppointmentOwnership::TableRows* table = nullptr;
-    std::size_t codes = 0;
-    for (std::string line; std::getline(in, line);) {
-        const std::vector<std::string> t = tokens(line);
-        if (t.empty()) {
-            throw damaged(file, "riga vuota");
-        }
-        if (t[0] == "patient" && t.size() == 4) {
-            JournalPatient patient;
-            patient.originalNull = t[2] == "-";
-            if (!unhex(t[1], patient.id) ||
-                (!patient.originalNull && !unhex(t[2], patient.original)) ||
-                !unhex(t[3], patient.newCode)) {
-                throw damaged(file, "paziente");
-            }
-            journal.patients.push_back(std::move(patient));
-        } else if (t[0] == "table" && t.size() == 4 && (t[3] == "0" || t[3] == "1")) {
-            std::string name;
-            if (!unhex(t[1], name)) {
-                throw damaged(file, "tabella");
-            }
-            if (journal.snapshot.count(name) != 0) {
-                throw damaged(file, "tabella ripetuta");
-            }
-            journal.tableOrder.push_back(name);
-            table = &journal.snapshot[name];
-            table->keyLength = static_cast<std::size_t>(std::stoul(t[2]));
-            table->numeric = t[3] == "1";
-        } else if (t[0] == "code" && t.size() == 3 && table != nullptr) {
-            std::string code;
-            std::string keys;
-            if (!unhex(t[1], code) || !unhex(t[2], keys) || table->keyLength == 0 ||
-                keys.size() % table->keyLength != 0) {
-                throw damaged(file, "righe degli appuntamenti");
-            }
-            table->keysByCode[code] = std::move(keys);
-            ++codes;
-        } else if (t[0] == "passed" && t.size() == 3) {
-            PassedOverTable passed;
-            if (!unhex(t[1], passed.entry) || !unhex(t[2], passed.reason)) {
-                throw damaged(file, "tabella esclusa");
-            }
-            journal.passedOver.push_back(std::move(passed));
-        } else if (t[0] == "end" && t.size() == 4) {
-            if (t[1] != std::to_string(journal.patients.size()) ||
-                t[2] != std::to_string(journal.snapshot.size()) || t[3] != std::to_string(codes)) {
-                throw damaged(file, "conteggi");
-            }
-            return journal;
-        } else {
-            throw damaged(file, "riga sconosciuta");
-        }
-    }
-    throw damaged(file, "incompleto");
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
 }
 
 }  // namespace
 
 RunJournal readJournal(const fs::path& file) {
-    try {
-        return parseJournal(file);
-    } catch (const JournalError&) {
-        throw;
-    } catch (const std::exception&) {
-        throw damaged(file, "valore non valido");
-    }
+    const std::string where = db::platform::localText(file);
+    return parseJournal(checkedCopy(readLocalFile(file), where), where);
 }
 
-std::optional<fs::path> findJournal(const fs::path& folder, const DatabaseIdentity& patients) {
+std::vector<LocalJournal> findJournals(const fs::path& folder, const DatabaseIdentity& patients) {
+    std::vector<LocalJournal> found;
     std::error_code error;
-    std::optional<fs::path> found;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         const fs::path& path = it->path();
         const std::string name = path.filename().string();
@@ -337,17 +404,17 @@ std::optional<fs::path> findJournal(const fs::path& folder, const DatabaseIdenti
         std::ifstream in(path, std::ios::binary);
         RunJournal header;
         if (!readHeader(in, header)) {
-            // A damaged journal of this folder must not be passed over in silence.
-            if (!found) {
-                found = path;
-            }
+            // Another version's journal, or a damaged one: it cannot be told whose it is.
+            found.push_back({path, {}});
             continue;
         }
         if (header.patientsDatabase.name == patients.name ||
             header.patientsDatabase.created == patients.created) {
-            return path;
+            found.push_back({path, header.runId});
         }
     }
+    std::sort(found.begin(), found.end(),
+              [](const LocalJournal& a, const LocalJournal& b) { return a.file < b.file; });
     return found;
 }
 

@@ -41,7 +41,12 @@ struct PassedOverTable {
 // Everything needed to finish a run that stops part-way: written durably before the
 // first change, read again by the next run of the same databases.
 struct RunJournal {
+    // The run's identity: random, the same in both databases' records.
+    std::string runId;
     std::string startedAt;  // local time, for the operator
+    // Where the run began: the computer and the operating-system account.
+    std::string hostName;
+    std::string osUser;
     DatabaseIdentity patientsDatabase;
     DatabaseIdentity configDatabase;
     bool updateAppointments = false;
@@ -55,16 +60,32 @@ struct RunJournal {
 // The folder made owner-only, created when missing. Throws JournalError.
 void prepareJournalFolder(const std::filesystem::path& folder);
 
-// Writes the journal as a new file in the folder: a temporary file, flushed to disk,
-// then renamed, so that a journal file is always whole. Returns its path.
+// The journal as text, as the patients database keeps it.
+std::string journalText(const RunJournal& journal);
+
+// Reads a journal's text whole; `where` names it in messages. A text that is cut
+// short or damaged, or whose new codes are not 1, 2, 3... in run order, throws.
+RunJournal parseJournal(const std::string& text, const std::string& where);
+
+// Writes the local copy of the journal as a new file in the folder, its text
+// followed by its SHA-256: a temporary file, flushed to disk, then renamed, so that a
+// journal file is always whole. Returns its path.
 std::filesystem::path writeJournal(const RunJournal& journal, const std::filesystem::path& folder);
 
-// Reads a journal file whole. A file that is cut short or damaged throws.
+// Reads a local copy whole, its digest checked. A file that is cut short, damaged or
+// changed throws.
 RunJournal readJournal(const std::filesystem::path& file);
 
-// The journal in the folder left by a run on this patients database, found by its
-// name or by its creation stamp; nothing when there is none.
-std::optional<std::filesystem::path> findJournal(const std::filesystem::path& folder,
-                                                 const DatabaseIdentity& patients);
+// A local copy found in the folder: its run's identity, empty when the file is not a
+// journal this program can read.
+struct LocalJournal {
+    std::filesystem::path file;
+    std::string runId;
+};
+
+// The local copies in the folder left by runs on this patients database, found by
+// its name or by its creation stamp, and the files that cannot be told apart.
+std::vector<LocalJournal> findJournals(const std::filesystem::path& folder,
+                                       const DatabaseIdentity& patients);
 
 }  // namespace renumbering

@@ -14,6 +14,7 @@
 #include "renumbering/message_text.h"
 #include "renumbering/other_attachments.h"
 #include "renumbering/platform_files.h"
+#include "renumbering/workstation.h"
 
 namespace renumbering {
 
@@ -40,6 +41,17 @@ CurrentCodes readCurrentCodes(db::DataSet& patients) {
     return codes;
 }
 
+std::string hexText(const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (const char byte : bytes) {
+        const auto c = static_cast<unsigned char>(byte);
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
 DatabaseIdentity identityOf(db::Connection& connection) {
     return {connection.databaseName(), connection.creationStamp()};
 }
@@ -57,14 +69,6 @@ void refuse(RunPlan& plan, const std::string& message) {
     plan.refusals.push_back(std::make_exception_ptr(Error(message)));
 }
 
-std::string unfitJournalText(const fs::path& file, const std::string& why) {
-    return "Il registro della conversione interrotta " + file.string() +
-           " non corrisponde più ai database aperti: " + why +
-           ". La conversione non è stata avviata e nessun codice è stato cambiato. Non "
-           "cancellare il registro: senza di esso gli appuntamenti dei pazienti non ancora "
-           "convertiti non si possono più attribuire con certezza.";
-}
-
 // Why a list entry cannot be updated, or "" when it can be looked for.
 std::string entryProblem(const std::string& entry, const std::vector<std::string>& seen) {
     if (!isPlainIdentifier(entry)) {
@@ -79,7 +83,10 @@ std::string entryProblem(const std::string& entry, const std::vector<std::string
 void planFresh(const RunComponents& components, bool updateAppointments, RunPlan& plan) {
     db::DataSet& patients = components.patients;
     RunJournal& journal = plan.journal;
+    journal.runId = hexText(platform::randomBytes(16));
     journal.startedAt = localTimeText();
+    journal.hostName = platform::hostName();
+    journal.osUser = platform::userName();
     journal.patientsDatabase = identityOf(patients.connection());
     if (components.configConnection.connected()) {
         journal.configDatabase = identityOf(components.configConnection);
@@ -153,65 +160,48 @@ void planFresh(const RunComponents& components, bool updateAppointments, RunPlan
     journal.snapshot = plan.ownership->tables();
 }
 
-// False when the journal does not fit the databases: the plan is then refused.
+// The register's current codes against the run that began: every patient of the
+// journal holds its old or its new code. False when they do not fit: the plan is then
+// refused.
 bool planResumed(const RunComponents& components, bool updateAppointments, RunPlan& plan) {
     db::DataSet& patients = components.patients;
-    const fs::path& file = *plan.journalFile;
     plan.resumed = true;
-    const auto start = std::chrono::steady_clock::now();
-    try {
-        plan.journal = readJournal(file);
-    } catch (const JournalError&) {
-        plan.refusals.push_back(std::current_exception());
-        return false;
-    }
-    plan.journalSeconds +=
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const RunJournal& journal = plan.journal;
+    const std::string databases = "della conversione registrata nel database dei pazienti " +
+                                  patients.connection().databaseName();
 
-    if (!(journal.patientsDatabase.created == patients.connection().creationStamp())) {
-        refuse<JournalError>(
-            plan,
-            "Il registro della conversione interrotta " + file.string() +
-                " non corrisponde più ai database aperti: il database dei pazienti non è quello "
-                "su cui la conversione era cominciata (è stato sostituito o ripristinato da una "
-                "copia). La conversione non è stata avviata e nessun codice è stato cambiato. Se "
-                "la copia ripristinata è di prima della conversione, spostare altrove il "
-                "registro e avviare di nuovo la conversione dall'inizio; altrimenti riaprire il "
-                "database su cui la conversione era cominciata.");
-        return false;
-    }
     if (journal.updateAppointments != updateAppointments) {
-        refuse<JournalError>(
-            plan, std::string("La conversione interrotta (registro ") + file.string() +
-                      ") era stata " +
-                      (journal.updateAppointments ? "avviata con" : "avviata senza") +
+        refuse<RunRefused>(
+            plan, "La conversione interrotta era stata " +
+                      std::string(journal.updateAppointments ? "avviata con" : "avviata senza") +
                       " \"Aggiorna Appuntamenti\". Per completarla " +
                       (journal.updateAppointments ? "spuntare" : "togliere la spunta a") +
                       " \"Aggiorna Appuntamenti\" e premere di nuovo \"Esegui\". Nessun codice "
                       "è stato cambiato.");
         return false;
     }
-    if (journal.updateAppointments &&
-        !(components.configConnection.connected() &&
-          journal.configDatabase.created == components.configConnection.creationStamp())) {
-        refuse<JournalError>(plan, unfitJournalText(file,
-                                                    "il database di configurazione non è quello "
-                                                    "su cui la conversione era cominciata"));
-        return false;
-    }
 
     plan.current = readCurrentCodes(patients);
     std::unordered_map<std::string, const JournalPatient*> byId;
+    std::unordered_map<std::string, const JournalPatient*> byNewCode;
     for (const JournalPatient& patient : journal.patients) {
         byId.emplace(patient.id, &patient);
+        byNewCode.emplace(patient.newCode, &patient);
     }
-    std::vector<std::string> added;
     std::vector<std::string> changed;
+    std::vector<std::string> clashing;
     for (const auto& [id, code] : plan.current) {
         const auto found = byId.find(id);
         if (found == byId.end()) {
-            added.push_back(id);
+            // Added since the run began: it keeps its code, unless that code is one
+            // the run hands out, which would give two patients one code.
+            plan.added.push_back(id);
+            if (const auto owner = byNewCode.find(code.code);
+                !code.isNull && owner != byNewCode.end()) {
+                clashing.push_back(id + " (codice " + quoted(code.code) +
+                                   ", che la conversione dà a CODICE_CLIENTE " +
+                                   owner->second->id + ")");
+            }
             continue;
         }
         const JournalPatient& patient = *found->second;
@@ -222,26 +212,74 @@ bool planResumed(const RunComponents& components, bool updateAppointments, RunPl
                               quoted(patient.newCode) + ")");
         }
     }
-    std::sort(added.begin(), added.end());
+    std::sort(plan.added.begin(), plan.added.end());
     std::sort(changed.begin(), changed.end());
+    std::sort(clashing.begin(), clashing.end());
     if (!changed.empty()) {
         refuse<JournalError>(
-            plan, unfitJournalText(file,
-                                   "il codice di questi pazienti non è né quello vecchio né "
-                                   "quello nuovo: CODICE_CLIENTE " +
-                                       joined(changed)));
+            plan, "Il codice di questi pazienti non è né quello vecchio né quello nuovo " +
+                      databases + ": CODICE_CLIENTE " + joined(changed) +
+                      ". La conversione non è stata avviata e nessun codice è stato cambiato. "
+                      "Rimettere a questi pazienti il vecchio codice (o quello nuovo, se i loro "
+                      "appuntamenti lo hanno già), poi premere di nuovo \"Esegui\" per "
+                      "completare la conversione.");
         return false;
     }
-    if (!added.empty()) {
-        refuse<JournalError>(plan, unfitJournalText(file,
-                                                    "questi pazienti sono stati aggiunti dopo "
-                                                    "l'inizio della conversione: CODICE_CLIENTE " +
-                                                        joined(added)));
+    if (!clashing.empty()) {
+        refuse<JournalError>(
+            plan, "Questi pazienti sono stati aggiunti dopo l'inizio della conversione con un "
+                  "codice che la conversione dà a un altro paziente: CODICE_CLIENTE " +
+                      joined(clashing) +
+                      ". La conversione non è stata avviata e nessun codice è stato cambiato. "
+                      "Dare a questi pazienti un codice maggiore di " +
+                      std::to_string(journal.patients.size()) +
+                      " (i pazienti aggiunti mantengono il loro codice), poi premere di nuovo "
+                      "\"Esegui\" per completare la conversione.");
         return false;
     }
     plan.ownership =
         std::make_unique<AppointmentOwnership>(AppointmentOwnership::fromTables(journal.snapshot));
     return true;
+}
+
+// A pair that a run has half converted, whose journal no database holds (an earlier
+// version kept it beside one user only): the first patients hold 1, 2, 3... and a
+// later patient still holds one of those as its old code. A fresh run would give
+// that patient the appointments of the patient who now has the code.
+void refuseHalfConverted(RunPlan& plan) {
+    const std::vector<JournalPatient>& patients = plan.journal.patients;
+    std::size_t prefix = 0;
+    while (prefix < patients.size() && !patients[prefix].originalNull &&
+           patients[prefix].original == std::to_string(prefix + 1)) {
+        ++prefix;
+    }
+    if (prefix == 0 || prefix == patients.size()) {
+        return;
+    }
+    for (std::size_t i = prefix; i < patients.size(); ++i) {
+        const JournalPatient& patient = patients[i];
+        std::size_t code = 0;
+        const bool digits = !patient.original.empty() &&
+                            patient.original.find_first_not_of("0123456789") == std::string::npos;
+        if (!digits || patient.original.size() > 9 || patient.original[0] == '0') {
+            continue;
+        }
+        code = std::stoul(patient.original);
+        if (code >= 1 && code <= prefix) {
+            refuse<RunRefused>(
+                plan, "I database sembrano quelli di una conversione interrotta di cui nessun "
+                      "database conserva il registro: i primi " +
+                          std::to_string(prefix) + " pazienti hanno già i codici da 1 a " +
+                          std::to_string(prefix) + ", e CODICE_CLIENTE " + patient.id +
+                          " ha ancora il codice " + quoted(patient.original) + ", come " +
+                          "CODICE_CLIENTE " + patients[code - 1].id +
+                          ". Una nuova conversione darebbe a uno i loro appuntamenti dell'altro. "
+                          "La conversione non è stata avviata e nessun codice è stato cambiato: "
+                          "ripristinare i due database dalla copia di sicurezza fatta prima della "
+                          "conversione, oppure correggere a mano i codici ripetuti.");
+            return;
+        }
+    }
 }
 
 void checkDatabases(const RunComponents& components, RunPlan& plan) {
@@ -301,18 +339,12 @@ std::vector<std::string> RunPlan::refusalMessages() const {
     return messages;
 }
 
-std::optional<fs::path> findRunJournal(const RunComponents& components) {
-    db::Connection& connection = components.patients.connection();
-    if (!connection.connected()) {
-        return std::nullopt;
-    }
-    return findJournal(components.journalFolder, identityOf(connection));
-}
-
-RunPlan planRun(const RunComponents& components, bool updateAppointments,
-                const std::optional<fs::path>& journalFile) {
+RunPlan planRun(const RunComponents& components, bool updateAppointments, const RunState& state) {
     RunPlan plan;
-    plan.journalFile = journalFile;
+    plan.refusals = state.refusals;
+    if (!plan.refusals.empty()) {
+        return plan;
+    }
     db::DataSet& patients = components.patients;
     patients.first();
     // A list read from another database, or read only in part, would carry codes
@@ -325,11 +357,12 @@ RunPlan planRun(const RunComponents& components, bool updateAppointments,
             "database siano aperti, poi eseguire di nuovo la conversione.");
         return plan;
     }
-    if (!journalFile && patients.eof()) {
+    if (!state.journal && patients.eof()) {
         plan.nothingToDo = true;
         return plan;
     }
-    if (journalFile) {
+    if (state.journal) {
+        plan.journal = *state.journal;
         if (!planResumed(components, updateAppointments, plan)) {
             return plan;
         }
@@ -338,6 +371,7 @@ RunPlan planRun(const RunComponents& components, bool updateAppointments,
         if (!plan.refusals.empty() && !plan.ownership && updateAppointments) {
             return plan;  // the tables could not be read
         }
+        refuseHalfConverted(plan);
     }
     checkDatabases(components, plan);
     return plan;

@@ -12,6 +12,7 @@
 #include "renumbering/badge_capacity.h"
 #include "renumbering/renumbering_run.h"
 #include "renumbering/run_journal.h"
+#include "renumbering/run_state.h"
 
 namespace renumbering {
 
@@ -33,9 +34,12 @@ bool holdsCode(const CurrentCode& current, bool isNull, const std::string& code)
 // does.
 struct RunPlan {
     RunJournal journal;
-    // The journal of the interrupted run this plan completes.
+    // The local copy of the journal, once written.
     std::optional<std::filesystem::path> journalFile;
+    // Completes the run that the databases hold.
     bool resumed = false;
+    // Patients added after the interrupted run began: they keep their codes.
+    std::vector<std::string> added;
     // An empty register and no interrupted run: the run ends at once.
     bool nothingToDo = false;
     CurrentCodes current;
@@ -54,14 +58,11 @@ struct RunPlan {
     std::vector<std::string> refusalMessages() const;
 };
 
-// The journal of an interrupted run on the open patients database, if one is there.
-std::optional<std::filesystem::path> findRunJournal(const RunComponents& components);
-
-// Works out the run: from the journal when one is given, else afresh from the
-// register (taken from its first record) and the appointment tables. Database errors
-// pass to the caller; what refuses the run is collected in the plan.
-RunPlan planRun(const RunComponents& components, bool updateAppointments,
-                const std::optional<std::filesystem::path>& journalFile);
+// Works out the run: from the journal of the run the databases hold, else afresh
+// from the register (taken from its first record) and the appointment tables. What
+// refuses the run, the state's refusals first, is collected in the plan. Database
+// errors pass to the caller.
+RunPlan planRun(const RunComponents& components, bool updateAppointments, const RunState& state);
 
 // Which patient (index in the journal's run order) each row of a snapshot table
 // belongs to, by record key: the first patient of each old code owns its rows.

@@ -75,8 +75,8 @@ void PrintTo(const WarningCase& c, std::ostream* out) {
 }
 
 const std::string kConsequence =
-    ". Gli appuntamenti registrati durante la conversione potrebbero finire al paziente "
-    "sbagliato: chiudere prima il programma dello studio sulle altre postazioni.";
+    ". Finché la conversione lavora, da lì non si potranno modificare né i pazienti né "
+    "gli appuntamenti (si potranno solo leggere): chi ci prova riceverà un errore.";
 
 class Warning : public testing::TestWithParam<WarningCase> {};
 

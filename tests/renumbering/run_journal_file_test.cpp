@@ -20,7 +20,10 @@ using testing_support::TempDir;
 
 RunJournal sampleJournal() {
     RunJournal journal;
+    journal.runId = "0123456789abcdef0123456789abcdef";
     journal.startedAt = "2026-01-02 03:04:05";
+    journal.hostName = "RECEPTION";
+    journal.osUser = "segreteria";
     // Names and codes of any bytes, blanks and line ends included.
     journal.patientsDatabase = {"C:\\Studio\\PAZIENTI \xe8.GDB", {59000, 123456}};
     journal.configDatabase = {"server/3050:/dati/config.fdb", {-1, 0}};
@@ -62,7 +65,10 @@ TEST(RunJournalFile, IsWrittenWholeAndReadBackAsItWas) {
     EXPECT_EQ(entries(folder), std::vector<fs::path>{file.filename()});
 
     const RunJournal back = renumbering::readJournal(file);
+    EXPECT_EQ(back.runId, journal.runId);
     EXPECT_EQ(back.startedAt, journal.startedAt);
+    EXPECT_EQ(back.hostName, journal.hostName);
+    EXPECT_EQ(back.osUser, journal.osUser);
     EXPECT_EQ(back.patientsDatabase.name, journal.patientsDatabase.name);
     EXPECT_EQ(back.patientsDatabase.created, journal.patientsDatabase.created);
     EXPECT_EQ(back.configDatabase.name, journal.configDatabase.name);
@@ -88,15 +94,24 @@ TEST(RunJournalFile, IsWrittenWholeAndReadBackAsItWas) {
     // Found again by the patients database's name or by its creation stamp only.
     renumbering::DatabaseIdentity moved = journal.patientsDatabase;
     moved.name = "D:\\altrove.gdb";
-    EXPECT_EQ(renumbering::findJournal(folder, journal.patientsDatabase), file);
-    EXPECT_EQ(renumbering::findJournal(folder, moved), file);
-    EXPECT_EQ(renumbering::findJournal(folder, {"D:\\altro.gdb", {1, 2}}), std::nullopt);
+    for (const renumbering::DatabaseIdentity& identity : {journal.patientsDatabase, moved}) {
+        const auto found = renumbering::findJournals(folder, identity);
+        ASSERT_EQ(found.size(), 1U);
+        EXPECT_EQ(found[0].file, file);
+        EXPECT_EQ(found[0].runId, journal.runId);
+    }
+    EXPECT_TRUE(renumbering::findJournals(folder, {"D:\\altro.gdb", {1, 2}}).empty());
 }
 
-TEST(RunJournalFile, DamagedOrCutShortIsRefusedNamingTheFile) {
-    TempDir dir;
-    const fs::path file = renumbering::writeJournal(sampleJournal(), dir.path());
-    const std::string whole = read(file);
+// The text as the database keeps it: anything but a whole journal whose new codes
+// are 1 to N in run order is refused, naming where it was read.
+TEST(RunJournalText, DamagedCutShortOrWithCodesOutOfOrderIsRefusedNamingWhere) {
+    const std::string whole = renumbering::journalText(sampleJournal());
+    auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string t = whole;
+        t.replace(t.find(from), from.size(), to);
+        return t;
+    };
     struct Case {
         const char* what;
         std::string text;
@@ -107,28 +122,50 @@ TEST(RunJournalFile, DamagedOrCutShortIsRefusedNamingTheFile) {
         {"cut in the last line", whole.substr(0, whole.size() - 3)},
         {"without the end line", whole.substr(0, whole.rfind("end "))},
         {"wrong count", whole.substr(0, whole.rfind("end ")) + "end 2 2 2\n"},
-        {"odd hex",
-         [&] {
-             std::string t = whole;
-             t.replace(t.find("patient =") + 9, 2, "x1");
-             return t;
-         }()},
+        {"odd hex", replaced("patient =", "patient =x1")},
         {"unknown line",
          whole.substr(0, whole.rfind("end ")) + "extra =00\n" + whole.substr(whole.rfind("end "))},
+        {"lines after the end", whole + "patient =31 =31 =34\n"},
+        // "3" becomes "2": two patients would get the code 2.
+        {"a new code repeated", replaced(" =33\n", " =32\n")},
+        {"new codes out of order", replaced(" =31\n", " =34\n")},
     };
     for (const Case& c : cases) {
-        std::ofstream(file, std::ios::binary | std::ios::trunc) << c.text;
         try {
-            renumbering::readJournal(file);
+            renumbering::parseJournal(c.text, "nel database X.FDB");
             ADD_FAILURE() << c.what << ": read";
         } catch (const JournalError& error) {
-            EXPECT_NE(std::string(error.what()).find(file.string()), std::string::npos)
+            EXPECT_NE(std::string(error.what()).find("nel database X.FDB"), std::string::npos)
                 << c.what << ": " << error.what();
         }
     }
-    // A damaged journal in the folder is not passed over.
+    EXPECT_EQ(renumbering::parseJournal(whole, "x").patients.size(), 3U);
+}
+
+// The local copy carries the text's SHA-256: one byte changed is refused.
+TEST(RunJournalFile, AnyByteChangedIsRefusedNamingTheFile) {
+    TempDir dir;
+    const fs::path file = renumbering::writeJournal(sampleJournal(), dir.path());
+    const std::string whole = read(file);
+    const std::size_t patient = whole.find("patient =") + 9;
+    for (const std::size_t at : {std::size_t{0}, patient, whole.rfind(" =") + 2, whole.size() - 2}) {
+        std::string changed = whole;
+        changed[at] = changed[at] == '1' ? '2' : '1';
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << changed;
+        try {
+            renumbering::readJournal(file);
+            ADD_FAILURE() << "byte " << at << ": read";
+        } catch (const JournalError& error) {
+            EXPECT_NE(std::string(error.what()).find(file.string()), std::string::npos)
+                << error.what();
+        }
+    }
+    // A file that is no journal of this version cannot be told apart, and is listed.
     std::ofstream(file, std::ios::binary | std::ios::trunc) << "PROJECT1";
-    EXPECT_EQ(renumbering::findJournal(dir.path(), {"x", {1, 2}}), file);
+    const auto found = renumbering::findJournals(dir.path(), {"x", {1, 2}});
+    ASSERT_EQ(found.size(), 1U);
+    EXPECT_EQ(found[0].file, file);
+    EXPECT_TRUE(found[0].runId.empty());
 }
 
 TEST(RunJournalFile, AFolderThatCannotBeMadeRefusesTheJournalNamingIt) {

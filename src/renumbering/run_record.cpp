@@ -1,0 +1,289 @@
+#include "renumbering/run_record.h"
+
+#include <cstring>
+#include <vector>
+
+#include "database/blob.h"
+#include "database/connection.h"
+#include "database/database_error.h"
+#include "database/sql_names.h"
+#include "database/sql_statement.h"
+#include "renumbering/message_text.h"
+#include "renumbering/renumbering_run.h"
+
+namespace renumbering {
+
+namespace {
+
+constexpr short kCharsetOctets = 1;
+constexpr std::size_t kNameBytes = 1000;
+constexpr std::size_t kShortBytes = 255;
+
+constexpr const char* kColumns =
+    "RUN_ID, STAGE, STARTED_AT, HOST_NAME, OS_USER, APPOINTMENTS, PATIENTS_DATABASE, "
+    "CONFIG_DATABASE, JOURNAL_SHA256";
+
+db::SqlValue bytesValue(const std::string& text, std::size_t limit) {
+    db::SqlValue value = db::SqlValue::text(text.substr(0, limit));
+    value.subType = kCharsetOctets;
+    return value;
+}
+
+bool heldByAnother(const db::DatabaseError& error) {
+    return error.hasStatusCode(isc_deadlock) || error.hasStatusCode(isc_update_conflict) ||
+           error.hasStatusCode(isc_lock_conflict);
+}
+
+std::string tableRightsText(const std::string& role, const std::string& database) {
+    return std::string("L'utente delle credenziali non ha i permessi sulla tabella ") + kRunTable +
+           " del database " + role + " " + database +
+           ", dove la conversione registra il suo stato: servono SELECT, INSERT, UPDATE e "
+           "DELETE (GRANT ALL ON " +
+           kRunTable +
+           " TO ...). La conversione non è stata avviata e nessun codice è stato cambiato.";
+}
+
+std::string busyText(const RunRecord& record, const std::string& role) {
+    return "Una conversione è al lavoro su questi database: è stata avviata " +
+           whereAndWhen(record) + " (registrata nel database " + role +
+           "). Attendere che finisca; se quella postazione si è fermata, la conversione si "
+           "potrà completare da qui appena la sua connessione sarà chiusa. Nessun codice è "
+           "stato cambiato.";
+}
+
+bool runTableExists(db::Connection& connection, db::Transaction& transaction) {
+    db::SqlStatement exists(connection, transaction);
+    exists.setNamedParameters(false);
+    exists.setText(std::string("select count(*) from RDB$RELATIONS where RDB$RELATION_NAME = '") +
+                   kRunTable + "'");
+    exists.execute();
+    const bool found = exists.fetch() && exists.value(0).asText() != "0";
+    exists.close();
+    return found;
+}
+
+RunRecord recordOf(db::SqlStatement& select, bool withJournal) {
+    RunRecord record;
+    record.runId = db::withoutTrailingBlanks(select.value(0).asText());
+    const std::string stage = select.value(1).asText();
+    record.stage = stage.empty() ? RunStage::Preparing : static_cast<RunStage>(stage[0]);
+    record.startedAt = select.value(2).asText();
+    record.hostName = select.value(3).asText();
+    record.osUser = select.value(4).asText();
+    record.updateAppointments = select.value(5).asText() == "1";
+    record.patientsDatabase = select.value(6).asText();
+    record.configDatabase = select.value(7).asText();
+    record.journalSha256 = db::withoutTrailingBlanks(select.value(8).asText());
+    if (withJournal && !select.value(9).isNull) {
+        record.journal = select.readBlob(select.value(9).blobId());
+    }
+    return record;
+}
+
+// A record at work outweighs one being prepared, which outweighs a finished one.
+int weight(RunStage stage) {
+    return stage == RunStage::Working ? 2 : stage == RunStage::Preparing ? 1 : 0;
+}
+
+}  // namespace
+
+std::string runTableSql() {
+    return std::string("create table ") + kRunTable +
+           " (\n"
+           "  RUN_ID varchar(32) not null primary key,\n"
+           "  STAGE char(1) not null,\n"
+           "  STARTED_AT varchar(19) not null,\n"
+           "  HOST_NAME varchar(255) character set OCTETS,\n"
+           "  OS_USER varchar(255) character set OCTETS,\n"
+           "  APPOINTMENTS smallint not null,\n"
+           "  PATIENTS_DATABASE varchar(1000) character set OCTETS,\n"
+           "  CONFIG_DATABASE varchar(1000) character set OCTETS,\n"
+           "  JOURNAL blob sub_type 0,\n"
+           "  JOURNAL_SHA256 char(64)\n"
+           ")";
+}
+
+std::string whereAndWhen(const RunRecord& record) {
+    std::string text = "il " + record.startedAt + " sulla postazione " +
+                       (record.hostName.empty() ? std::string("sconosciuta") : record.hostName);
+    if (!record.osUser.empty()) {
+        text += " (utente " + record.osUser + ")";
+    }
+    return text;
+}
+
+std::optional<RunRecord> readRunRecord(db::Connection& connection, const std::string& role,
+                                       bool withJournal) {
+    db::Transaction transaction(connection, db::Transaction::Access::ReadOnly);
+    transaction.start();
+    if (!runTableExists(connection, transaction)) {
+        return std::nullopt;
+    }
+    db::SqlStatement select(connection, transaction);
+    select.setNamedParameters(false);
+    select.setText(std::string("select ") + kColumns + (withJournal ? ", JOURNAL" : "") +
+                   " from " + kRunTable);
+    std::optional<RunRecord> found;
+    try {
+        select.execute();
+        while (select.fetch()) {
+            RunRecord record = recordOf(select, withJournal);
+            if (!found || weight(record.stage) > weight(found->stage)) {
+                found = std::move(record);
+            }
+        }
+        select.close();
+    } catch (const db::DatabaseError& error) {
+        if (error.hasStatusCode(isc_no_priv)) {
+            throw RunRefused(tableRightsText(role, connection.databaseName()));
+        }
+        throw;
+    }
+    return found;
+}
+
+RunRecordLock::RunRecordLock(db::Connection& connection, std::string role)
+    : connection_(connection), transaction_(connection), role_(std::move(role)) {}
+
+RunRecordLock::~RunRecordLock() {
+    release();
+}
+
+void RunRecordLock::release() noexcept {
+    if (transaction_.active()) {
+        try {
+            transaction_.rollback();
+        } catch (...) {
+            // A connection that is gone has let go of the lock already.
+        }
+    }
+}
+
+void RunRecordLock::holdRow() {
+    db::SqlStatement update(connection_, transaction_);
+    update.setNamedParameters(false);
+    update.setText(std::string("update ") + kRunTable + " set STAGE = STAGE where RUN_ID = ?");
+    update.setParameter(std::size_t{0}, db::SqlValue::text(record_.runId));
+    update.execute();
+    if (update.rowsChanged() == 0) {
+        throw RunRefused("La registrazione della conversione nel database " + role_ + " " +
+                         connection_.databaseName() +
+                         " è cambiata mentre la si leggeva (un'altra postazione l'ha appena "
+                         "conclusa?): premere di nuovo \"Esegui\". Nessun codice è stato "
+                         "cambiato.");
+    }
+}
+
+void RunRecordLock::lock(const RunRecord& record) {
+    record_ = record;
+    transaction_.start();
+    try {
+        holdRow();
+    } catch (const db::DatabaseError& error) {
+        release();
+        if (heldByAnother(error)) {
+            throw RunRefused(busyText(record, role_));
+        }
+        if (error.hasStatusCode(isc_no_priv)) {
+            throw RunRefused(tableRightsText(role_, connection_.databaseName()));
+        }
+        throw;
+    } catch (...) {
+        release();
+        throw;
+    }
+}
+
+void RunRecordLock::record(const RunRecord& record) {
+    record_ = record;
+    try {
+        db::Transaction definition(connection_);
+        definition.start();
+        if (!runTableExists(connection_, definition)) {
+            db::SqlStatement create(connection_, definition);
+            create.setNamedParameters(false);
+            create.setText(runTableSql());
+            create.execute();
+        }
+        definition.commit();
+    } catch (const db::DatabaseError& error) {
+        if (error.hasStatusCode(isc_no_priv)) {
+            throw RunRefused(std::string("L'utente delle credenziali non ha il permesso di creare "
+                                         "la tabella ") +
+                             kRunTable + " nel database " + role_ + " " +
+                             connection_.databaseName() +
+                             ", dove la conversione registra il suo stato: serve il permesso "
+                             "CREATE TABLE (GRANT CREATE TABLE TO ...), oppure che "
+                             "l'amministratore la crei come descritto nella documentazione. La "
+                             "conversione non è stata avviata e nessun codice è stato "
+                             "cambiato.\r\n" +
+                             error.what());
+        }
+        throw;
+    }
+    try {
+        transaction_.start();
+        db::SqlStatement write(connection_, transaction_);
+        write.setNamedParameters(false);
+        write.setText(std::string("delete from ") + kRunTable);
+        write.execute();
+        write.setText(std::string("insert into ") + kRunTable + " (" + kColumns +
+                      ", JOURNAL) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        write.setParameter(std::size_t{0}, db::SqlValue::text(record.runId));
+        write.setParameter(std::size_t{1},
+                           db::SqlValue::text(std::string(1, static_cast<char>(record.stage))));
+        write.setParameter(std::size_t{2}, db::SqlValue::text(record.startedAt));
+        write.setParameter(std::size_t{3}, bytesValue(record.hostName, kShortBytes));
+        write.setParameter(std::size_t{4}, bytesValue(record.osUser, kShortBytes));
+        write.setParameter(std::size_t{5}, db::SqlValue::integer(record.updateAppointments ? 1 : 0));
+        write.setParameter(std::size_t{6}, bytesValue(record.patientsDatabase, kNameBytes));
+        write.setParameter(std::size_t{7}, bytesValue(record.configDatabase, kNameBytes));
+        write.setParameter(std::size_t{8}, record.journal.empty()
+                                               ? db::SqlValue::null()
+                                               : db::SqlValue::text(record.journalSha256));
+        db::SqlValue journal = db::SqlValue::null();
+        if (!record.journal.empty()) {
+            const ISC_QUAD id = db::writeBlob(connection_, transaction_, record.journal);
+            journal.type = SQL_BLOB;
+            journal.isNull = false;
+            journal.bytes.assign(reinterpret_cast<const char*>(&id), sizeof id);
+        }
+        write.setParameter(std::size_t{9}, journal);
+        write.execute();
+        transaction_.commitRetaining();
+        holdRow();
+    } catch (const db::DatabaseError& error) {
+        release();
+        if (heldByAnother(error)) {
+            throw RunRefused(busyText(record, role_));
+        }
+        if (error.hasStatusCode(isc_no_priv)) {
+            throw RunRefused(tableRightsText(role_, connection_.databaseName()));
+        }
+        throw;
+    }
+}
+
+void RunRecordLock::setStage(RunStage stage) {
+    db::SqlStatement update(connection_, transaction_);
+    update.setNamedParameters(false);
+    update.setText(std::string("update ") + kRunTable + " set STAGE = ? where RUN_ID = ?");
+    update.setParameter(std::size_t{0},
+                        db::SqlValue::text(std::string(1, static_cast<char>(stage))));
+    update.setParameter(std::size_t{1}, db::SqlValue::text(record_.runId));
+    update.execute();
+    transaction_.commitRetaining();
+    record_.stage = stage;
+    holdRow();
+}
+
+void RunRecordLock::remove() {
+    db::SqlStatement removal(connection_, transaction_);
+    removal.setNamedParameters(false);
+    removal.setText(std::string("delete from ") + kRunTable + " where RUN_ID = ?");
+    removal.setParameter(std::size_t{0}, db::SqlValue::text(record_.runId));
+    removal.execute();
+    transaction_.commit();
+}
+
+}  // namespace renumbering

@@ -1,0 +1,135 @@
+#include "renumbering/table_reservation.h"
+
+#include <algorithm>
+#include <set>
+
+#include "database/connection.h"
+#include "database/data_set.h"
+#include "database/database_error.h"
+#include "database/sql_names.h"
+#include "database/sql_statement.h"
+#include "database/transaction.h"
+#include "renumbering/appointment_ownership.h"
+
+namespace renumbering {
+
+namespace {
+
+constexpr const char* kPatientsTable = "ANAGRAFICA";
+
+bool heldByAnother(const db::DatabaseError& error) {
+    return error.hasStatusCode(isc_lock_conflict) || error.hasStatusCode(isc_deadlock) ||
+           error.hasStatusCode(isc_update_conflict);
+}
+
+// Whether another transaction keeps this one table from being reserved now.
+bool reservable(db::Connection& connection, const std::string& table) {
+    db::Transaction probe(connection);
+    probe.setReservations({table});
+    try {
+        probe.start();
+    } catch (const db::DatabaseError& error) {
+        if (heldByAnother(error)) {
+            return false;
+        }
+        throw;
+    }
+    probe.rollback();
+    return true;
+}
+
+std::string heldText(const std::string& table, const char* database) {
+    return "La tabella " + table + " del database " + database +
+           " è in uso in scrittura da un altro programma (un'altra postazione ha una modifica in "
+           "corso o una transazione aperta su di essa). La conversione deve essere l'unica a "
+           "scriverla finché lavora: non è stata avviata e nessun codice è stato cambiato. "
+           "Chiudere il programma dello studio sulle altre postazioni, poi premere di nuovo "
+           "\"Esegui\".";
+}
+
+}  // namespace
+
+TableReservation::TableReservation(const RunComponents& components,
+                                   std::vector<std::string> appointmentTables)
+    : components_(components) {
+    try {
+        restart({kPatientsTable}, appointmentTables);
+    } catch (const db::DatabaseError& error) {
+        if (!heldByAnother(error)) {
+            try {
+                restart({}, {});
+            } catch (...) {
+                // The first error is the one to show.
+            }
+            throw;
+        }
+        restart({}, {});
+        if (!reservable(components_.patients.connection(), kPatientsTable)) {
+            throw RunRefused(heldText(kPatientsTable, "dei pazienti"));
+        }
+        for (const std::string& table : appointmentTables) {
+            if (!reservable(components_.configConnection, table)) {
+                throw RunRefused(heldText(table, "di configurazione"));
+            }
+        }
+        throw RunRefused(heldText("degli appuntamenti", "di configurazione"));
+    }
+}
+
+TableReservation::~TableReservation() {
+    try {
+        restart({}, {});
+    } catch (...) {
+        // A lost connection ended its transaction, and with it the reservation.
+    }
+}
+
+void TableReservation::restart(const std::vector<std::string>& patientsTables,
+                               const std::vector<std::string>& configTables) {
+    db::DataSet& patients = components_.patients;
+    if (patients.connection().connected()) {
+        db::Transaction& transaction = patients.transaction();
+        if (transaction.active()) {
+            transaction.commit();
+        }
+        transaction.setReservations(patientsTables);
+        patients.open();
+    }
+    if (components_.configConnection.connected()) {
+        db::Transaction& transaction = components_.configTransaction;
+        if (transaction.active()) {
+            transaction.commit();
+        }
+        transaction.setReservations(configTables);
+        transaction.start();
+    }
+}
+
+std::vector<std::string> TableReservation::existingTables(const RunComponents& components,
+                                                          const std::vector<std::string>& names) {
+    std::vector<std::string> found;
+    if (!components.configConnection.connected() || !components.configTransaction.active()) {
+        return found;
+    }
+    std::set<std::string> tables;
+    db::SqlStatement select(components.configConnection, components.configTransaction);
+    select.setNamedParameters(false);
+    select.setText(
+        "select RDB$RELATION_NAME from RDB$RELATIONS where coalesce(RDB$SYSTEM_FLAG, 0) = 0 "
+        "and RDB$VIEW_BLR is null");
+    select.execute();
+    while (select.fetch()) {
+        tables.insert(db::withoutTrailingBlanks(select.value(0).asText()));
+    }
+    select.close();
+    for (const std::string& name : names) {
+        const std::string table = db::upperSqlName(name);
+        if (isPlainIdentifier(name) && tables.count(table) != 0 &&
+            std::find(found.begin(), found.end(), table) == found.end()) {
+            found.push_back(table);
+        }
+    }
+    return found;
+}
+
+}  // namespace renumbering

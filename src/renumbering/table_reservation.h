@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "renumbering/renumbering_run.h"
+
+namespace renumbering {
+
+// For the length of a run, ANAGRAFICA and the appointment tables are reserved for
+// protected write in the run's own two transactions: other clients can read them,
+// and a booking or a change made elsewhere meanwhile fails there, at once or after a
+// wait, instead of landing on the wrong patient. The reservation survives commits
+// with retaining and ends only when the transaction does, so the run's transactions
+// are ended and started again around it.
+class TableReservation {
+public:
+    // Ends both transactions in full and starts them again reserving the tables (the
+    // register is opened again, at its first record). Throws RunRefused naming the
+    // table another client holds for writing; both sides are then as before.
+    TableReservation(const RunComponents& components, std::vector<std::string> appointmentTables);
+    // Ends both transactions in full and starts them again as usual, the register
+    // opened again, on the connections still open. Never throws.
+    ~TableReservation();
+    TableReservation(const TableReservation&) = delete;
+    TableReservation& operator=(const TableReservation&) = delete;
+
+    // The tables that exist in the configuration database, of those given, as the
+    // server names them: only those can be reserved.
+    static std::vector<std::string> existingTables(const RunComponents& components,
+                                                   const std::vector<std::string>& names);
+
+private:
+    void restart(const std::vector<std::string>& patientsTables,
+                 const std::vector<std::string>& configTables);
+
+    const RunComponents& components_;
+};
+
+}  // namespace renumbering
