@@ -122,7 +122,6 @@ bool RenumberingRun::workReserved(RunState& state, bool appointments) {
     }
     if (!plan.resumed) {
         const Clock::time_point start = Clock::now();
-        plan.journalFile = writeJournal(plan.journal, components_.journalFolder);
         recordRun(plan, state);
         journalSeconds_ += secondsSince(start);
     }
@@ -172,14 +171,20 @@ bool RenumberingRun::workReserved(RunState& state, bool appointments) {
     if (plan.resumed) {
         tallies = tally(plan);
     }
-    reportPath_ = writeRunReport(plan.journal, tallies, components_.journalFolder);
+    // A run that stopped after its report was written has one already.
+    if (plan.resumed) {
+        reportPath_ = findRunReport(components_.journalFolder, plan.journal.runId);
+    }
+    if (!reportPath_) {
+        reportPath_ = writeRunReport(plan.journal, tallies, components_.journalFolder);
+    }
     finishRecords(state);
-    removeLocalCopies(plan);
+    removeLocalCopies(plan.journal.runId, plan.journalFile);
     journalSeconds_ += secondsSince(start);
     return true;
 }
 
-void RenumberingRun::recordRun(const RunPlan& plan, RunState& state) {
+void RenumberingRun::recordRun(RunPlan& plan, RunState& state) {
     const RunJournal& journal = plan.journal;
     RunRecord record;
     record.runId = journal.runId;
@@ -190,6 +195,13 @@ void RenumberingRun::recordRun(const RunPlan& plan, RunState& state) {
     record.updateAppointments = journal.updateAppointments;
     record.patientsDatabase = journal.patientsDatabase.name;
     record.configDatabase = journal.configDatabase.name;
+    // The local copies of a run set aside, or of one that finished but for its records,
+    // are of no more use.
+    for (const std::optional<RunRecord>* left : {&state.patientsRecord, &state.configRecord}) {
+        if (left->has_value() && (*left)->stage != RunStage::Working) {
+            removeLocalCopies((*left)->runId, std::nullopt);
+        }
+    }
     if (!state.patientsLock) {
         state.patientsLock =
             std::make_unique<RunRecordLock>(components_.patients.connection(), "dei pazienti");
@@ -208,6 +220,9 @@ void RenumberingRun::recordRun(const RunPlan& plan, RunState& state) {
         record.stage = RunStage::Working;
         state.configLock->record(record);
     }
+    // The local copy is made once the run is recorded, so that a copy is never left of
+    // a run that no database holds.
+    plan.journalFile = writeJournal(journal, components_.journalFolder);
     state.patientsLock->setStage(RunStage::Working);
 }
 
@@ -224,15 +239,16 @@ void RenumberingRun::finishRecords(RunState& state) {
     }
 }
 
-void RenumberingRun::removeLocalCopies(const RunPlan& plan) {
+void RenumberingRun::removeLocalCopies(const std::string& runId,
+                                       const std::optional<fs::path>& written) {
     std::error_code ignored;
-    if (plan.journalFile) {
-        fs::remove(*plan.journalFile, ignored);
+    if (written) {
+        fs::remove(*written, ignored);
     }
     db::Connection& connection = components_.patients.connection();
     for (const LocalJournal& local : findJournals(
              components_.journalFolder, {connection.databaseName(), connection.creationStamp()})) {
-        if (local.runId == plan.journal.runId) {
+        if (!runId.empty() && local.runId == runId) {
             fs::remove(local.file, ignored);
         }
     }

@@ -96,9 +96,10 @@ private:
     // The run from its plan to its end, while the tables are reserved. False when it
     // stopped on request.
     bool workReserved(RunState& state, bool appointments);
-    void recordRun(const RunPlan& plan, RunState& state);
+    void recordRun(RunPlan& plan, RunState& state);
     void finishRecords(RunState& state);
-    void removeLocalCopies(const RunPlan& plan);
+    void removeLocalCopies(const std::string& runId,
+                           const std::optional<std::filesystem::path>& written);
     void writePatient(const JournalPatient& patient);
     void updateAppointments(const RunPlan& plan, std::size_t index,
                             const std::vector<std::string>& keysPerTable);

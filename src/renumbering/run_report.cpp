@@ -1,6 +1,8 @@
 #include "renumbering/run_report.h"
 
 #include <ctime>
+#include <fstream>
+#include <sstream>
 #include <optional>
 #include <system_error>
 
@@ -40,7 +42,27 @@ JournalError reportError(const fs::path& file, const std::string& reason) {
                         "). Premere di nuovo \"Esegui\" per riprovare: i codici non cambiano più.");
 }
 
+constexpr const char* kRunIdLabel = "Identità della conversione;";
+
 }  // namespace
+
+std::optional<fs::path> findRunReport(const fs::path& folder, const std::string& runId) {
+    const std::string line = std::string("\r\n") + kRunIdLabel + runId + "\r\n";
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const fs::path& path = it->path();
+        if (path.extension() != ".csv" || path.filename().string().rfind("conversione-", 0) != 0) {
+            continue;
+        }
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        if (text.str().find(line) != std::string::npos) {
+            return path;
+        }
+    }
+    return std::nullopt;
+}
 
 fs::path writeRunReport(const RunJournal& journal, const std::vector<TableTally>& tables,
                         const fs::path& folder) {
@@ -50,6 +72,7 @@ fs::path writeRunReport(const RunJournal& journal, const std::vector<TableTally>
                 "\r\n";
     }
     text += "\r\nConversione avviata;" + field(journal.startedAt) + "\r\n";
+    text += std::string(kRunIdLabel) + field(journal.runId) + "\r\n";
     text += "Pazienti;" + std::to_string(journal.patients.size()) + "\r\n";
     if (!journal.updateAppointments) {
         text += "Appuntamenti;non aggiornati\r\n";

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,10 @@ struct TableTally {
 // one line per patient, CODICE_CLIENTE, old code and new code, then a summary of the
 // appointment tables. Written in the folder, named by the date and time; returns its
 // path. Throws JournalError.
+// The report of that run, when one was written already in the folder.
+std::optional<std::filesystem::path> findRunReport(const std::filesystem::path& folder,
+                                                   const std::string& runId);
+
 std::filesystem::path writeRunReport(const RunJournal& journal,
                                      const std::vector<TableTally>& tables,
                                      const std::filesystem::path& folder);
