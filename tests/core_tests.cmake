@@ -38,6 +38,9 @@ add_core_test_suite(core_renumbering_tests
     renumbering/ini_reader_test.cpp
     renumbering/ini_text_encoding_test.cpp
     renumbering/platform_files_test.cpp
+    renumbering/private_files_test.cpp
+    renumbering/private_files_posix_test.cpp
+    renumbering/content_digest_test.cpp
     renumbering/run_journal_file_test.cpp)
 
 add_core_test_suite(core_command_line_tests command_line/arguments_test.cpp)

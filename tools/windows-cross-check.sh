@@ -9,7 +9,7 @@ started=$(date +%s)
 
 # Platform headers only in the seam files; none at all in the window.
 posix='unistd\.h|fcntl\.h|sys/[a-z_/]+\.h|dlfcn\.h|pwd\.h|signal\.h|csignal'
-platform="windows\.h|aclapi\.h|shlobj\.h|knownfolders\.h|$posix"
+platform="windows\.h|aclapi\.h|shlobj\.h|knownfolders\.h|bcrypt\.h|winternl\.h|openssl/[a-z_]+\.h|$posix"
 include_of() { grep -rlE "^[[:space:]]*#[[:space:]]*include[[:space:]]*<($1)>" "${@:2}" || true; }
 seam='/(platform[^/]*|[^/]*_(posix|windows)[^/]*)\.(h|cpp)$'
 misplaced=$( (include_of "$platform" "$top/src" | grep -vE "$seam"; include_of "$platform" "$top/src/window") | sort -u)

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace db::platform {
@@ -42,6 +43,8 @@ struct OwnerOnlyFile {
     Outcome outcome = Outcome::OpenFailed;
     // The content when Read; the system's reason when OpenFailed or ReadFailed.
     std::string text;
+    // The system's code when OpenFailed or ReadFailed.
+    std::error_code error;
 };
 
 // Reads at most maxSize bytes; a larger file (also one grown while read) is TooLarge.

@@ -9,29 +9,21 @@
 #include <cstring>
 
 #include "database/platform.h"
+#include "database/platform_posix_descriptor.h"
 
 namespace db::platform {
 
 namespace {
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
+using posix::Descriptor;
 
 OwnerOnlyFile outcome(OwnerOnlyFile::Outcome kind, std::string text = {}) {
-    return {kind, std::move(text)};
+    return {kind, std::move(text), {}};
+}
+
+// Open or read failures: the system's reason and its code.
+OwnerOnlyFile failed(OwnerOnlyFile::Outcome kind, int error) {
+    return {kind, std::strerror(error), std::error_code(error, std::generic_category())};
 }
 
 std::filesystem::path absoluteVariable(const char* name) {
@@ -99,11 +91,11 @@ OwnerOnlyFile readOwnerOnlyFile(const std::filesystem::path& file, std::size_t m
         if (errno == ELOOP) {
             return outcome(Outcome::Link);
         }
-        return outcome(Outcome::OpenFailed, std::strerror(errno));
+        return failed(Outcome::OpenFailed, errno);
     }
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0) {
-        return outcome(Outcome::ReadFailed, std::strerror(errno));
+        return failed(Outcome::ReadFailed, errno);
     }
     if (!S_ISREG(info.st_mode)) {
         return outcome(Outcome::NotRegular);
@@ -126,7 +118,7 @@ OwnerOnlyFile readOwnerOnlyFile(const std::filesystem::path& file, std::size_t m
             continue;
         }
         if (got < 0) {
-            return outcome(Outcome::ReadFailed, std::strerror(errno));
+            return failed(Outcome::ReadFailed, errno);
         }
         if (got == 0) {
             break;

@@ -13,27 +13,17 @@ namespace db::platform {
 
 namespace {
 
+using windows::Handle;
 using windows::systemMessage;
 
-class Handle {
-public:
-    explicit Handle(HANDLE handle) : handle_(handle) {}
-    ~Handle() {
-        if (valid()) {
-            CloseHandle(handle_);
-        }
-    }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    bool valid() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
-    HANDLE get() const { return handle_; }
-
-private:
-    HANDLE handle_;
-};
-
 OwnerOnlyFile outcome(OwnerOnlyFile::Outcome kind, std::string text = {}) {
-    return {kind, std::move(text)};
+    return {kind, std::move(text), {}};
+}
+
+// Open or read failures: the system's reason and its code.
+OwnerOnlyFile failed(OwnerOnlyFile::Outcome kind, DWORD error) {
+    return {kind, systemMessage(error),
+            std::error_code(static_cast<int>(error), std::system_category())};
 }
 
 std::filesystem::path roamingAppData() {
@@ -49,31 +39,19 @@ std::filesystem::path roamingAppData() {
 
 OwnerOnlyFile judgeAccess(HANDLE file) {
     using Outcome = OwnerOnlyFile::Outcome;
-    PSID owner = nullptr;
-    PACL dacl = nullptr;
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    const DWORD status = GetSecurityInfo(file, SE_FILE_OBJECT,
-                                         OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
-                                         &owner, nullptr, &dacl, nullptr, &descriptor);
-    if (status != ERROR_SUCCESS) {
-        return outcome(Outcome::ReadFailed, systemMessage(status));
-    }
-    OwnerOnlyFile judged = outcome(Outcome::Read);
     try {
-        const windows::Sid user = windows::processUser();
-        const windows::Sid defaultOwner = windows::processDefaultOwner();
-        if (owner == nullptr ||
-            (EqualSid(owner, const_cast<unsigned char*>(user.data())) == 0 &&
-             EqualSid(owner, const_cast<unsigned char*>(defaultOwner.data())) == 0)) {
-            judged = outcome(Outcome::OtherOwner);
-        } else if (windows::othersHaveAccess(dacl, owner)) {
-            judged = outcome(Outcome::OthersHaveAccess);
+        switch (windows::judgeAccess(file)) {
+            case windows::Access::OwnerOnly:
+                return outcome(Outcome::Read);
+            case windows::Access::OtherOwner:
+                return outcome(Outcome::OtherOwner);
+            case windows::Access::OthersHaveAccess:
+                return outcome(Outcome::OthersHaveAccess);
         }
-    } catch (const std::exception& error) {
-        judged = outcome(Outcome::ReadFailed, error.what());
+    } catch (const std::system_error& error) {
+        return {Outcome::ReadFailed, error.code().message(), error.code()};
     }
-    LocalFree(descriptor);
-    return judged;
+    return outcome(Outcome::OthersHaveAccess);
 }
 
 }  // namespace
@@ -131,7 +109,7 @@ OwnerOnlyFile readOwnerOnlyFile(const std::filesystem::path& file, std::size_t m
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
             return outcome(Outcome::NotRegular);
         }
-        return outcome(Outcome::OpenFailed, systemMessage(error));
+        return failed(Outcome::OpenFailed, error);
     }
     // A device (NUL, CON, a pipe) first: it has no file information to ask for.
     if (GetFileType(handle.get()) != FILE_TYPE_DISK) {
@@ -139,7 +117,7 @@ OwnerOnlyFile readOwnerOnlyFile(const std::filesystem::path& file, std::size_t m
     }
     BY_HANDLE_FILE_INFORMATION info{};
     if (GetFileInformationByHandle(handle.get(), &info) == 0) {
-        return outcome(Outcome::ReadFailed, systemMessage(GetLastError()));
+        return failed(Outcome::ReadFailed, GetLastError());
     }
     if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
         return outcome(Outcome::Link);
@@ -163,7 +141,7 @@ OwnerOnlyFile readOwnerOnlyFile(const std::filesystem::path& file, std::size_t m
         DWORD got = 0;
         const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(text.size() - done, 1 << 20));
         if (ReadFile(handle.get(), text.data() + done, wanted, &got, nullptr) == 0) {
-            return outcome(Outcome::ReadFailed, systemMessage(GetLastError()));
+            return failed(Outcome::ReadFailed, GetLastError());
         }
         if (got == 0) {
             break;

@@ -1,5 +1,8 @@
 #include "database/platform_windows_security.h"
 
+#include <aclapi.h>
+
+#include <memory>
 #include <stdexcept>
 #include <system_error>
 
@@ -95,6 +98,27 @@ bool othersHaveAccess(const ACL* dacl, PSID owner) {
         }
     }
     return false;
+}
+
+Access judgeAccess(HANDLE object) {
+    PSID owner = nullptr;
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    const DWORD status = GetSecurityInfo(object, SE_FILE_OBJECT,
+                                         OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                                         &owner, nullptr, &dacl, nullptr, &descriptor);
+    if (status != ERROR_SUCCESS) {
+        throw std::system_error(static_cast<int>(status), std::system_category(),
+                                "GetSecurityInfo");
+    }
+    // The descriptor holds the owner and the list: freed however this ends.
+    const std::unique_ptr<void, decltype(&LocalFree)> held(descriptor, &LocalFree);
+    const Sid user = processUser();
+    const Sid defaultOwner = processDefaultOwner();
+    if (owner == nullptr || (!same(user, owner) && !same(defaultOwner, owner))) {
+        return Access::OtherOwner;
+    }
+    return othersHaveAccess(dacl, owner) ? Access::OthersHaveAccess : Access::OwnerOnly;
 }
 
 OwnerOnlySecurity::OwnerOnlySecurity(bool folder)

@@ -1,7 +1,7 @@
 #pragma once
 
-// Security identifiers and access lists shared by the Windows implementations of
-// the platform seams; included by *_windows.cpp files only.
+// Handles, security identifiers and access lists shared by the Windows
+// implementations of the platform seams; included by *_windows.cpp files only.
 
 #include <windows.h>
 
@@ -9,6 +9,24 @@
 #include <vector>
 
 namespace db::platform::windows {
+
+// A handle owned by one object, closed when destroyed.
+class Handle {
+public:
+    explicit Handle(HANDLE handle) : handle_(handle) {}
+    ~Handle() {
+        if (valid()) {
+            CloseHandle(handle_);
+        }
+    }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    bool valid() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
+    HANDLE get() const { return handle_; }
+
+private:
+    HANDLE handle_;
+};
 
 // A security identifier held in a buffer of its own.
 using Sid = std::vector<unsigned char>;
@@ -22,6 +40,19 @@ Sid wellKnown(WELL_KNOWN_SID_TYPE type);
 // True when the access list lets anyone other than the owner, the process's user,
 // SYSTEM or the Administrators open the object in any way.
 bool othersHaveAccess(const ACL* dacl, PSID owner);
+
+// Who may open a file or folder, as its owner and access list say.
+enum class Access {
+    // Owned by the process's user (or the owner it gives new objects), and no one
+    // else but SYSTEM and the Administrators let in.
+    OwnerOnly,
+    OtherOwner,
+    OthersHaveAccess
+};
+
+// Judges an object opened with READ_CONTROL; throws std::system_error when its
+// security cannot be read.
+Access judgeAccess(HANDLE object);
 
 // A protected access list granting full access to the process's user, SYSTEM and
 // the Administrators only (as a user's profile folder does; those two can take any

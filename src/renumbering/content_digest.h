@@ -1,15 +1,43 @@
 #pragma once
 
-// SHA-256 from the system's own cryptography library: one implementation per
-// platform (content_digest_posix.cpp, content_digest_windows.cpp), chosen by the build.
+// SHA-256 from the system's own cryptographic library: one implementation per
+// platform (content_digest_posix.cpp with OpenSSL's libcrypto,
+// content_digest_windows.cpp with BCrypt), chosen by the build. Failures throw
+// std::system_error.
 
+#include <array>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace renumbering::platform {
 
-// The SHA-256 digest of the bytes, as 64 lowercase hex digits. Throws
-// std::system_error when the library fails.
+// A digest taken piece by piece, so that a large file can be hashed as it is
+// written.
+class Sha256 {
+public:
+    Sha256();
+    ~Sha256();
+    Sha256(const Sha256&) = delete;
+    Sha256& operator=(const Sha256&) = delete;
+
+    void add(std::string_view bytes);
+    // The digest of everything added, as 64 lowercase hex digits; nothing may be
+    // added afterwards.
+    std::string finishHex();
+
+private:
+    using Digest = std::array<unsigned char, 32>;
+    struct State;
+
+    void update(std::string_view bytes);
+    Digest finish();
+
+    std::unique_ptr<State> state_;
+    bool finished_ = false;
+};
+
+// The digest of the bytes, as 64 lowercase hex digits.
 std::string sha256Hex(std::string_view bytes);
 
 }  // namespace renumbering::platform

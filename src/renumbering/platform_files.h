@@ -2,9 +2,12 @@
 
 // The files the renumbering writes, as the operating system makes them: one
 // implementation per platform (platform_files_posix.cpp, platform_files_windows.cpp),
-// chosen by the build. Failures throw std::system_error with the system's code, no
-// text of their own: callers say which file and what for.
+// chosen by the build (platform_files.cpp holds what both share). Failures throw
+// std::system_error with the system's code, no text of their own but for the
+// refusals of private folders and files, which say why: callers say which file and
+// what for.
 
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
@@ -73,6 +76,17 @@ private:
 // Renames a closed file to a name that nothing holds yet, written through to the disk
 // with the folder that holds it.
 void renameDurably(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Throws std::system_error unless the folder is a real folder (not a link or a
+// junction), owned by the user running the program and open to no one else; the
+// error's text then says why, for the operator.
+void requirePrivateFolder(const std::filesystem::path& folder);
+
+// A file of the user's alone, read whole: never through a link, never waiting for a
+// FIFO's writer, and only a regular file owned by the user and open to no one else,
+// of at most maxBytes (also when it grows while read). Throws std::system_error
+// otherwise, its text saying why for a file refused as it is.
+std::string readPrivateFile(const std::filesystem::path& file, std::size_t maxBytes);
 
 // The id of this process, as the database server sees it.
 std::int64_t processId();

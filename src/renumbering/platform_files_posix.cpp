@@ -8,14 +8,21 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "database/platform_posix_descriptor.h"
 #include "renumbering/platform_files.h"
 
 namespace renumbering::platform {
 
 namespace {
 
+using db::platform::posix::Descriptor;
+
 [[noreturn]] void fail(int error) {
     throw std::system_error(error, std::generic_category());
+}
+
+[[noreturn]] void refuse(int error, const char* reason) {
+    throw std::system_error(error, std::generic_category(), reason);
 }
 
 int fd(std::intptr_t handle) {
@@ -176,16 +183,35 @@ void renameDurably(const std::filesystem::path& from, const std::filesystem::pat
         }
     }
     const std::filesystem::path parent = to.has_parent_path() ? to.parent_path() : ".";
-    const int folder = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0) {
+    const Descriptor folder(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() < 0 || ::fsync(folder.get()) != 0) {
         fail(errno);
     }
-    if (::fsync(folder) != 0) {
-        const int error = errno;
-        ::close(folder);
-        fail(error);
+}
+
+void requirePrivateFolder(const std::filesystem::path& folder) {
+    // "link/" would name what the link points to: the slash is dropped.
+    const std::filesystem::path name =
+        folder.has_filename() || !folder.has_parent_path() ? folder : folder.parent_path();
+    // The name itself is opened (O_PATH: a link as the link) and judged by what was
+    // opened, so that nothing can be swapped in between.
+    const Descriptor opened(::open(name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct stat info {};
+    if (opened.get() < 0 || ::fstat(opened.get(), &info) != 0) {
+        fail(errno);
     }
-    ::close(folder);
+    if (S_ISLNK(info.st_mode)) {
+        refuse(ELOOP, "è un collegamento simbolico");
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        refuse(ENOTDIR, "non è una cartella");
+    }
+    if (info.st_uid != ::geteuid()) {
+        refuse(EPERM, "appartiene a un altro utente");
+    }
+    if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+        refuse(EACCES, "è accessibile ad altri utenti");
+    }
 }
 
 std::int64_t processId() {

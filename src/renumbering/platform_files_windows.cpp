@@ -10,10 +10,15 @@ namespace renumbering::platform {
 
 namespace {
 
-using db::platform::windows::OwnerOnlySecurity;
+namespace windows = db::platform::windows;
+using windows::OwnerOnlySecurity;
 
 [[noreturn]] void fail(DWORD error) {
     throw std::system_error(static_cast<int>(error), std::system_category());
+}
+
+[[noreturn]] void refuse(std::errc code, const char* reason) {
+    throw std::system_error(std::make_error_code(code), reason);
 }
 
 // The header keeps the handle as an integer, so that it needs no system header.
@@ -200,6 +205,37 @@ void renameDurably(const std::filesystem::path& from, const std::filesystem::pat
     if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH) == 0) {
         fail(GetLastError());
     }
+}
+
+void requirePrivateFolder(const std::filesystem::path& folder) {
+    // A link or junction is opened as itself, so that it is seen and refused; what
+    // was opened is judged, so nothing can be swapped in between.
+    const windows::Handle opened(
+        CreateFileW(folder.c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!opened.valid()) {
+        fail(GetLastError());
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileInformationByHandle(opened.get(), &info) == 0) {
+        fail(GetLastError());
+    }
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        refuse(std::errc::too_many_symbolic_link_levels, "è un collegamento simbolico");
+    }
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        refuse(std::errc::not_a_directory, "non è una cartella");
+    }
+    switch (windows::judgeAccess(opened.get())) {
+        case windows::Access::OwnerOnly:
+            return;
+        case windows::Access::OtherOwner:
+            refuse(std::errc::operation_not_permitted, "appartiene a un altro utente");
+        case windows::Access::OthersHaveAccess:
+            break;
+    }
+    refuse(std::errc::permission_denied, "è accessibile ad altri utenti");
 }
 
 std::int64_t processId() {
