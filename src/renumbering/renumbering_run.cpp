@@ -217,13 +217,17 @@ void RenumberingRun::recordRun(RunPlan& plan, RunState& state) {
             state.configLock =
                 std::make_unique<RunRecordLock>(components_.configConnection, "di configurazione");
         }
-        record.stage = RunStage::Working;
         state.configLock->record(record);
     }
     // The local copy is made once the run is recorded, so that a copy is never left of
     // a run that no database holds.
     plan.journalFile = writeJournal(journal, components_.journalFolder);
+    // The patients database says first that the run is at work: a configuration
+    // database that says so too always belongs to a run the patients database holds.
     state.patientsLock->setStage(RunStage::Working);
+    if (state.configLock && journal.updateAppointments) {
+        state.configLock->setStage(RunStage::Working);
+    }
 }
 
 void RenumberingRun::finishRecords(RunState& state) {

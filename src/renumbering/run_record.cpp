@@ -207,8 +207,8 @@ void RunRecordLock::record(const RunRecord& record) {
         }
         definition.commit();
     } catch (const db::DatabaseError& error) {
-        if (error.hasStatusCode(isc_no_priv)) {
-            throw RunRefused(std::string("L'utente delle credenziali non ha il permesso di creare "
+        // Creating a table needs the right CREATE TABLE; the server's words follow.
+        throw RunRefused(std::string("L'utente delle credenziali non ha potuto creare "
                                          "la tabella ") +
                              kRunTable + " nel database " + role_ + " " +
                              connection_.databaseName() +
@@ -218,15 +218,21 @@ void RunRecordLock::record(const RunRecord& record) {
                              "conversione non è stata avviata e nessun codice è stato "
                              "cambiato.\r\n" +
                              error.what());
-        }
-        throw;
     }
     try {
         transaction_.start();
         db::SqlStatement write(connection_, transaction_);
         write.setNamedParameters(false);
-        write.setText(std::string("delete from ") + kRunTable);
-        write.execute();
+        try {
+            write.setText(std::string("delete from ") + kRunTable);
+            write.execute();
+        } catch (const db::DatabaseError& error) {
+            if (heldByAnother(error)) {
+                release();
+                throw RunRefused(busyText(record, role_));
+            }
+            throw;
+        }
         write.setText(std::string("insert into ") + kRunTable + " (" + kColumns +
                       ", JOURNAL) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
         write.setParameter(std::size_t{0}, db::SqlValue::text(record.runId));
@@ -254,9 +260,6 @@ void RunRecordLock::record(const RunRecord& record) {
         holdRow();
     } catch (const db::DatabaseError& error) {
         release();
-        if (heldByAnother(error)) {
-            throw RunRefused(busyText(record, role_));
-        }
         if (error.hasStatusCode(isc_no_priv)) {
             throw RunRefused(tableRightsText(role_, connection_.databaseName()));
         }

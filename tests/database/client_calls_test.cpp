@@ -165,9 +165,30 @@ TEST(ClientCallsTest, BuffersAndDialectsOfBothConnectionsAsTheRunSendsThem) {
         for (std::size_t i = 1; i <= opened.size(); ++i) {
             expectedTransactions.push_back("db=" + std::to_string(i) + " tpb=" + hexOf(readWrite));
         }
-        for (const std::size_t i : {opened.size(), opened.size() - 1}) {
-            expectedTransactions.push_back("db=" + std::to_string(i) +
-                                           " tpb=" + hexOf(readWrite + char{isc_tpb_read}));
+        const std::size_t patientsDb = opened.size() - 1;
+        const std::size_t configDb = opened.size();
+        auto expect = [&](std::size_t db, const std::string& tpb) {
+            expectedTransactions.push_back("db=" + std::to_string(db) + " tpb=" + hexOf(tpb));
+        };
+        // The run's records are read in read-only transactions of their own, patients
+        // side first; then the look at other clients.
+        for (const std::size_t i : {patientsDb, configDb, configDb, patientsDb}) {
+            expect(i, readWrite + char{isc_tpb_read});
+        }
+        // After the question both sides start again, reserving ANAGRAFICA and the
+        // appointment table for protected write (lock_write, length, name, protected).
+        expect(patientsDb, readWrite + std::string{isc_tpb_lock_write, 10} + "ANAGRAFICA" +
+                               char{isc_tpb_protected});
+        expect(configDb,
+               readWrite + std::string{isc_tpb_lock_write, 3} + "AG1" + char{isc_tpb_protected});
+        // Each side's record: the table made where missing, then the record written and
+        // locked in a transaction of its own.
+        for (const std::size_t i : {patientsDb, patientsDb, configDb, configDb}) {
+            expect(i, readWrite);
+        }
+        // At the end both sides start again as usual.
+        for (const std::size_t i : {patientsDb, configDb}) {
+            expect(i, readWrite);
         }
         std::map<std::string, std::set<std::string>> withDialect;  // entries by attachment
         for (const Call& call : calls) {

@@ -98,7 +98,7 @@ TEST(SelectOnlyUserTest, OpensTheRegisterButCannotEditIt) {
               before);
 }
 
-TEST(SelectOnlyUserTest, RunStopsAtTheFirstPatientAndChangesNeitherDatabase) {
+TEST(SelectOnlyUserTest, RunIsRefusedNamingTheMissingRightAndChangesNeitherDatabase) {
     testing_support::TestServer server;
     const std::string patients = patientsWithReader(server);
     const std::string config = server.url(server.createDatabase(
@@ -121,14 +121,11 @@ TEST(SelectOnlyUserTest, RunStopsAtTheFirstPatientAndChangesNeitherDatabase) {
     } catch (const std::exception& error) {
         message = error.what();
     }
-    // The row is read again under a lock before it is edited, and that lock needs
-    // the right to update: the server refuses the first patient.
-    EXPECT_NE(message.find("CODICE_CLIENTE 10"), std::string::npos) << message;
-    EXPECT_NE(message.find("no permission for UPDATE access to TABLE ANAGRAFICA"),
-              std::string::npos)
-        << message;
-    // Pressing "Esegui" again cannot help without the right: the message says so.
-    EXPECT_NE(message.find("non ha il permesso di modificare"), std::string::npos) << message;
+    // The run records itself in a table of its own before any change; the reader may
+    // not create it, and the message says which right is missing.
+    EXPECT_NE(message.find("CREATE TABLE"), std::string::npos) << message;
+    EXPECT_NE(message.find("PROJECT1_RUN"), std::string::npos) << message;
+    EXPECT_NE(message.find("nessun codice è stato cambiato"), std::string::npos) << message;
     EXPECT_EQ(answers.questions.size(), 1U);
     EXPECT_TRUE(answers.ends.empty());
     EXPECT_EQ(practice.badges(), (std::vector<std::string>{"10:3", "20:7"}));

@@ -188,7 +188,10 @@ TEST(RenumberingRun, ClearedCheckBoxTouchesOnlyThePatients) {
     EXPECT_EQ(window.ends, std::vector<std::string>{"Finito!"});
 }
 
-TEST(RenumberingRun, ConcurrentInsertsAndDeletesNeverMoveAnotherPatientsRows) {
+// While the run works, the patients and the appointment tables are reserved: another
+// client can read them, and its bookings, changes and deletions fail there at once,
+// whatever code they use, instead of landing on the wrong patient.
+TEST(RenumberingRun, OtherClientsCanReadButNotWriteWhileTheRunWorks) {
     PracticeFixture practice(
         patientInsertSql(1, 0, "30") + patientInsertSql(2, 0, "1") + patientInsertSql(3, 0, "40"),
         configSql({"A=AGENDA1"}, {"AGENDA1"},
@@ -196,95 +199,93 @@ TEST(RenumberingRun, ConcurrentInsertsAndDeletesNeverMoveAnotherPatientsRows) {
                       appointment("AGENDA1", 3, "1") + appointment("AGENDA1", 4, "40")));
     practice.open();
     ScriptedInteraction window;
-    // While the run is between its first and second record, another client deletes a
-    // row of the second patient, garbage-collects, and books new rows.
     auto other = testing_support::makeConnection(practice.configPath);
     other->setConnected(true);
+    auto otherPatients = testing_support::makeConnection(practice.patientsPath, 1);
+    otherPatients->setConnected(true);
+    const std::vector<std::pair<db::Connection*, const char*>> writes = {
+        {other.get(), "delete from AGENDA1 where ID = 2"},
+        {other.get(), "insert into AGENDA1 (ID, BADGE) values (5, '1')"},
+        {other.get(), "insert into AGENDA1 (ID, BADGE) values (6, '40')"},
+        {other.get(), "update AGENDA1 set BADGE = '2' where ID = 3"},
+        {otherPatients.get(), "update ANAGRAFICA set BADGE = '9' where CODICE_CLIENTE = 3"},
+    };
+    std::vector<std::string> refused;
+    std::string readDuringTheRun;
     window.onProgress = [&](const std::string& text) {
         if (text != "Ultimo Numero utilizzato: 1") {
             return;
         }
-        db::Transaction transaction(*other);
-        transaction.start();
-        db::SqlStatement statement(*other, transaction);
-        for (const char* sql :
-             {"delete from AGENDA1 where ID = 2", "insert into AGENDA1 (ID, BADGE) values (5, '1')",
-              "insert into AGENDA1 (ID, BADGE) values (6, '40')"}) {
+        for (const auto& [connection, sql] : writes) {
+            db::Transaction transaction(*connection);
+            transaction.start();
+            db::SqlStatement statement(*connection, transaction);
             statement.setText(sql);
-            statement.execute();
+            try {
+                statement.execute();
+                ADD_FAILURE() << sql << ": written during the run";
+            } catch (const db::DatabaseError& error) {
+                EXPECT_TRUE(error.hasStatusCode(isc_lock_conflict)) << sql << ": " << error.what();
+                refused.emplace_back(sql);
+            }
+            transaction.rollback();
         }
-        transaction.commit();
-        testing_support::queryRows(*other, "select count(*) from AGENDA1");
+        readDuringTheRun = testing_support::queryRows(*other, "select count(*) from AGENDA1")[0];
     };
     practice.run(window);
-    // Row 5 took the code 1 that patient 1 now has; it is not patient 2's. Row 6 was
-    // booked after the run began and keeps the code it was booked with.
+    EXPECT_EQ(refused.size(), writes.size());
+    EXPECT_EQ(readDuringTheRun, "4");
+    EXPECT_EQ(window.ends, std::vector<std::string>{"Finito!"});
     EXPECT_EQ(tableBadges(practice, "AGENDA1"),
-              (std::vector<std::string>{"1:1", "3:2", "4:3", "5:1", "6:40"}));
+              (std::vector<std::string>{"1:1", "2:2", "3:2", "4:3"}));
+    // The reservation ends with the run.
+    testing_support::queryRows(*other, "select count(*) from AGENDA1");
+    db::Transaction after(*other);
+    after.start();
+    db::SqlStatement insert(*other, after);
+    insert.setText("insert into AGENDA1 (ID, BADGE) values (5, '1')");
+    insert.execute();
+    after.commit();
 }
 
-TEST(RenumberingRun, FailingAppointmentUpdateStopsTheRunAndNamesTableAndCodes) {
-    PracticeFixture practice(threePatients(), configSql({"A=AGENDA1"}, {"AGENDA1"},
-                                                        appointment("AGENDA1", 1, "105") +
-                                                            appointment("AGENDA1", 2, "7") +
-                                                            appointment("AGENDA1", 3, "33")));
-    practice.open();
-    // Another client holds the second patient's appointment row.
-    testing_support::RowHolder holder(practice.configPath,
-                                      "update AGENDA1 set NOTE = 'x' where ID = 2");
-
-    ScriptedInteraction window;
-    try {
-        practice.run(window);
-        FAIL() << "the run went on over a held appointment row";
-    } catch (const renumbering::AppointmentUpdateError& error) {
-        const std::string message = error.what();
-        EXPECT_NE(message.find("AGENDA1"), std::string::npos) << message;
-        EXPECT_NE(message.find("\"7\""), std::string::npos) << message;
-        EXPECT_NE(message.find("\"2\""), std::string::npos) << message;
-        EXPECT_NE(message.find("update conflicts with concurrent update"), std::string::npos)
-            << message;
+// A table that another client is writing cannot be reserved: the run is refused
+// before any change, naming the table, and runs once the other client is done.
+TEST(RenumberingRun, ATableAnotherClientWritesRefusesTheRunNamingIt) {
+    struct Case {
+        const char* table;
+        bool patients;
+        const char* update;
+    };
+    for (const Case& c : {Case{"ANAGRAFICA", true,
+                               "update ANAGRAFICA set NOME = 'x' where CODICE_CLIENTE = 20"},
+                          Case{"AGENDA1", false, "update AGENDA1 set NOTE = 'x' where ID = 2"}}) {
+        SCOPED_TRACE(c.table);
+        PracticeFixture practice(threePatients(), configSql({"A=AGENDA1"}, {"AGENDA1"},
+                                                            appointment("AGENDA1", 1, "105") +
+                                                                appointment("AGENDA1", 2, "7")));
+        practice.open();
+        testing_support::RowHolder holder(c.patients ? practice.patientsPath : practice.configPath,
+                                          c.update, c.patients ? 1 : 3);
+        ScriptedInteraction window;
+        try {
+            practice.run(window);
+            ADD_FAILURE() << "the run went on beside another client's write";
+        } catch (const renumbering::RunRefused& error) {
+            const std::string message = error.what();
+            EXPECT_NE(message.find(std::string("La tabella ") + c.table), std::string::npos)
+                << message;
+            EXPECT_NE(message.find("nessun codice è stato cambiato"), std::string::npos) << message;
+        }
+        EXPECT_TRUE(window.progress.empty());
+        EXPECT_EQ(practice.patientRegister.state(), db::DataSet::State::Browse);
+        holder.release();
+        EXPECT_EQ(practice.badges(), (std::vector<std::string>{"10:105", "20:7", "25:7", "30:33"}));
+        ScriptedInteraction again;
+        practice.run(again);
+        EXPECT_EQ(again.ends, std::vector<std::string>{"Finito!"});
+        EXPECT_EQ(practice.badges(), (std::vector<std::string>{"10:1", "20:2", "25:7", "30:3"}));
+        EXPECT_EQ(tableBadges(practice, "AGENDA1"), (std::vector<std::string>{"1:1", "2:2"}));
     }
-    holder.release();
-    EXPECT_EQ(window.progress, std::vector<std::string>{"Ultimo Numero utilizzato: 1"});
-    EXPECT_TRUE(window.ends.empty());
-    EXPECT_EQ(practice.badges(), (std::vector<std::string>{"10:1", "20:2", "25:7", "30:33"}));
-    EXPECT_EQ(tableBadges(practice, "AGENDA1"), (std::vector<std::string>{"1:1", "2:7", "3:33"}));
-}
-
-TEST(RenumberingRun, HeldPatientRowStopsTheRunWithTheLockConflictAndDropsTheChange) {
-    PracticeFixture practice(threePatients(), configSql({"A=AGENDA1"}, {"AGENDA1"},
-                                                        appointment("AGENDA1", 1, "105") +
-                                                            appointment("AGENDA1", 2, "7")));
-    practice.open();
-    testing_support::RowHolder holder(
-        practice.patientsPath, "update ANAGRAFICA set NOME = 'x' where CODICE_CLIENTE = 20", 1);
-
-    ScriptedInteraction window;
-    try {
-        practice.run(window);
-        FAIL() << "the run went on over a held patient row";
-    } catch (const renumbering::RunStopped& error) {
-        ASSERT_NE(error.databaseError(), nullptr) << error.what();
-        EXPECT_TRUE(error.databaseError()->hasStatusCode(isc_deadlock)) << error.what();
-        // Where it stopped and what to do, then the server's own words.
-        const std::string message = error.what();
-        EXPECT_NE(message.find("CODICE_CLIENTE 20 (codice \"7\", nuovo codice \"2\")"),
-                  std::string::npos)
-            << message;
-        EXPECT_NE(message.find("Premere di nuovo \"Esegui\""), std::string::npos) << message;
-        EXPECT_NE(message.find("concurrent"), std::string::npos) << message;
-    }
-    EXPECT_EQ(practice.patientRegister.state(), db::DataSet::State::Browse);
-    EXPECT_EQ(practice.patientRegister.fieldAsText("BADGE"), "7");
-    holder.release();
-
-    // The dropped change is not written behind the operator's back: moving to the
-    // first record and committing leaves the record with its old code.
-    practice.patientRegister.first();
-    practice.patientsTransaction.commitRetaining();
-    EXPECT_EQ(practice.badges(), (std::vector<std::string>{"10:1", "20:7", "25:7", "30:33"}));
-    EXPECT_EQ(tableBadges(practice, "AGENDA1"), (std::vector<std::string>{"1:1", "2:7"}));
 }
 
 TEST(RenumberingRun, CodeTooWideForABadgeColumnIsRefusedBeforeAnyChange) {

@@ -1,6 +1,6 @@
-// A run that stops part-way leaves its journal; the next run of the same databases
-// finishes it, or refuses with a message naming the journal when the databases no
-// longer fit it. Interrupted here by a stop request after a given record.
+// A run that stops part-way leaves its journal in the patients database; the next run
+// of the same databases finishes it, or refuses when the databases no longer fit it.
+// Interrupted here by a stop request after a given record.
 
 #include <gtest/gtest.h>
 
@@ -85,8 +85,14 @@ TEST(ResumedRun, FinishesTheStoppedRunAndLeavesAReport) {
     ASSERT_FALSE(practice.journal().empty());
     ScriptedInteraction window;
     EXPECT_EQ(practice.runAgain(window), "");
-    EXPECT_EQ(window.questions, std::vector<std::string>{std::string(renumbering::kConfirmText) +
-                                                         "\n" + renumbering::kResumeLine});
+    ASSERT_EQ(window.questions.size(), 1U);
+    // Where and when the run began, on any workstation.
+    EXPECT_EQ(window.questions[0].rfind(std::string(renumbering::kConfirmText) + "\n" +
+                                            renumbering::kResumeLine + "\nEra stata avviata il ",
+                                        0),
+              0U)
+        << window.questions[0];
+    EXPECT_NE(window.questions[0].find(" sulla postazione "), std::string::npos);
     EXPECT_EQ(practice.badges(), kFinalPatients);
     EXPECT_EQ(ag1(practice), kFinalAg1);
     EXPECT_EQ(window.ends, std::vector<std::string>{"Finito!"});
@@ -128,12 +134,23 @@ TEST(ResumedRun, ChangesInBetween) {
          "CODICE_CLIENTE 30 (ora \"Z\"",
          {},
          {}},
+        // A patient added keeps its code, the others are completed.
         {"a patient added",
          "insert into ANAGRAFICA (CODICE_CLIENTE, CLI_FOR, BADGE) values (35, "
          "0, '9')",
          "",
          true,
-         "aggiunti dopo l'inizio della conversione: CODICE_CLIENTE 35",
+         "",
+         {"10:1", "20:2", "30:3", "35:9", "40:4"},
+         kFinalAg1},
+        // ...unless its code is one the run hands out.
+        {"a patient added with a code the run gives",
+         "insert into ANAGRAFICA (CODICE_CLIENTE, CLI_FOR, BADGE) values (35, "
+         "0, '3')",
+         "",
+         true,
+         "aggiunti dopo l'inizio della conversione con un codice che la conversione dà a un "
+         "altro paziente: CODICE_CLIENTE 35",
          {},
          {}},
         {"the check box cleared", "", "", false, "avviata con \"Aggiorna Appuntamenti\"", {}, {}},
@@ -182,7 +199,7 @@ TEST(ResumedRun, ChangesInBetween) {
         const std::string message = practice.runAgain(window);
         if (*c.refusal != '\0') {
             EXPECT_NE(message.find(c.refusal), std::string::npos) << message;
-            EXPECT_NE(message.find(practice.journal().string()), std::string::npos) << message;
+            EXPECT_NE(message.find("odice è stato cambiato"), std::string::npos) << message;
             EXPECT_EQ(practice.badges(), patientsBefore);
             EXPECT_EQ(ag1(practice), rowsBefore);
         } else {
@@ -193,11 +210,12 @@ TEST(ResumedRun, ChangesInBetween) {
     }
 }
 
-TEST(ResumedRun, ReplacedDatabaseOrDamagedJournalIsRefusedAndNothingChanges) {
+TEST(ResumedRun, ReplacedDatabaseOrChangedJournalIsRefusedAndNothingChanges) {
     {
         StoppedPractice practice;
         practice.patientsConnection.setConnected(false);
-        // Same name, same rows, but another file: a restore would look like this.
+        // Same name, same rows, but another file without the run: a restore of a copy
+        // made before the run would look like this.
         const std::vector<std::string> rows = practice.badges();
         fs::remove(practice.patientsPath);
         testing_support::createDatabase(
@@ -209,20 +227,26 @@ TEST(ResumedRun, ReplacedDatabaseOrDamagedJournalIsRefusedAndNothingChanges) {
         practice.open();
         ScriptedInteraction window;
         const std::string message = practice.runAgain(window);
-        EXPECT_NE(message.find("sostituito o ripristinato"), std::string::npos) << message;
-        EXPECT_NE(message.find(practice.journal().string()), std::string::npos) << message;
+        EXPECT_NE(message.find("che il database dei pazienti " + practice.patientsPath +
+                               " non registra"),
+                  std::string::npos)
+            << message;
+        EXPECT_TRUE(window.questions.empty());
         EXPECT_EQ(practice.badges(), rows);
     }
     {
         StoppedPractice practice;
-        const fs::path journal = practice.journal();
-        const std::string text = fileText(journal);
-        std::ofstream(journal, std::ios::binary | std::ios::trunc)
-            << text.substr(0, text.size() / 2);
+        practice.patientsConnection.setConnected(false);
+        // One hex digit of the journal: the first patient's id "10" becomes "11".
+        testing_support::executeSql(practice.patientsPath,
+                                    "update PROJECT1_RUN set JOURNAL = replace(JOURNAL, "
+                                    "'patient =3130 ', 'patient =3131 ');\n",
+                                    1);
+        practice.open();
         ScriptedInteraction window;
         const std::string message = practice.runAgain(window);
-        EXPECT_NE(message.find("danneggiato"), std::string::npos) << message;
-        EXPECT_NE(message.find(journal.string()), std::string::npos) << message;
+        EXPECT_NE(message.find("alterato"), std::string::npos) << message;
+        EXPECT_NE(message.find(practice.patientsPath), std::string::npos) << message;
         EXPECT_EQ(practice.badges(), (std::vector<std::string>{"10:1", "20:2", "30:7", "40:3"}));
     }
 }
