@@ -12,8 +12,8 @@ namespace {
 [[noreturn]] void usage(const std::string& problem) {
     std::cerr << problem << "\n"
               << "usage: renumber_bench [--patients N] [--tables T] [--rows M]\n"
-                 "                      [--records K] [--skip-straightforward] [--keep]\n"
-                 "                      [--forced-writes on|off] [--seed S]\n";
+                 "                      [--records K] [--skip-straightforward] [--check-only]\n"
+                 "                      [--keep] [--forced-writes on|off] [--seed S]\n";
     std::exit(2);
 }
 
@@ -54,6 +54,8 @@ Options parseOptions(int argc, char** argv) {
             options.seed = static_cast<unsigned>(positive(option, value()));
         } else if (option == "--skip-straightforward") {
             options.skipStraightforward = true;
+        } else if (option == "--check-only") {
+            options.checkOnly = true;
         } else if (option == "--keep") {
             options.keep = true;
         } else if (option == "--forced-writes") {

@@ -13,6 +13,8 @@ struct Options {
     // whole run are then estimated from the records done.
     std::size_t records = 0;
     bool skipStraightforward = false;
+    // Only the databases and the check before a run.
+    bool checkOnly = false;
     bool keep = false;
     bool forcedWrites = true;
     unsigned seed = 1;

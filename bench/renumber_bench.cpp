@@ -5,14 +5,14 @@
 //   run              the run exactly as the window drives it;
 //   straightforward  one "UPDATE ... WHERE BADGE = :OLD" per table and record;
 //   commit_floor     the run's commits with retaining, and nothing else.
-// Beside them it measures the device's own synchronous page write, and from the
+// Before them it measures the check before a run, as the command line's --check
+// makes it. Beside them it measures the device's own synchronous page write, and from the
 // record keys of the rows each record owns the least page writes the run's commits
 // need: how close the run comes to the disk's limit.
 // Every figure goes to standard output as one "name: value" line; what it is doing
 // goes to standard error.
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "bench_options.h"
+#include "command_line/progress_meter.h"
 #include "database/connection.h"
 #include "database/data_set.h"
 #include "database/sql_statement.h"
@@ -38,9 +39,11 @@
 #include "device_sync_write.h"
 #include "page_floor.h"
 #include "practice_data.h"
+#include "process_figures.h"
 #include "renumbering/appointment_ownership.h"
 #include "renumbering/practice_databases.h"
 #include "renumbering/renumbering_run.h"
+#include "renumbering/run_check.h"
 #include "support/db_helpers.h"
 #include "support/firebird_tools.h"
 #include "support/practice_sql.h"
@@ -117,6 +120,8 @@ private:
     std::vector<double> deviceSyncWrites(bench::DeviceSyncWrites& device, const std::string& when,
                                          std::size_t writes);
     std::vector<bench::RecordPages> recordPages(const fs::path& configFile);
+    void check();
+    bool checkCorrect(const renumbering::RunCheck& result) const;
     RunResult run(bench::DeviceSyncWrites& device, std::vector<double>& deviceTimes);
     double straightforward(std::size_t& wrongRows);
     FloorResult commitFloor(bool withWrites);
@@ -143,6 +148,7 @@ private:
     fs::path patientsMaster_, configMaster_;
     std::size_t pageSize_ = 0;
     int engineSyncFlag_ = -1;
+    bench::PeakRss peakRss_;
 };
 
 void Bench::writesFigures(const std::string& variant, renumbering::PracticeDatabases& sides,
@@ -232,6 +238,60 @@ std::vector<bench::RecordPages> Bench::recordPages(const fs::path& configFile) {
                               bench::recordNumbersPerPage(pageSize_));
 }
 
+void Bench::check() {
+    std::cerr << "# check\n";
+    const auto copy = freshCopy("check");
+    const fs::path listFolder = folder_ / "check";
+    fs::create_directory(listFolder);
+    // As the command line's --check: both sides opened, the check, its text.
+    peakRss_.startPhase();
+    const double cpuStart = bench::processCpuSeconds();
+    const Clock::time_point start = Clock::now();
+    bool correct = false;
+    {
+        renumbering::PracticeDatabases sides;
+        openSides(sides, copy, listFolder);
+        const renumbering::RunCheck result =
+            renumbering::checkRun(sides.runComponents(listFolder / "journal"), true);
+        static_cast<void>(renumbering::checkReportText(result));
+        for (db::Transaction* transaction :
+             {&sides.patientsTransaction, &sides.configTransaction}) {
+            if (transaction->active()) {
+                transaction->rollback();
+            }
+        }
+        sides.close();
+        figure("check_seconds", secondsSince(start));
+        figure("check_cpu_seconds", bench::processCpuSeconds() - cpuStart);
+        figure("check_peak_rss_mb", peakRss_.phaseMb());
+        correct = checkCorrect(result);
+    }
+    figure("check_correct", correct ? "yes" : "no");
+    discard(copy);
+}
+
+// Every row is counted, none is orphaned, and those of the patients whose new code
+// differs from the old one move.
+bool Bench::checkCorrect(const renumbering::RunCheck& result) const {
+    const Options& options = practice_.options;
+    if (!result.plan.refusals.empty() || result.toRenumber != options.patients ||
+        result.tables.size() != options.tables) {
+        return false;
+    }
+    for (std::size_t t = 0; t < options.tables; ++t) {
+        const renumbering::TableCount& table = result.tables[t];
+        std::size_t moving = 0;
+        for (const std::uint32_t owner : practice_.rowOwners(t)) {
+            moving += practice_.oldCodes[owner] != std::to_string(owner + 1) ? 1 : 0;
+        }
+        if (table.table != practice_.tableName(t) || table.rows != options.rows ||
+            table.moving != moving || table.orphaned != 0 || !table.orphanedCodes.empty()) {
+            return false;
+        }
+    }
+    return true;
+}
+
 RunResult Bench::run(bench::DeviceSyncWrites& device, std::vector<double>& deviceTimes) {
     std::cerr << "# run\n";
     RunResult result;
@@ -247,7 +307,7 @@ RunResult Bench::run(bench::DeviceSyncWrites& device, std::vector<double>& devic
         figure("forced_writes_patients_db", bench::forcedWritesOf(sides.patientsConnection));
         figure("forced_writes_config_db", bench::forcedWritesOf(sides.configConnection));
         bench::TimedInteraction window(
-            practice_.options.records,
+            practice_.options.records, records(),
             [&sides] { return bench::pageWrites(sides.patientsConnection); },
             [&sides] { return bench::pageWrites(sides.configConnection); });
         window.pauseEvery(std::max<std::size_t>(records() / kDeviceSamples, 1),
@@ -312,6 +372,7 @@ double Bench::straightforward(std::size_t& wrongRows) {
         const Clock::time_point start = Clock::now();
         db::DataSet& patients = sides.patientRegister;
         patients.first();
+        command_line::ProgressMeter meter(std::cerr, false);
         std::size_t counter = 0;
         while (!patients.eof() && counter < records()) {
             ++counter;
@@ -326,6 +387,7 @@ double Bench::straightforward(std::size_t& wrongRows) {
                 update->execute();
                 sides.configTransaction.commitRetaining();
             }
+            meter.update(counter, records());
             patients.next();
         }
         seconds = secondsSince(start);
@@ -530,12 +592,6 @@ std::size_t Bench::wrongPatientCodes(const fs::path& patientsFile) {
     return wrong + (index == practice_.options.patients ? 0 : 1);
 }
 
-double peakRssMb() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
-}
-
 int Bench::measure() {
     const Options& options = practice_.options;
     figure("patients", std::to_string(options.patients));
@@ -544,7 +600,12 @@ int Bench::measure() {
     figure("records", std::to_string(records()));
     figure("forced_writes", options.forcedWrites ? "on" : "off");
     setUp();
-    figure("setup_peak_rss_mb", peakRssMb());
+    figure("setup_peak_rss_mb", peakRss_.processMb());
+    check();
+    if (options.checkOnly) {
+        figure("peak_rss_mb", peakRss_.processMb());
+        return 0;
+    }
 
     // The device before, during (between records, left out of the run's time) and
     // after the run, beside the databases, as large as the configuration database,
@@ -590,7 +651,7 @@ int Bench::measure() {
         figure("straightforward_wrong_rows", std::to_string(wrongRows));
         figure("ratio_straightforward", straightSeconds / run.seconds);
     }
-    figure("peak_rss_mb", peakRssMb());
+    figure("peak_rss_mb", peakRss_.processMb());
     if (options.keep) {
         figure("kept_folder", folder_.string());
     }

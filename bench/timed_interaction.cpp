@@ -10,9 +10,10 @@ double seconds(TimedInteraction::Clock::time_point from, TimedInteraction::Clock
 
 }  // namespace
 
-TimedInteraction::TimedInteraction(std::size_t recordLimit, WriteCounter patientsWrites,
-                                   WriteCounter configWrites)
+TimedInteraction::TimedInteraction(std::size_t recordLimit, std::size_t recordsShown,
+                                   WriteCounter patientsWrites, WriteCounter configWrites)
     : recordLimit_(recordLimit),
+      recordsShown_(recordsShown),
       patientsWrites_(std::move(patientsWrites)),
       configWrites_(std::move(configWrites)) {}
 
@@ -50,6 +51,7 @@ void TimedInteraction::showProgress(const std::string& /*text*/) {
                              writes.configDb - lastWrites_.configDb, seconds(recordStart_, now)});
     lastWrites_ = writes;
     recordStart_ = now;
+    meter_.update(records(), recordsShown_);
     if (pause_ && pauseEvery_ != 0 && records() % pauseEvery_ == 0 && !stopRequested()) {
         pause_();
         const Clock::time_point resumed = Clock::now();

@@ -4,9 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iostream>
 #include <string>
 #include <vector>
 
+#include "command_line/progress_meter.h"
 #include "renumbering/run_interaction.h"
 
 namespace bench {
@@ -14,7 +16,7 @@ namespace bench {
 // The window's side of a run: Yes, the check box ticked. The moments at which the
 // run is confirmed, a patient's post (with its commit) is done and progress is shown
 // split its time into the phases of each record; the page writes of both databases
-// are noted per record.
+// are noted per record. Progress goes to standard error at most once a second.
 class TimedInteraction : public renumbering::RunInteraction {
 public:
     using Clock = std::chrono::steady_clock;
@@ -28,8 +30,9 @@ public:
         double seconds = 0;
     };
 
-    // recordLimit 0 lets the run go through every record.
-    TimedInteraction(std::size_t recordLimit, WriteCounter patientsWrites,
+    // recordLimit 0 lets the run go through every record; recordsShown is what the
+    // progress counts up to.
+    TimedInteraction(std::size_t recordLimit, std::size_t recordsShown, WriteCounter patientsWrites,
                      WriteCounter configWrites);
 
     // Calls `pause` after every `records` records; its time is left out of every
@@ -57,6 +60,8 @@ public:
 
 private:
     std::size_t recordLimit_;
+    std::size_t recordsShown_;
+    command_line::ProgressMeter meter_{std::cerr, false};
     WriteCounter patientsWrites_, configWrites_;
     RecordWrites lastWrites_;
     Clock::time_point recordStart_;

@@ -105,8 +105,8 @@ std::string usageText(const std::string& programName) {
            "  --help               questo aiuto\n"
            "  --version            la versione\n"
            "\n"
-           "Uscita: 0 riuscita (con --check: la conversione si può avviare), 1 conversione non\n"
-           "riuscita, rifiutata o non avviata, 2 riga di comando errata.\n";
+           "Uscita: 0 riuscita (con --check: la conversione si potrebbe avviare), 1 conversione\n"
+           "non riuscita, rifiutata o non avviata, 2 riga di comando errata.\n";
 }
 
 }  // namespace command_line

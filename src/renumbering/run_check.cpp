@@ -1,7 +1,11 @@
 #include "renumbering/run_check.h"
 
+#include <algorithm>
 #include <map>
+#include <string_view>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "database/connection.h"
 #include "database/data_set.h"
@@ -53,31 +57,101 @@ void countPatients(RunCheck& check) {
                   [](const SharedCode& shared) { return shared.ids.size() < 2; });
 }
 
-TableCount countTable(const RunComponents& components, const RunPlan& plan,
-                      const std::string& table) {
-    TableCount count;
-    count.table = table;
-    const AppointmentOwnership::TableRows* rows = plan.ownership->rows(table);
-    if (rows == nullptr) {
-        return count;
+// The codes of the register now, as the table compares them. A NULL code matches as
+// the empty text, as the run matches it.
+std::unordered_set<std::string> codesNow(const AppointmentOwnership::TableRows& rows,
+                                         const CurrentCodes& current) {
+    std::unordered_set<std::string> codes;
+    for (const auto& [id, code] : current) {
+        if (const auto key = AppointmentOwnership::codeKey(rows, code.code)) {
+            codes.insert(*key);
+        }
     }
-    const auto owners = rowOwners(*rows, plan.journal.patients);
-    // A NULL code matches as the empty text, as the run matches it.
-    std::unordered_set<std::string> codesNow;
-    for (const auto& [id, code] : plan.current) {
-        if (const auto key = AppointmentOwnership::codeKey(*rows, code.code)) {
-            codesNow.insert(*key);
+    return codes;
+}
+
+// The old codes whose rows get a new code: those whose first patient in run order,
+// who owns the rows, gets a code that the table tells apart from the old one.
+std::unordered_set<std::string> movingCodes(const AppointmentOwnership::TableRows& rows,
+                                            const std::vector<JournalPatient>& patients) {
+    std::unordered_map<std::string, bool> firstMoves;
+    for (const JournalPatient& patient : patients) {
+        if (const auto key = AppointmentOwnership::codeKey(rows, patient.original)) {
+            firstMoves.emplace(*key, AppointmentOwnership::codeKey(rows, patient.newCode) != *key);
+        }
+    }
+    std::unordered_set<std::string> codes;
+    for (const auto& [code, moves] : firstMoves) {
+        if (moves) {
+            codes.insert(code);
+        }
+    }
+    return codes;
+}
+
+using RowsByCode = std::unordered_map<std::string, std::size_t>;
+
+// A fresh run's snapshot was read moments ago in the same transaction and holds every
+// row with a code, by code: the counts come from it, once per code, without reading
+// the rows again. Only the rows it leaves out (NULL, or no code at all) are counted
+// by the server.
+void countSnapshot(const RunComponents& components, const RunPlan& plan,
+                   const AppointmentOwnership::TableRows& rows, TableCount& count,
+                   RowsByCode& orphans) {
+    const auto registered = codesNow(rows, plan.current);
+    const auto moving = movingCodes(rows, plan.journal.patients);
+    std::size_t withCode = 0;
+    for (const auto& [code, keys] : rows.keysByCode) {
+        const std::size_t held = rows.keyLength == 0 ? 0 : keys.size() / rows.keyLength;
+        withCode += held;
+        if (registered.count(code) == 0) {
+            orphans[code] += held;
+        }
+        if (moving.count(code) != 0) {
+            count.moving += held;
         }
     }
     db::SqlStatement select(components.configConnection, components.configTransaction);
     select.setNamedParameters(false);
+    select.setText("select count(*), count(BADGE) from " + count.table);
+    select.execute();
+    if (select.fetch()) {
+        count.rows = static_cast<std::size_t>(std::stoull(select.value(0).asText()));
+        const auto notNull = static_cast<std::size_t>(std::stoull(select.value(1).asText()));
+        count.orphanedWithoutCode = notNull > withCode ? notNull - withCode : 0;
+    }
+    select.close();
+}
+
+// An interrupted run's snapshot is as the rows were when it began; some hold their
+// new code by now, others were booked or changed since. Each row is read as it is
+// now and moves when it still holds the old code of the patient who owned it then.
+void countRows(const RunComponents& components, const RunPlan& plan,
+               const AppointmentOwnership::TableRows& rows, TableCount& count,
+               RowsByCode& orphans) {
+    const auto registered = codesNow(rows, plan.current);
+    const auto moving = movingCodes(rows, plan.journal.patients);
+    // The record keys of the rows that move, sorted, each with its old code: views
+    // into the snapshot, compact even for large tables.
+    std::vector<std::pair<std::string_view, const std::string*>> owned;
+    for (const auto& [code, keys] : rows.keysByCode) {
+        if (moving.count(code) == 0 || rows.keyLength == 0) {
+            continue;
+        }
+        for (std::size_t at = 0; at + rows.keyLength <= keys.size(); at += rows.keyLength) {
+            owned.emplace_back(std::string_view(keys).substr(at, rows.keyLength), &code);
+        }
+    }
+    std::sort(owned.begin(), owned.end());
+    db::SqlStatement select(components.configConnection, components.configTransaction);
+    select.setNamedParameters(false);
     try {
-        select.setText("select RDB$DB_KEY, BADGE from " + table);
+        select.setText("select RDB$DB_KEY, BADGE from " + count.table);
         select.execute();
     } catch (const db::DatabaseError& error) {
-        // A table dropped since an interrupted run began: the run passes it over.
+        // A table dropped since the interrupted run began: the run passes it over.
         if (error.hasStatusCode(isc_dsql_relation_err) || error.hasStatusCode(isc_dsql_field_err)) {
-            return count;
+            return;
         }
         throw;
     }
@@ -87,22 +161,78 @@ TableCount countTable(const RunComponents& components, const RunPlan& plan,
         if (badge.isNull) {
             continue;
         }
-        const auto code = AppointmentOwnership::codeKey(*rows, badge.asText());
-        if (!code || codesNow.count(*code) == 0) {
-            ++count.orphaned;
-        }
-        const auto owner = owners.find(select.value(0).bytes);
-        if (owner == owners.end()) {
+        const auto code = AppointmentOwnership::codeKey(rows, badge.asText());
+        if (!code) {
+            ++count.orphanedWithoutCode;
             continue;
         }
-        const JournalPatient& patient = plan.journal.patients[owner->second];
-        const auto oldKey = AppointmentOwnership::codeKey(*rows, patient.original);
-        if (code == oldKey && oldKey != AppointmentOwnership::codeKey(*rows, patient.newCode)) {
+        if (registered.count(*code) == 0) {
+            ++orphans[*code];
+        }
+        const db::SqlValue recordKey = select.value(0);
+        const std::string_view key = recordKey.bytes;
+        const auto found = std::lower_bound(
+            owned.begin(), owned.end(), key,
+            [](const auto& entry, std::string_view wanted) { return entry.first < wanted; });
+        if (found != owned.end() && found->first == key && *found->second == *code) {
             ++count.moving;
         }
     }
     select.close();
+}
+
+TableCount countTable(const RunComponents& components, const RunPlan& plan,
+                      const std::string& table) {
+    TableCount count;
+    count.table = table;
+    const AppointmentOwnership::TableRows* rows = plan.ownership->rows(table);
+    if (rows == nullptr) {
+        return count;
+    }
+    RowsByCode orphans;
+    if (plan.resumed) {
+        countRows(components, plan, *rows, count, orphans);
+    } else {
+        countSnapshot(components, plan, *rows, count, orphans);
+    }
+    count.orphaned = count.orphanedWithoutCode;
+    for (const auto& [code, held] : orphans) {
+        count.orphaned += held;
+        count.orphanedCodes.push_back({code, held});
+    }
+    // The most rows first; numbers in their order.
+    std::sort(count.orphanedCodes.begin(), count.orphanedCodes.end(),
+              [](const OrphanedCode& a, const OrphanedCode& b) {
+                  if (a.rows != b.rows) {
+                      return a.rows > b.rows;
+                  }
+                  if (a.code.size() != b.code.size()) {
+                      return a.code.size() < b.code.size();
+                  }
+                  return a.code < b.code;
+              });
     return count;
+}
+
+std::string rowsText(std::size_t rows) {
+    return std::to_string(rows) + (rows == 1 ? " riga" : " righe");
+}
+
+// The codes that no patient has, for the operator to look up before the run.
+std::string orphanedLines(const TableCount& table) {
+    std::string text;
+    for (std::size_t i = 0; i < table.orphanedCodes.size() && i < kListed; ++i) {
+        const OrphanedCode& orphaned = table.orphanedCodes[i];
+        text += "    codice " + quoted(orphaned.code) + ": " + rowsText(orphaned.rows) + "\n";
+    }
+    if (table.orphanedCodes.size() > kListed) {
+        text += "    e altri " + std::to_string(table.orphanedCodes.size() - kListed) + " codici\n";
+    }
+    if (table.orphanedWithoutCode > 0) {
+        text += "    con un valore che non può essere un codice: " +
+                rowsText(table.orphanedWithoutCode) + "\n";
+    }
+    return text;
 }
 
 std::string listed(const std::vector<std::string>& ids) {
@@ -229,7 +359,7 @@ std::string checkReportText(const RunCheck& check) {
             text += "  " + table.table + ": verrà aggiornata; righe " + std::to_string(table.rows) +
                     ", da spostare " + std::to_string(table.moving) +
                     ", con un codice che nessun paziente ha " + std::to_string(table.orphaned) +
-                    "\n";
+                    "\n" + orphanedLines(table);
         }
         for (const PassedOverTable& passed : plan.journal.passedOver) {
             text += "  " + quoted(passed.entry) + ": saltata (" + passed.reason + ")\n";
@@ -248,7 +378,7 @@ std::string checkReportText(const RunCheck& check) {
     }
     const std::vector<std::string> refusals = plan.refusalMessages();
     if (refusals.empty()) {
-        text += "Esito: la conversione si può avviare.\n";
+        text += "Esito: la conversione si potrebbe avviare.\n";
     } else {
         text += "Esito: la conversione verrebbe rifiutata:\n";
         for (const std::string& refusal : refusals) {

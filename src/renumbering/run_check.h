@@ -11,6 +11,12 @@
 
 namespace renumbering {
 
+// A code that appointment rows hold and no patient has, with its number of rows.
+struct OrphanedCode {
+    std::string code;
+    std::size_t rows = 0;
+};
+
 // An appointment table to update, as it stands now.
 struct TableCount {
     std::string table;
@@ -19,6 +25,11 @@ struct TableCount {
     std::size_t moving = 0;
     // Rows holding a code that no patient of the register has now.
     std::size_t orphaned = 0;
+    // Those codes, as the table compares them, the most rows first.
+    std::vector<OrphanedCode> orphanedCodes;
+    // Of the orphaned rows, those whose value can equal no code at all (a number
+    // written with an exponent); they are in no entry of orphanedCodes.
+    std::size_t orphanedWithoutCode = 0;
 };
 
 // Patients sharing an old code: their appointments cannot be told apart and all go

@@ -28,14 +28,9 @@ namespace fs = std::filesystem;
 using testing_support::ChildResult;
 using testing_support::patientInsertSql;
 using testing_support::PracticeFixture;
+using testing_support::settingsRowSql;
 
 const std::string kProgram = std::string(PROJECT1_BINARY_DIR) + "/Project1";
-
-std::string settingsRowSql(const std::vector<std::string>& agendaLines) {
-    return "create table IMPOSTAZIONI (IMPOSTAZIONI blob sub_type text);\n"
-           "insert into IMPOSTAZIONI values (" +
-           testing_support::sqlLiteral(testing_support::settingsText(agendaLines)) + ");\n";
-}
 
 // Three patients, old codes 105, 7, 33; AG1 holds two rows of 7, one of 33 and one
 // of a code nobody has.
@@ -161,14 +156,16 @@ TEST(CommandLine, CheckReportsWhatTheRunWouldDoAndChangesNothing) {
              "  vuoto (1): CODICE_CLIENTE 50\n",
              // 7 goes to 1, 33 to 2; 888 is no patient's, and 1 is nobody's yet.
              "  AG1: verrà aggiornata; righe 5, da spostare 2, con un codice che nessun paziente "
-             "ha 2\n",
+             "ha 2\n"
+             "    codice \"1\": 1 riga\n"
+             "    codice \"888\": 1 riga\n",
              "  \"ORDER\": saltata (parola riservata di SQL, non un nome di tabella)\n",
              "  \"NON_ESISTE\": saltata (tabella inesistente)\n",
              "  \"SENZA\": saltata (tabella senza colonna BADGE)\n",
              "  \"ag1\": saltata (ripetuta nell'elenco)\n",
              "  \"AG 2\": saltata (non è un nome di tabella semplice)\n",
              "  ANAGRAFICA: è larga 20 caratteri; codice più lungo \"5\" (1 cifre): ci sta\n",
-             "Esito: la conversione si può avviare.\n",
+             "Esito: la conversione si potrebbe avviare.\n",
          }) {
         EXPECT_TRUE(contains(result.out, line)) << line << "\nnot in:\n" << result.out;
     }

@@ -44,4 +44,10 @@ std::string settingsText(const std::vector<std::string>& agendaLines) {
     return text + "[Stampa]\r\nTabellaX=NON_QUESTA\r\n";
 }
 
+std::string settingsRowSql(const std::vector<std::string>& agendaLines) {
+    return "create table IMPOSTAZIONI (IMPOSTAZIONI blob sub_type text);\n"
+           "insert into IMPOSTAZIONI values (" +
+           sqlLiteral(settingsText(agendaLines)) + ");\n";
+}
+
 }  // namespace testing_support

@@ -17,4 +17,7 @@ std::string patientInsertSql(int code, int cliFor, const char* badge,
 // A settings text with the given lines under [Agenda], with other sections around.
 std::string settingsText(const std::vector<std::string>& agendaLines);
 
+// CREATE TABLE IMPOSTAZIONI and its one row, holding that settings text.
+std::string settingsRowSql(const std::vector<std::string>& agendaLines);
+
 }  // namespace testing_support

@@ -1,0 +1,22 @@
+#pragma once
+
+namespace bench {
+
+// The CPU time of the whole process so far, every thread, user and system, seconds.
+double processCpuSeconds();
+
+// The most memory (resident set) the process holds, over the whole process and over
+// the current phase, in MB. A phase starts with startPhase(): the kernel's high-water
+// mark is set back to what the process holds then, and the peak before is kept for
+// the whole.
+class PeakRss {
+public:
+    void startPhase();
+    double phaseMb() const;
+    double processMb() const;
+
+private:
+    double beforePhase_ = 0;
+};
+
+}  // namespace bench

@@ -1,0 +1,150 @@
+// The check before a run: the rows it counts per appointment table and the codes no
+// patient has, for a fresh run and for one that completes an interrupted run.
+
+#include <gtest/gtest.h>
+
+#include "renumbering/run_check.h"
+#include "support/firebird_tools.h"
+#include "support/practice_fixture.h"
+
+namespace {
+
+using renumbering::OrphanedCode;
+using renumbering::RunCheck;
+using renumbering::TableCount;
+using testing_support::patientInsertSql;
+using testing_support::PracticeFixture;
+using testing_support::ScriptedInteraction;
+using testing_support::settingsRowSql;
+
+std::string rowsSql(const std::string& table, const std::vector<const char*>& badges) {
+    std::string sql;
+    int id = 0;
+    for (const char* badge : badges) {
+        sql += "insert into " + table + " values (" + std::to_string(++id) + ", " +
+               (badge == nullptr ? std::string("null") : badge) + ");\n";
+    }
+    return sql;
+}
+
+RunCheck check(PracticeFixture& practice) {
+    return renumbering::checkRun(practice.databases.runComponents(practice.journalFolder()), true);
+}
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+struct Expected {
+    std::size_t rows, moving, orphaned;
+    std::vector<OrphanedCode> codes;  // most rows first
+};
+
+void expectCount(const TableCount& count, const Expected& expected) {
+    SCOPED_TRACE(count.table);
+    EXPECT_EQ(count.rows, expected.rows);
+    EXPECT_EQ(count.moving, expected.moving);
+    EXPECT_EQ(count.orphaned, expected.orphaned);
+    ASSERT_EQ(count.orphanedCodes.size(), expected.codes.size());
+    for (std::size_t i = 0; i < expected.codes.size(); ++i) {
+        EXPECT_EQ(count.orphanedCodes[i].code, expected.codes[i].code);
+        EXPECT_EQ(count.orphanedCodes[i].rows, expected.codes[i].rows);
+    }
+}
+
+// Old codes 7 (twice: the rows go to patient 10), 33, NULL, "" and 6, which stays 6;
+// 888 belongs to a supplier, not to a patient.
+std::string patientsSql() {
+    return patientInsertSql(10, 0, "7") + patientInsertSql(20, 0, "33") +
+           patientInsertSql(30, 0, "7") + patientInsertSql(40, 0, nullptr) +
+           patientInsertSql(50, 0, "") + patientInsertSql(60, 0, "6") +
+           patientInsertSql(70, 1, "888");
+}
+
+TEST(RunCheck, CountsEachTablesRowsByTheCodeTheyHold) {
+    std::string config = settingsRowSql({"A=AG1", "B=AG2", "C=AG3"}) +
+                         "create table AG1 (ID integer not null primary key, BADGE char(6));\n"
+                         "create table AG2 (ID integer not null primary key, BADGE integer);\n"
+                         "create table AG3 (ID integer not null primary key, BADGE varchar(8));\n";
+    // Text: "7 " is 7 as SQL compares it, "" goes to the first patient without a code
+    // (40), NULL to nobody.
+    config += rowsSql("AG1", {"'7'", "'7 '", "'33'", "'888'", nullptr, "''", "'6'", "'1'", "'999'",
+                              "'999'", "'42'"});
+    // Numbers: no row can hold the empty code.
+    config += rowsSql("AG2", {"7", "7", "33", "6", "1", nullptr, "999", "1000"});
+    // More codes than are listed.
+    std::vector<std::string> many = {"'500'", "'500'", "'7'"};
+    for (int code = 101; code <= 123; ++code) {
+        many.push_back("'" + std::to_string(code) + "'");
+    }
+    std::vector<const char*> manyRows;
+    for (const std::string& row : many) {
+        manyRows.push_back(row.c_str());
+    }
+    config += rowsSql("AG3", manyRows);
+    PracticeFixture practice(patientsSql(), config);
+    practice.open();
+
+    const RunCheck result = check(practice);
+    ASSERT_EQ(result.tables.size(), 3U);
+    expectCount(result.tables[0], {11, 4, 5, {{"999", 2}, {"1", 1}, {"42", 1}, {"888", 1}}});
+    expectCount(result.tables[1], {8, 3, 3, {{"1", 1}, {"999", 1}, {"1000", 1}}});
+    std::vector<OrphanedCode> listed = {{"500", 2}};
+    for (int code = 101; code <= 123; ++code) {
+        listed.push_back({std::to_string(code), 1});
+    }
+    expectCount(result.tables[2], {26, 1, 25, listed});
+
+    const std::string text = renumbering::checkReportText(result);
+    for (const char* line : {
+             "  AG1: verrà aggiornata; righe 11, da spostare 4, con un codice che nessun paziente "
+             "ha 5\n"
+             "    codice \"999\": 2 righe\n"
+             "    codice \"1\": 1 riga\n",
+             "    codice \"888\": 1 riga\n  AG2: ",
+             "    codice \"500\": 2 righe\n    codice \"101\": 1 riga\n",
+             "    codice \"119\": 1 riga\n    e altri 4 codici\n",
+             "Esito: la conversione si potrebbe avviare.\n",
+         }) {
+        EXPECT_TRUE(contains(text, line)) << line << "\nnot in:\n" << text;
+    }
+    EXPECT_FALSE(contains(text, "\"120\"")) << text;
+}
+
+// After a stop the rows hold old and new codes; only those that still hold their
+// owner's old code move, and rows booked or changed since are counted as they are now.
+TEST(RunCheck, CountsTheRowsOfAnInterruptedRunAsTheyAreNow) {
+    const std::string patients = patientInsertSql(10, 0, "20") + patientInsertSql(20, 0, "1") +
+                                 patientInsertSql(30, 0, "7") + patientInsertSql(40, 0, "3");
+    const std::string config =
+        settingsRowSql({"A=AG1", "B=AG2"}) +
+        "create table AG1 (ID integer not null primary key, BADGE varchar(20));\n"
+        "create table AG2 (ID integer not null primary key, BADGE varchar(20));\n" +
+        rowsSql("AG1", {"'20'", "'1'", "'7'", "'3'", "'1'"}) + rowsSql("AG2", {"'7'"});
+    PracticeFixture practice(patients, config);
+    practice.open();
+    ScriptedInteraction window;
+    window.stopAfter = 2;
+    practice.run(window);
+    ASSERT_EQ(practice.badges(), (std::vector<std::string>{"10:1", "20:2", "30:7", "40:3"}));
+    practice.patientsConnection.setConnected(false);
+    practice.configConnection.setConnected(false);
+    testing_support::executeSql(practice.configPath,
+                                "update AG1 set BADGE = '55' where ID = 3;\n"
+                                "insert into AG1 values (6, '99');\n"
+                                "insert into AG1 values (7, '3');\n"
+                                "insert into AG1 values (8, null);\n"
+                                "drop table AG2;\n",
+                                3);
+    practice.open();
+
+    const RunCheck result = check(practice);
+    ASSERT_TRUE(result.plan.resumed);
+    ASSERT_EQ(result.tables.size(), 2U);
+    // Rows 1, 2 and 5 hold their new codes; row 4 still holds 3.
+    expectCount(result.tables[0], {8, 1, 2, {{"55", 1}, {"99", 1}}});
+    // Dropped since: the run passes it over.
+    expectCount(result.tables[1], {0, 0, 0, {}});
+}
+
+}  // namespace
