@@ -120,6 +120,8 @@ bool RenumberingRun::workReserved(RunState& state, bool appointments) {
     if (plan.nothingToDo) {
         return true;
     }
+    // The report goes there at the end, also of a run another workstation began.
+    prepareJournalFolder(components_.journalFolder);
     if (!plan.resumed) {
         const Clock::time_point start = Clock::now();
         recordRun(plan, state);

@@ -44,6 +44,7 @@ ISC_STATUS fabricateStatus(Action action, ISC_STATUS* status) {
         case Action::None:
         case Action::KillBefore:
         case Action::KillAfter:
+        case Action::StopBefore:
             break;
     }
     return fill(status, {isc_arg_gds, 0, isc_arg_end});

@@ -23,6 +23,9 @@ inline constexpr const char* kDefaultRealClient = "/usr/lib/x86_64-linux-gnu/lib
 inline constexpr const char* kKillBefore = "kill_before";
 // The call is made, then SIGKILL before it returns.
 inline constexpr const char* kKillAfter = "kill_after";
+// SIGSTOP before the call, which is made once the process is continued: a workstation
+// that hangs in the middle of a run.
+inline constexpr const char* kStopBefore = "stop_before";
 // Fails without making the call, as a row held by another transaction does:
 // isc_deadlock, isc_update_conflict, isc_concurrent_transaction.
 inline constexpr const char* kLockConflict = "lock_conflict";

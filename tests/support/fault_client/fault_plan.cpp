@@ -49,8 +49,9 @@ struct ActionName {
     Action action;
     const char* name;
 };
-constexpr std::array<ActionName, 5> kActions{{{Action::KillBefore, kKillBefore},
+constexpr std::array<ActionName, 6> kActions{{{Action::KillBefore, kKillBefore},
                                               {Action::KillAfter, kKillAfter},
+                                              {Action::StopBefore, kStopBefore},
                                               {Action::LockConflict, kLockConflict},
                                               {Action::LostConnection, kLostConnection},
                                               {Action::DiskFull, kDiskFull}}};
@@ -113,7 +114,8 @@ void readFault(State& state) {
     if (state.action == Action::None) {
         fatal(std::string("no such action: ") + action);
     }
-    const bool kills = state.action == Action::KillBefore || state.action == Action::KillAfter;
+    const bool kills = state.action == Action::KillBefore || state.action == Action::KillAfter ||
+                       state.action == Action::StopBefore;
     if (!kills && !kTakesStatus[state.target]) {
         fatal(std::string(entry) + " has no status vector to fail with " + action);
     }
@@ -220,6 +222,9 @@ Fate enterCall(Entry entry, std::string_view details) {
                 killNow();
             case Action::KillAfter:
                 return Fate::KillAfter;
+            case Action::StopBefore:
+                ::raise(SIGSTOP);
+                return Fate::PassThrough;
             case Action::LostConnection:
                 s.lost = true;
                 return Fate::Fail;

@@ -1,0 +1,221 @@
+// A practice is several workstations on one server. Each workstation here is a
+// process of its own with a data folder of its own; the run's state lives in the
+// databases, so whichever workstation runs next completes a run another began, a run
+// at work is never joined by a second, and a copy's run stays with the copy.
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/child_process.h"
+#include "support/db_helpers.h"
+#include "support/fault_client/fault_client.h"
+#include "support/fault_client/fault_client_paths.h"
+#include "support/firebird_tools.h"
+#include "support/practice_sql.h"
+#include "support/temp_dir.h"
+#include "support/test_server.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::ChildResult;
+using testing_support::patientInsertSql;
+using testing_support::TestServer;
+
+// Old codes 3, 1, 2 for patients 10, 20, 30: each new code is another patient's old one.
+const std::vector<std::string> kPatients = {"10:1", "20:2", "30:3"};
+const std::vector<std::string> kRows = {"1:1", "2:2", "3:3", "4:2", "5:99"};
+
+// Commits with retaining: both records, both marked at work, then per patient its
+// own and its table's.
+constexpr int kSecondPatientsCommit = 7;
+constexpr int kFirstTablesCommit = 6;
+
+void createPair(TestServer& server, const std::string& suffix) {
+    server.createDatabase("Pazienti" + suffix + ".fdb",
+                          testing_support::anagraficaTableSql() + patientInsertSql(10, 0, "3") +
+                              patientInsertSql(20, 0, "1") + patientInsertSql(30, 0, "2"));
+    std::string config =
+        "create table IMPOSTAZIONI (IMPOSTAZIONI blob sub_type text);\n"
+        "insert into IMPOSTAZIONI values (" +
+        testing_support::sqlLiteral(testing_support::settingsText({"A=AG1"})) +
+        ");\n"
+        "create table AG1 (ID integer not null primary key, BADGE varchar(20));\n";
+    int id = 0;
+    for (const char* code : {"3", "1", "2", "1", "99"}) {
+        config += "insert into AG1 values (" + std::to_string(++id) + ", '" + code + "');\n";
+    }
+    server.createDatabase("Agenda" + suffix + ".fdb", config);
+}
+
+std::vector<std::string> faultAt(const char* entry, int at, const char* action) {
+    return {std::string(fault_client::kEntryVariable) + "=" + entry,
+            std::string(fault_client::kAtVariable) + "=" + std::to_string(at),
+            std::string(fault_client::kActionVariable) + "=" + action};
+}
+
+struct Practice {
+    Practice() { createPair(server, ""); }
+
+    std::string url(const std::string& file) const { return server.url(file); }
+    // One workstation's run: its own data folder, the pair given by file names.
+    ChildResult run(const std::string& workstation, const std::vector<std::string>& fault = {},
+                    const std::string& patients = "Pazienti.fdb",
+                    const std::string& config = "Agenda.fdb") const {
+        return testing_support::runChild(RUN_DRIVER,
+                                         {testing_support::faultClientLibrary(), url(patients),
+                                          url(config), folder(workstation).string(), "1"},
+                                         fault);
+    }
+    fs::path folder(const std::string& workstation) const { return dir.path() / workstation; }
+
+    std::vector<std::string> rows(const std::string& file, const std::string& sql) const {
+        return testing_support::queryRows(url(file), sql);
+    }
+    std::vector<std::string> patients(const std::string& file = "Pazienti.fdb") const {
+        return rows(file, "select CODICE_CLIENTE || ':' || BADGE from ANAGRAFICA order by 1");
+    }
+    std::vector<std::string> appointments(const std::string& file = "Agenda.fdb") const {
+        return rows(file, "select ID || ':' || BADGE from AG1 order by ID");
+    }
+    void copyPair(const std::string& suffix) const {
+        for (const char* name : {"Pazienti", "Agenda"}) {
+            fs::copy_file(server.dataDir() / (std::string(name) + ".fdb"),
+                          server.dataDir() / (std::string(name) + suffix + ".fdb"));
+        }
+    }
+
+    TestServer server;
+    testing_support::TempDir dir;
+};
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+TEST(Workstations, StoppedOnOneThenRunOnAnotherThenOnTheFirst) {
+    for (const char* action : {fault_client::kLockConflict, fault_client::kKillAfter}) {
+        SCOPED_TRACE(action);
+        const Practice practice;
+        const ChildResult a =
+            practice.run("A", faultAt("isc_commit_retaining", kSecondPatientsCommit, action));
+        ASSERT_FALSE(a.exitedWith(0)) << a.describe();
+        // B has no journal of its own: the databases hold it.
+        const ChildResult b = practice.run("B");
+        ASSERT_TRUE(b.exitedWith(0)) << b.describe();
+        EXPECT_TRUE(contains(b.out, "Una conversione precedente si è interrotta")) << b.out;
+        EXPECT_TRUE(contains(b.out, "Era stata avviata il ")) << b.out;
+        EXPECT_EQ(practice.patients(), kPatients);
+        EXPECT_EQ(practice.appointments(), kRows);
+        // A then finds a converted pair; its own copy of the journal is not used.
+        const ChildResult again = practice.run("A");
+        ASSERT_TRUE(again.exitedWith(0)) << again.describe();
+        EXPECT_FALSE(contains(again.out, "si è interrotta")) << again.out;
+        EXPECT_TRUE(contains(again.out, "non verrà usato e si può cancellare")) << again.out;
+        EXPECT_EQ(practice.patients(), kPatients);
+        EXPECT_EQ(practice.appointments(), kRows);
+    }
+}
+
+TEST(Workstations, ARunAtWorkRefusesASecondOneAnywhere) {
+    const Practice practice;
+    // A hangs between a patient and its appointments, holding its lock.
+    auto a = std::async(std::launch::async, [&] {
+        return practice.run(
+            "A", faultAt("isc_commit_retaining", kFirstTablesCommit, fault_client::kStopBefore));
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (practice.patients().front() != "10:1" && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_EQ(practice.patients().front(), "10:1");
+    const ChildResult b = practice.run("B");
+    EXPECT_TRUE(b.exitedWith(1)) << b.describe();
+    EXPECT_TRUE(contains(b.out, "Una conversione è al lavoro su questi database")) << b.out;
+    EXPECT_FALSE(contains(b.out, "question:")) << b.out;
+    EXPECT_EQ(practice.patients(), (std::vector<std::string>{"10:1", "20:1", "30:2"}));
+    EXPECT_EQ(practice.appointments(), (std::vector<std::string>{"1:3", "2:1", "3:2", "4:1", "5:99"}));
+    // A goes on and ends the run as if alone.
+    const std::string marker = practice.folder("A").string();
+    for (const auto& process : fs::directory_iterator("/proc")) {
+        std::ifstream in(process.path() / "cmdline", std::ios::binary);
+        const std::string command((std::istreambuf_iterator<char>(in)), {});
+        if (contains(command, "run_driver") && contains(command, marker)) {
+            ::kill(std::stoi(process.path().filename().string()), SIGCONT);
+        }
+    }
+    const ChildResult done = a.get();
+    EXPECT_TRUE(done.exitedWith(0)) << done.describe();
+    EXPECT_EQ(practice.patients(), kPatients);
+    EXPECT_EQ(practice.appointments(), kRows);
+}
+
+TEST(Workstations, ACopysRunStaysWithTheCopy) {
+    const Practice practice;
+    practice.copyPair("-prova");
+    // A trial run on the copy is cut short...
+    const ChildResult trial =
+        practice.run("A", faultAt("isc_commit_retaining", kSecondPatientsCommit, fault_client::kKillAfter),
+                     "Pazienti-prova.fdb", "Agenda-prova.fdb");
+    ASSERT_FALSE(trial.exitedWith(0)) << trial.describe();
+    // ...appointments are booked on the live pair with the old codes...
+    testing_support::queryRows(practice.url("Agenda.fdb"), "select count(*) from AG1");
+    {
+        auto connection = testing_support::makeConnection(practice.url("Agenda.fdb"));
+        connection->setConnected(true);
+        db::Transaction transaction(*connection);
+        transaction.start();
+        db::SqlStatement insert(*connection, transaction);
+        insert.setText("insert into AG1 values (6, '1')");
+        insert.execute();
+        insert.setText("insert into AG1 values (7, '3')");
+        insert.execute();
+        transaction.commit();
+    }
+    // ...and the same user runs on the live pair: a fresh run, each booking with its
+    // patient. The copy's journal, found by the same creation stamp, is not used.
+    const ChildResult live = practice.run("A");
+    ASSERT_TRUE(live.exitedWith(0)) << live.describe();
+    EXPECT_FALSE(contains(live.out, "si è interrotta")) << live.out;
+    EXPECT_TRUE(contains(live.out, "non verrà usato e si può cancellare")) << live.out;
+    EXPECT_EQ(practice.patients(), kPatients);
+    EXPECT_EQ(practice.appointments(),
+              (std::vector<std::string>{"1:1", "2:2", "3:3", "4:2", "5:99", "6:2", "7:1"}));
+    // The copy still holds its own run, and completes it.
+    const ChildResult copy = practice.run("B", {}, "Pazienti-prova.fdb", "Agenda-prova.fdb");
+    ASSERT_TRUE(copy.exitedWith(0)) << copy.describe();
+    EXPECT_TRUE(contains(copy.out, "si è interrotta")) << copy.out;
+    EXPECT_EQ(practice.patients("Pazienti-prova.fdb"), kPatients);
+    EXPECT_EQ(practice.appointments("Agenda-prova.fdb"), kRows);
+}
+
+TEST(Workstations, AConfigurationPutBackFromBeforeTheRunIsRefused) {
+    const Practice practice;
+    practice.copyPair("-prima");
+    const ChildResult a = practice.run(
+        "A", faultAt("isc_commit_retaining", kSecondPatientsCommit, fault_client::kKillAfter));
+    ASSERT_FALSE(a.exitedWith(0)) << a.describe();
+    const std::vector<std::string> patients = practice.patients();
+    for (const char* config : {"Agenda-prima.fdb"}) {
+        const ChildResult b = practice.run("B", {}, "Pazienti.fdb", config);
+        EXPECT_TRUE(b.exitedWith(1)) << b.describe();
+        EXPECT_TRUE(contains(b.out, "non ne registra nessuna")) << b.out;
+        EXPECT_EQ(practice.patients(), patients);
+        EXPECT_EQ(practice.appointments(config),
+                  (std::vector<std::string>{"1:3", "2:1", "3:2", "4:1", "5:99"}));
+    }
+    // With its own configuration database the run completes.
+    const ChildResult b = practice.run("B");
+    ASSERT_TRUE(b.exitedWith(0)) << b.describe();
+    EXPECT_EQ(practice.patients(), kPatients);
+    EXPECT_EQ(practice.appointments(), kRows);
+}
+
+}  // namespace
