@@ -20,12 +20,10 @@ namespace fs = std::filesystem;
 
 constexpr const char* kMagic = "PROJECT1 RUN JOURNAL 2";
 constexpr const char* kDigestTag = "sha256 ";
+// Far above the journal of a practice with millions of appointments.
+constexpr std::size_t kMaxJournalBytes = std::size_t{1} << 31;
 constexpr const char* kPrefix = "conversione-in-corso-";
 constexpr const char* kSuffix = ".journal";
-
-std::string systemReason() {
-    return std::strerror(errno);
-}
 
 JournalError writeError(const fs::path& where, const std::string& reason) {
     return JournalError(
@@ -380,15 +378,13 @@ std::string checkedCopy(const std::string& bytes, const std::string& where) {
 }
 
 std::string readLocalFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    try {
+        return platform::readPrivateFile(file, kMaxJournalBytes);
+    } catch (const std::system_error& error) {
         throw JournalError("Il registro della conversione " + db::platform::localText(file) +
-                           " non si può leggere (" + systemReason() +
+                           " non si può leggere (" + error.what() +
                            "); nessun codice è stato cambiato.");
     }
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
 }
 
 }  // namespace
@@ -407,7 +403,16 @@ std::vector<LocalJournal> findJournals(const fs::path& folder, const DatabaseIde
         if (name.rfind(kPrefix, 0) != 0 || path.extension() != kSuffix) {
             continue;
         }
-        std::ifstream in(path, std::ios::binary);
+        // Only a regular file of ours is read: a FIFO or another user's file planted
+        // here is listed as one that cannot be told apart.
+        std::string bytes;
+        try {
+            bytes = platform::readPrivateFile(path, kMaxJournalBytes);
+        } catch (const std::system_error&) {
+            found.push_back({path, {}});
+            continue;
+        }
+        std::istringstream in(bytes);
         RunJournal header;
         if (!readHeader(in, header)) {
             // Another version's journal, or a damaged one: it cannot be told whose it is.

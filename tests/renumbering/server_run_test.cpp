@@ -54,7 +54,7 @@ struct ServerPractice : PracticeFixture {
 const std::vector<std::string> kFinalPatients = {"10:1", "20:2", "30:3", "40:4"};
 const std::vector<std::string> kFinalRows = {"1:1", "2:2", "3:3", "4:4", "5:2"};
 
-TEST(RunOnAServer, HeldAppointmentRowStopsTheRunAndTheNextRunFinishesIt) {
+TEST(RunOnAServer, HeldAppointmentRowRefusesTheRunAndTheNextRunDoesIt) {
     TestServer server;
     createPractice(server);
     ServerPractice practice(server);
@@ -67,16 +67,13 @@ TEST(RunOnAServer, HeldAppointmentRowStopsTheRunAndTheNextRunFinishesIt) {
     ScriptedInteraction window;
     try {
         practice.run(window);
-        FAIL() << "the run went on over a held appointment row";
-    } catch (const renumbering::AppointmentUpdateError& error) {
+        FAIL() << "the run went on beside a held appointment row";
+    } catch (const renumbering::RunRefused& error) {
         const std::string message = error.what();
-        EXPECT_NE(message.find("tabella AG2"), std::string::npos) << message;
-        EXPECT_NE(message.find("CODICE_CLIENTE 30"), std::string::npos) << message;
-        EXPECT_NE(message.find("Premere di nuovo \"Esegui\""), std::string::npos) << message;
+        EXPECT_NE(message.find("La tabella AG2"), std::string::npos) << message;
+        EXPECT_NE(message.find("nessun codice è stato cambiato"), std::string::npos) << message;
     }
-    // Patient 30 has its new code, and its AG1 row followed; AG2 kept the old one.
-    EXPECT_EQ(practice.badges(), (std::vector<std::string>{"10:1", "20:2", "30:3", "40:3"}));
-    EXPECT_EQ(practice.rows("AG2"), (std::vector<std::string>{"1:1", "2:2", "3:7", "4:3", "5:2"}));
+    EXPECT_EQ(practice.badges(), (std::vector<std::string>{"10:20", "20:1", "30:7", "40:3"}));
 
     holder.release();
     ScriptedInteraction again;
