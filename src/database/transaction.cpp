@@ -41,7 +41,7 @@ void Transaction::start() {
     const std::string reserving = reservations_.empty()
                                       ? std::string()
                                       : buildReservingTransactionParameterBuffer(reservations_);
-    const std::string& tpb = !reserving.empty()              ? reserving
+    const std::string& tpb = !reserving.empty()            ? reserving
                              : access_ == Access::ReadOnly ? readOnly
                                                            : readWrite;
     ISC_STATUS_ARRAY status{};

@@ -15,13 +15,13 @@
 #include "database/transaction.h"
 #include "renumbering/appointment_ownership.h"
 #include "renumbering/appointment_statements.h"
+#include "renumbering/content_digest.h"
 #include "renumbering/message_text.h"
 #include "renumbering/run_plan.h"
 #include "renumbering/run_report.h"
 #include "renumbering/run_state.h"
 #include "renumbering/run_steps.h"
 #include "renumbering/table_reservation.h"
-#include "renumbering/content_digest.h"
 
 namespace renumbering {
 
@@ -103,7 +103,8 @@ void RenumberingRun::execute() {
         std::vector<std::string> reserved;
         if (appointments) {
             reserved = TableReservation::existingTables(
-                components_, state.journal ? state.journal->tableOrder : components_.tables.names());
+                components_,
+                state.journal ? state.journal->tableOrder : components_.tables.names());
         }
         const TableReservation reservation(components_, reserved);
         finished = workReserved(state, appointments);
@@ -150,8 +151,9 @@ bool RenumberingRun::workReserved(RunState& state, bool appointments) {
         if (step.carryAppointments) {
             updateAppointments(plan, i, step.keysPerTable);
             for (std::size_t t = 0; t < tallies.size(); ++t) {
-                tallies[t].carried += step.keysPerTable[t].size() /
-                                      std::max<std::size_t>(1, plan.ownership->rows(tallies[t].table)->keyLength);
+                tallies[t].carried +=
+                    step.keysPerTable[t].size() /
+                    std::max<std::size_t>(1, plan.ownership->rows(tallies[t].table)->keyLength);
             }
         }
         if (step.writePatient || step.carryAppointments) {

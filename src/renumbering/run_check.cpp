@@ -308,9 +308,10 @@ std::string checkReportText(const RunCheck& check) {
                 plan.journal.hostName + " (utente " + plan.journal.osUser + ")\n";
     }
     for (const std::filesystem::path& file : check.strayJournals) {
-        text += "Registro non usato (questi database non registrano la sua conversione; si può "
-                "cancellare): " +
-                file.string() + "\n";
+        text +=
+            "Registro non usato (questi database non registrano la sua conversione; si può "
+            "cancellare): " +
+            file.string() + "\n";
     }
     if (plan.nothingToDo) {
         text += "Nessun paziente nell'anagrafica: la conversione non ha nulla da fare.\n";

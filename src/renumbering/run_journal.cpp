@@ -251,7 +251,8 @@ namespace {
 void requireRunOrder(const RunJournal& journal, const std::string& where) {
     for (std::size_t i = 0; i < journal.patients.size(); ++i) {
         if (journal.patients[i].newCode != std::to_string(i + 1)) {
-            throw damaged(where, "i nuovi codici non sono 1, 2, 3... nell'ordine della conversione");
+            throw damaged(where,
+                          "i nuovi codici non sono 1, 2, 3... nell'ordine della conversione");
         }
     }
 }

@@ -199,8 +199,8 @@ bool planResumed(const RunComponents& components, bool updateAppointments, RunPl
             if (const auto owner = byNewCode.find(code.code);
                 !code.isNull && owner != byNewCode.end()) {
                 clashing.push_back(id + " (codice " + quoted(code.code) +
-                                   ", che la conversione dà a CODICE_CLIENTE " +
-                                   owner->second->id + ")");
+                                   ", che la conversione dà a CODICE_CLIENTE " + owner->second->id +
+                                   ")");
             }
             continue;
         }
@@ -227,14 +227,15 @@ bool planResumed(const RunComponents& components, bool updateAppointments, RunPl
     }
     if (!clashing.empty()) {
         refuse<JournalError>(
-            plan, "Questi pazienti sono stati aggiunti dopo l'inizio della conversione con un "
-                  "codice che la conversione dà a un altro paziente: CODICE_CLIENTE " +
-                      joined(clashing) +
-                      ". La conversione non è stata avviata e nessun codice è stato cambiato. "
-                      "Dare a questi pazienti un codice maggiore di " +
-                      std::to_string(journal.patients.size()) +
-                      " (i pazienti aggiunti mantengono il loro codice), poi premere di nuovo "
-                      "\"Esegui\" per completare la conversione.");
+            plan,
+            "Questi pazienti sono stati aggiunti dopo l'inizio della conversione con un "
+            "codice che la conversione dà a un altro paziente: CODICE_CLIENTE " +
+                joined(clashing) +
+                ". La conversione non è stata avviata e nessun codice è stato cambiato. "
+                "Dare a questi pazienti un codice maggiore di " +
+                std::to_string(journal.patients.size()) +
+                " (i pazienti aggiunti mantengono il loro codice), poi premere di nuovo "
+                "\"Esegui\" per completare la conversione.");
         return false;
     }
     plan.ownership =
@@ -267,16 +268,17 @@ void refuseHalfConverted(RunPlan& plan) {
         code = std::stoul(patient.original);
         if (code >= 1 && code <= prefix) {
             refuse<RunRefused>(
-                plan, "I database sembrano quelli di una conversione interrotta di cui nessun "
-                      "database conserva il registro: i primi " +
-                          std::to_string(prefix) + " pazienti hanno già i codici da 1 a " +
-                          std::to_string(prefix) + ", e CODICE_CLIENTE " + patient.id +
-                          " ha ancora il codice " + quoted(patient.original) + ", come " +
-                          "CODICE_CLIENTE " + patients[code - 1].id +
-                          ". Una nuova conversione darebbe a uno i loro appuntamenti dell'altro. "
-                          "La conversione non è stata avviata e nessun codice è stato cambiato: "
-                          "ripristinare i due database dalla copia di sicurezza fatta prima della "
-                          "conversione, oppure correggere a mano i codici ripetuti.");
+                plan,
+                "I database sembrano quelli di una conversione interrotta di cui nessun "
+                "database conserva il registro: i primi " +
+                    std::to_string(prefix) + " pazienti hanno già i codici da 1 a " +
+                    std::to_string(prefix) + ", e CODICE_CLIENTE " + patient.id +
+                    " ha ancora il codice " + quoted(patient.original) + ", come " +
+                    "CODICE_CLIENTE " + patients[code - 1].id +
+                    ". Una nuova conversione darebbe a uno i loro appuntamenti dell'altro. "
+                    "La conversione non è stata avviata e nessun codice è stato cambiato: "
+                    "ripristinare i due database dalla copia di sicurezza fatta prima della "
+                    "conversione, oppure correggere a mano i codici ripetuti.");
             return;
         }
     }

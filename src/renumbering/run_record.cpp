@@ -121,8 +121,8 @@ std::optional<RunRecord> readRunRecord(db::Connection& connection, const std::st
     }
     db::SqlStatement select(connection, transaction);
     select.setNamedParameters(false);
-    select.setText(std::string("select ") + kColumns + (withJournal ? ", JOURNAL" : "") +
-                   " from " + kRunTable);
+    select.setText(std::string("select ") + kColumns + (withJournal ? ", JOURNAL" : "") + " from " +
+                   kRunTable);
     std::optional<RunRecord> found;
     try {
         select.execute();
@@ -209,15 +209,14 @@ void RunRecordLock::record(const RunRecord& record) {
     } catch (const db::DatabaseError& error) {
         // Creating a table needs the right CREATE TABLE; the server's words follow.
         throw RunRefused(std::string("L'utente delle credenziali non ha potuto creare "
-                                         "la tabella ") +
-                             kRunTable + " nel database " + role_ + " " +
-                             connection_.databaseName() +
-                             ", dove la conversione registra il suo stato: serve il permesso "
-                             "CREATE TABLE (GRANT CREATE TABLE TO ...), oppure che "
-                             "l'amministratore la crei come descritto nella documentazione. La "
-                             "conversione non è stata avviata e nessun codice è stato "
-                             "cambiato.\r\n" +
-                             error.what());
+                                     "la tabella ") +
+                         kRunTable + " nel database " + role_ + " " + connection_.databaseName() +
+                         ", dove la conversione registra il suo stato: serve il permesso "
+                         "CREATE TABLE (GRANT CREATE TABLE TO ...), oppure che "
+                         "l'amministratore la crei come descritto nella documentazione. La "
+                         "conversione non è stata avviata e nessun codice è stato "
+                         "cambiato.\r\n" +
+                         error.what());
     }
     try {
         transaction_.start();
@@ -241,7 +240,8 @@ void RunRecordLock::record(const RunRecord& record) {
         write.setParameter(std::size_t{2}, db::SqlValue::text(record.startedAt));
         write.setParameter(std::size_t{3}, bytesValue(record.hostName, kShortBytes));
         write.setParameter(std::size_t{4}, bytesValue(record.osUser, kShortBytes));
-        write.setParameter(std::size_t{5}, db::SqlValue::integer(record.updateAppointments ? 1 : 0));
+        write.setParameter(std::size_t{5},
+                           db::SqlValue::integer(record.updateAppointments ? 1 : 0));
         write.setParameter(std::size_t{6}, bytesValue(record.patientsDatabase, kNameBytes));
         write.setParameter(std::size_t{7}, bytesValue(record.configDatabase, kNameBytes));
         write.setParameter(std::size_t{8}, record.journal.empty()

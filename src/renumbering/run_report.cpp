@@ -2,8 +2,8 @@
 
 #include <ctime>
 #include <fstream>
-#include <sstream>
 #include <optional>
+#include <sstream>
 #include <system_error>
 
 #include "database/platform.h"

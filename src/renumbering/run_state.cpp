@@ -64,15 +64,15 @@ void readJournalOf(RunState& state, const RunComponents& components) {
         return;
     }
     const RunRecord* config = state.configRecord ? &*state.configRecord : nullptr;
-    if (state.journal->updateAppointments && (config == nullptr || config->runId != patients.runId)) {
+    if (state.journal->updateAppointments &&
+        (config == nullptr || config->runId != patients.runId)) {
         refuse<RunRefused>(
             state,
             "Il database dei pazienti " + patientsName + " registra " + runText(patients) +
-                ", ma il database di configurazione " +
-                components.configConnection.databaseName() +
-                (config == nullptr ? std::string(" non ne registra nessuna")
-                                   : " registra un'altra conversione, avviata " +
-                                         whereAndWhen(*config)) +
+                ", ma il database di configurazione " + components.configConnection.databaseName() +
+                (config == nullptr
+                     ? std::string(" non ne registra nessuna")
+                     : " registra un'altra conversione, avviata " + whereAndWhen(*config)) +
                 ": non è il database di configurazione su cui la conversione era cominciata "
                 "(per esempio è stato ripristinato da una copia fatta prima). Aprire insieme "
                 "i due database su cui la conversione era cominciata per completarla. La "
@@ -147,8 +147,8 @@ RunState readRunState(const RunComponents& components, bool updateAppointments, 
     }
 
     const std::string runId = state.journal ? state.journal->runId : std::string();
-    for (const LocalJournal& local :
-         findJournals(components.journalFolder, {patients.databaseName(), patients.creationStamp()})) {
+    for (const LocalJournal& local : findJournals(
+             components.journalFolder, {patients.databaseName(), patients.creationStamp()})) {
         if (local.runId.empty() || local.runId != runId) {
             state.strayJournals.push_back(local.file);
         }

@@ -322,7 +322,8 @@ TEST(CommandLine, AStopSignalEndsTheRunAfterARecordAndARunAgainCompletesIt) {
 
     const ChildResult checked = program.run(program.on(practice, {"--check"}));
     EXPECT_TRUE(checked.exitedWith(0)) << checked.describe();
-    EXPECT_TRUE(contains(checked.out, "registrata nei database: verrebbe completata\n")) << checked.out;
+    EXPECT_TRUE(contains(checked.out, "registrata nei database: verrebbe completata\n"))
+        << checked.out;
     EXPECT_TRUE(contains(checked.out, "già convertiti: " + done.at(0) + "\n")) << checked.out;
 
     const ChildResult again = program.run(program.on(practice, {"--yes"}));

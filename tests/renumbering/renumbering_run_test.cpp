@@ -256,9 +256,9 @@ TEST(RenumberingRun, ATableAnotherClientWritesRefusesTheRunNamingIt) {
         bool patients;
         const char* update;
     };
-    for (const Case& c : {Case{"ANAGRAFICA", true,
-                               "update ANAGRAFICA set NOME = 'x' where CODICE_CLIENTE = 20"},
-                          Case{"AGENDA1", false, "update AGENDA1 set NOTE = 'x' where ID = 2"}}) {
+    for (const Case& c :
+         {Case{"ANAGRAFICA", true, "update ANAGRAFICA set NOME = 'x' where CODICE_CLIENTE = 20"},
+          Case{"AGENDA1", false, "update AGENDA1 set NOTE = 'x' where ID = 2"}}) {
         SCOPED_TRACE(c.table);
         PracticeFixture practice(threePatients(), configSql({"A=AGENDA1"}, {"AGENDA1"},
                                                             appointment("AGENDA1", 1, "105") +

@@ -227,9 +227,9 @@ TEST(ResumedRun, ReplacedDatabaseOrChangedJournalIsRefusedAndNothingChanges) {
         practice.open();
         ScriptedInteraction window;
         const std::string message = practice.runAgain(window);
-        EXPECT_NE(message.find("che il database dei pazienti " + practice.patientsPath +
-                               " non registra"),
-                  std::string::npos)
+        EXPECT_NE(
+            message.find("che il database dei pazienti " + practice.patientsPath + " non registra"),
+            std::string::npos)
             << message;
         EXPECT_TRUE(window.questions.empty());
         EXPECT_EQ(practice.badges(), rows);

@@ -148,7 +148,8 @@ TEST(RunJournalFile, AnyByteChangedIsRefusedNamingTheFile) {
     const fs::path file = renumbering::writeJournal(sampleJournal(), dir.path());
     const std::string whole = read(file);
     const std::size_t patient = whole.find("patient =") + 9;
-    for (const std::size_t at : {std::size_t{0}, patient, whole.rfind(" =") + 2, whole.size() - 2}) {
+    for (const std::size_t at :
+         {std::size_t{0}, patient, whole.rfind(" =") + 2, whole.size() - 2}) {
         std::string changed = whole;
         changed[at] = changed[at] == '1' ? '2' : '1';
         std::ofstream(file, std::ios::binary | std::ios::trunc) << changed;

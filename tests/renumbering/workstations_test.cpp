@@ -141,7 +141,8 @@ TEST(Workstations, ARunAtWorkRefusesASecondOneAnywhere) {
     EXPECT_TRUE(contains(b.out, "Una conversione è al lavoro su questi database")) << b.out;
     EXPECT_FALSE(contains(b.out, "question:")) << b.out;
     EXPECT_EQ(practice.patients(), (std::vector<std::string>{"10:1", "20:1", "30:2"}));
-    EXPECT_EQ(practice.appointments(), (std::vector<std::string>{"1:3", "2:1", "3:2", "4:1", "5:99"}));
+    EXPECT_EQ(practice.appointments(),
+              (std::vector<std::string>{"1:3", "2:1", "3:2", "4:1", "5:99"}));
     // A goes on and ends the run as if alone.
     const std::string marker = practice.folder("A").string();
     for (const auto& process : fs::directory_iterator("/proc")) {
@@ -161,9 +162,9 @@ TEST(Workstations, ACopysRunStaysWithTheCopy) {
     const Practice practice;
     practice.copyPair("-prova");
     // A trial run on the copy is cut short...
-    const ChildResult trial =
-        practice.run("A", faultAt("isc_commit_retaining", kSecondPatientsCommit, fault_client::kKillAfter),
-                     "Pazienti-prova.fdb", "Agenda-prova.fdb");
+    const ChildResult trial = practice.run(
+        "A", faultAt("isc_commit_retaining", kSecondPatientsCommit, fault_client::kKillAfter),
+        "Pazienti-prova.fdb", "Agenda-prova.fdb");
     ASSERT_FALSE(trial.exitedWith(0)) << trial.describe();
     // ...appointments are booked on the live pair with the old codes...
     testing_support::queryRows(practice.url("Agenda.fdb"), "select count(*) from AG1");

@@ -15,7 +15,15 @@ enum class Entry : int {
         count
 };
 
-enum class Action { None, KillBefore, KillAfter, StopBefore, LockConflict, LostConnection, DiskFull };
+enum class Action {
+    None,
+    KillBefore,
+    KillAfter,
+    StopBefore,
+    LockConflict,
+    LostConnection,
+    DiskFull
+};
 
 // What a call is to do once it has been counted.
 enum class Fate {
