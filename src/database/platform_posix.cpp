@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -109,10 +110,14 @@ OwnerOnlyFile readOwnerOnlyFile(const std::filesystem::path& file, std::size_t m
     if (static_cast<std::size_t>(info.st_size) > maxSize) {
         return outcome(Outcome::TooLarge);
     }
-    // At most one byte more than the cap, so that a file grown since fstat is caught.
-    std::string text(maxSize + 1, '\0');
+    // At most one byte more than the cap, so that a file grown since fstat is caught;
+    // the buffer grows with what is read, not to the cap at once.
+    std::string text(static_cast<std::size_t>(info.st_size) + 1, '\0');
     std::size_t done = 0;
-    while (done < text.size()) {
+    while (done < maxSize + 1) {
+        if (done == text.size()) {
+            text.resize(std::min(maxSize + 1, text.size() * 2));
+        }
         const ssize_t got = ::read(fd.get(), text.data() + done, text.size() - done);
         if (got < 0 && errno == EINTR) {
             continue;

@@ -134,10 +134,14 @@ OwnerOnlyFile readOwnerOnlyFile(const std::filesystem::path& file, std::size_t m
     if (size > maxSize) {
         return outcome(Outcome::TooLarge);
     }
-    // At most one byte more than the cap, so that a file grown since is caught.
-    std::string text(maxSize + 1, '\0');
+    // At most one byte more than the cap, so that a file grown since is caught; the
+    // buffer grows with what is read, not to the cap at once.
+    std::string text(static_cast<std::size_t>(size) + 1, '\0');
     std::size_t done = 0;
-    while (done < text.size()) {
+    while (done < maxSize + 1) {
+        if (done == text.size()) {
+            text.resize(std::min<std::size_t>(maxSize + 1, text.size() * 2));
+        }
         DWORD got = 0;
         const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(text.size() - done, 1 << 20));
         if (ReadFile(handle.get(), text.data() + done, wanted, &got, nullptr) == 0) {

@@ -203,12 +203,6 @@ void prepareJournalFolder(const fs::path& folder) {
     if (!db::platform::restrictToOwner(folder, reason)) {
         throw writeError(folder, reason);
     }
-    // A link to a folder elsewhere, or one of another user's, is not ours to write in.
-    try {
-        platform::requirePrivateFolder(folder);
-    } catch (const std::system_error& failure) {
-        throw writeError(folder, failure.what());
-    }
 }
 
 std::string journalText(const RunJournal& journal) {

@@ -4,10 +4,13 @@
 #include "database/data_set.h"
 #include "database/platform.h"
 #include "renumbering/content_digest.h"
+#include "renumbering/platform_files.h"
 
 namespace renumbering {
 
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr const char* kPatientsRole = "dei pazienti";
 constexpr const char* kConfigRole = "di configurazione";
@@ -146,6 +149,23 @@ RunState readRunState(const RunComponents& components, bool updateAppointments, 
                        "cambiato.");
     }
 
+    // A link to a folder elsewhere, a shared folder or one of another user's is not
+    // ours: nothing is read from it or written to it.
+    std::error_code missing;
+    if (fs::exists(fs::symlink_status(components.journalFolder, missing))) {
+        try {
+            platform::requirePrivateFolder(components.journalFolder);
+        } catch (const std::system_error& error) {
+            refuse<JournalError>(
+                state, "La cartella dei registri e dei resoconti " +
+                           db::platform::localText(components.journalFolder) +
+                           " non è riservata all'utente (" + error.what() +
+                           "): la conversione non vi legge né scrive nulla, non è stata avviata "
+                           "e nessun codice è stato cambiato. Toglierla o renderla dell'utente e "
+                           "accessibile solo a lui (chmod 700), poi premere di nuovo \"Esegui\".");
+            return state;
+        }
+    }
     const std::string runId = state.journal ? state.journal->runId : std::string();
     for (const LocalJournal& local : findJournals(
              components.journalFolder, {patients.databaseName(), patients.creationStamp()})) {

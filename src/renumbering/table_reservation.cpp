@@ -50,7 +50,7 @@ std::string heldText(const std::string& table, const char* database) {
 }  // namespace
 
 TableReservation::TableReservation(const RunComponents& components,
-                                   std::vector<std::string> appointmentTables)
+                                   const std::vector<std::string>& appointmentTables)
     : components_(components) {
     try {
         restart({kPatientsTable}, appointmentTables);

@@ -18,7 +18,8 @@ public:
     // Ends both transactions in full and starts them again reserving the tables (the
     // register is opened again, at its first record). Throws RunRefused naming the
     // table another client holds for writing; both sides are then as before.
-    TableReservation(const RunComponents& components, std::vector<std::string> appointmentTables);
+    TableReservation(const RunComponents& components,
+                     const std::vector<std::string>& appointmentTables);
     // Ends both transactions in full and starts them again as usual, the register
     // opened again, on the connections still open. Never throws.
     ~TableReservation();

@@ -270,3 +270,35 @@ TEST(ResumedRun, JournalThatCannotBeWrittenRefusesTheRunBeforeAnyChange) {
 }
 
 }  // namespace
+
+namespace {
+
+// A data folder that others can reach, or a link to one elsewhere, is not used: a
+// journal planted there is never read, and nothing is written there.
+TEST(ResumedRun, ASharedOrLinkedDataFolderRefusesTheRunBeforeAnyChange) {
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "a link" : "mode 0777");
+        PracticeFixture practice(patientsSql(), configSql());
+        const fs::path elsewhere = practice.dir.file("elsewhere");
+        fs::create_directories(linked ? elsewhere : practice.journalFolder());
+        if (linked) {
+            fs::create_directory_symlink(elsewhere, practice.journalFolder());
+        } else {
+            fs::permissions(practice.journalFolder(), fs::perms::all);
+        }
+        practice.open();
+        ScriptedInteraction window;
+        try {
+            practice.run(window);
+            ADD_FAILURE() << "the run used the folder";
+        } catch (const renumbering::JournalError& error) {
+            EXPECT_NE(std::string(error.what()).find("non è riservata all'utente"),
+                      std::string::npos)
+                << error.what();
+        }
+        EXPECT_TRUE(window.questions.empty());
+        EXPECT_EQ(practice.badges(), (std::vector<std::string>{"10:20", "20:1", "30:7", "40:3"}));
+    }
+}
+
+}  // namespace
