@@ -111,7 +111,9 @@ TEST(RunOnAServer, ServerKilledMidRunThenAnotherServerOnTheSameFilesFinishesIt) 
     }
     first.reset();
     ServerPractice practice(second);
+    // The user's own folder, as the program makes it: owner-only.
     fs::create_directories(practice.journalFolder());
+    fs::permissions(practice.journalFolder(), fs::perms::owner_all);
     for (const auto& entry : fs::directory_iterator(journal.path())) {
         fs::copy_file(entry.path(), practice.journalFolder() / entry.path().filename());
     }
