@@ -23,6 +23,11 @@ bool DatabaseError::hasStatusCode(ISC_STATUS code) const {
     return std::find(codes_.begin(), codes_.end(), code) != codes_.end();
 }
 
+bool DatabaseError::isHeldByAnother() const {
+    return hasStatusCode(isc_lock_conflict) || hasStatusCode(isc_deadlock) ||
+           hasStatusCode(isc_update_conflict);
+}
+
 bool DatabaseError::isLostConnection() const {
     // The Windows local protocol says "connection lost"; over the network the
     // client reports the broken read or write instead.

@@ -30,6 +30,9 @@ public:
     bool hasStatusCode(ISC_STATUS code) const;
     // True when the codes say the server connection is gone.
     bool isLostConnection() const;
+    // True when another transaction holds what was asked for (a row, a table): a
+    // no-wait transaction fails at once instead of waiting.
+    bool isHeldByAnother() const;
 
 private:
     DatabaseError(Kind kind, const std::string& message, long sqlCode,

@@ -4,6 +4,8 @@
 
 #include <system_error>
 
+#include "renumbering/hex_text.h"
+
 namespace renumbering::platform {
 
 void Sha256::add(std::string_view bytes) {
@@ -20,14 +22,8 @@ std::string Sha256::finishHex() {
                                 "SHA-256 already finished");
     }
     finished_ = true;
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(64);
-    for (const unsigned char byte : finish()) {
-        text += digits[byte >> 4];
-        text += digits[byte & 15];
-    }
-    return text;
+    const auto digest = finish();
+    return hexText({reinterpret_cast<const char*>(digest.data()), digest.size()});
 }
 
 std::string sha256Hex(std::string_view bytes) {

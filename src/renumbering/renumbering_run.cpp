@@ -116,7 +116,6 @@ void RenumberingRun::execute() {
 
 bool RenumberingRun::workReserved(RunState& state, bool appointments) {
     RunPlan plan = planRun(components_, appointments, state);
-    journalSeconds_ += plan.journalSeconds;
     plan.requireUsable();
     if (plan.nothingToDo) {
         return true;
@@ -133,8 +132,10 @@ bool RenumberingRun::workReserved(RunState& state, bool appointments) {
     db::DataSet& patients = components_.patients;
     const std::unordered_set<std::string> added(plan.added.begin(), plan.added.end());
     std::vector<TableTally> tallies;
+    std::vector<std::size_t> keyLengths;
     for (const std::string& table : plan.journal.tableOrder) {
         tallies.push_back({table});
+        keyLengths.push_back(std::max<std::size_t>(1, plan.ownership->rows(table)->keyLength));
     }
     patients.first();
     for (std::size_t i = 0; i < steps.size(); ++i) {
@@ -151,9 +152,7 @@ bool RenumberingRun::workReserved(RunState& state, bool appointments) {
         if (step.carryAppointments) {
             updateAppointments(plan, i, step.keysPerTable);
             for (std::size_t t = 0; t < tallies.size(); ++t) {
-                tallies[t].carried +=
-                    step.keysPerTable[t].size() /
-                    std::max<std::size_t>(1, plan.ownership->rows(tallies[t].table)->keyLength);
+                tallies[t].carried += step.keysPerTable[t].size() / keyLengths[t];
             }
         }
         if (step.writePatient || step.carryAppointments) {
@@ -172,11 +171,9 @@ bool RenumberingRun::workReserved(RunState& state, bool appointments) {
     // Rows moved before an interruption are counted from the tables as they stand;
     // in one uninterrupted run nobody else could write them, and each claimed row
     // was carried.
-    if (plan.resumed) {
-        tallies = tally(plan);
-    }
     // A run that stopped after its report was written has one already.
     if (plan.resumed) {
+        tallies = tally(plan);
         reportPath_ = findRunReport(components_.journalFolder, plan.journal.runId);
     }
     if (!reportPath_) {
@@ -225,7 +222,8 @@ void RenumberingRun::recordRun(RunPlan& plan, RunState& state) {
     }
     // The local copy is made once the run is recorded, so that a copy is never left of
     // a run that no database holds.
-    plan.journalFile = writeJournal(journal, components_.journalFolder);
+    plan.journalFile = writeJournal(patientsRecord.journal, patientsRecord.journalSha256,
+                                    components_.journalFolder);
     // The patients database says first that the run is at work: a configuration
     // database that says so too always belongs to a run the patients database holds.
     state.patientsLock->setStage(RunStage::Working);

@@ -21,19 +21,11 @@ namespace {
 // Enough to act on; the rest is counted.
 constexpr std::size_t kListed = 20;
 
-bool isDone(const RunPlan& plan, const JournalPatient& patient) {
-    if (!plan.resumed) {
-        return false;
-    }
-    const auto found = plan.current.find(patient.id);
-    return found == plan.current.end() || holdsCode(found->second, false, patient.newCode);
-}
-
 void countPatients(RunCheck& check) {
     const RunPlan& plan = check.plan;
     std::map<std::string, std::size_t> groupOfCode;
     for (const JournalPatient& patient : plan.journal.patients) {
-        if (!isDone(plan, patient)) {
+        if (!plan.done(patient)) {
             ++check.toRenumber;
             if (check.firstCode.empty()) {
                 check.firstCode = patient.newCode;
@@ -281,7 +273,7 @@ RunCheck checkRun(const RunComponents& components, bool updateAppointments) {
     check.patientsDatabase = components.patients.connection().databaseName();
     check.configDatabase = components.configConnection.databaseName();
     check.otherAttachments = otherAttachmentsLine(components);
-    const RunState state = readRunState(components, updateAppointments, false);
+    RunState state = readRunState(components, updateAppointments, false);
     check.strayJournals = state.strayJournals;
     check.plan = planRun(components, updateAppointments, state);
     const RunPlan& plan = check.plan;

@@ -10,6 +10,7 @@
 
 #include "database/platform.h"
 #include "renumbering/content_digest.h"
+#include "renumbering/hex_text.h"
 #include "renumbering/platform_files.h"
 
 namespace renumbering {
@@ -41,15 +42,7 @@ JournalError damaged(const std::string& where, const std::string& what) {
 // Every text goes in hex behind "=", so names and codes of any bytes survive and
 // an empty text is still a token.
 std::string hex(const std::string& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out = "=";
-    out.reserve(1 + bytes.size() * 2);
-    for (const char byte : bytes) {
-        const auto c = static_cast<unsigned char>(byte);
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
+    return "=" + hexText(bytes);
 }
 
 bool unhex(const std::string& token, std::string& bytes) {
@@ -84,20 +77,20 @@ std::string identityLine(const char* tag, const DatabaseIdentity& identity) {
            "\n";
 }
 
-// Writes through a buffer to a new file, remembering the first failure.
+// A new file whose failures name the folder, as the operator must act on it.
 class DurableFile {
 public:
     explicit DurableFile(const fs::path& file) : path_(file), file_(create(file)) {}
 
-    void add(const std::string& text) {
-        buffer_ += text;
-        if (buffer_.size() >= (1U << 20)) {
-            flushBuffer();
+    void add(std::string_view text) {
+        try {
+            file_.write(text);
+        } catch (const std::system_error& error) {
+            throw writeError(path_.parent_path(), error.code().message());
         }
     }
     // Everything on the disk, then closed.
     void finish() {
-        flushBuffer();
         try {
             file_.syncAndClose();
         } catch (const std::system_error& error) {
@@ -114,18 +107,8 @@ private:
         }
     }
 
-    void flushBuffer() {
-        try {
-            file_.write(buffer_);
-        } catch (const std::system_error& error) {
-            throw writeError(path_.parent_path(), error.code().message());
-        }
-        buffer_.clear();
-    }
-
     fs::path path_;
     platform::NewFile file_;
-    std::string buffer_;
 };
 
 std::string uniqueStem() {
@@ -330,15 +313,19 @@ RunJournal parseJournal(const std::string& text, const std::string& where) {
 }
 
 fs::path writeJournal(const RunJournal& journal, const fs::path& folder) {
+    const std::string text = journalText(journal);
+    return writeJournal(text, platform::sha256Hex(text), folder);
+}
+
+fs::path writeJournal(const std::string& text, const std::string& sha256, const fs::path& folder) {
     prepareJournalFolder(folder);
     const std::string stem = uniqueStem();
     const fs::path temporary = folder / (stem + ".tmp");
     fs::path file = folder / (stem + kSuffix);
     try {
         DurableFile out(temporary);
-        const std::string text = journalText(journal);
         out.add(text);
-        out.add(kDigestTag + platform::sha256Hex(text) + "\n");
+        out.add(kDigestTag + sha256 + "\n");
         out.finish();
         try {
             platform::renameDurably(temporary, file);

@@ -71,6 +71,9 @@ RunJournal parseJournal(const std::string& text, const std::string& where);
 // followed by its SHA-256: a temporary file, flushed to disk, then renamed, so that a
 // journal file is always whole. Returns its path.
 std::filesystem::path writeJournal(const RunJournal& journal, const std::filesystem::path& folder);
+// The same from the journal's text and its SHA-256, made already.
+std::filesystem::path writeJournal(const std::string& text, const std::string& sha256,
+                                   const std::filesystem::path& folder);
 
 // Reads a local copy whole, its digest checked. A file that is cut short, damaged or
 // changed throws.

@@ -11,6 +11,7 @@
 #include "database/sql_names.h"
 #include "database/sql_statement.h"
 #include "database/transaction.h"
+#include "renumbering/hex_text.h"
 #include "renumbering/message_text.h"
 #include "renumbering/other_attachments.h"
 #include "renumbering/platform_files.h"
@@ -39,17 +40,6 @@ CurrentCodes readCurrentCodes(db::DataSet& patients) {
     }
     select.close();
     return codes;
-}
-
-std::string hexText(const std::string& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (const char byte : bytes) {
-        const auto c = static_cast<unsigned char>(byte);
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
 }
 
 DatabaseIdentity identityOf(db::Connection& connection) {
@@ -257,16 +247,15 @@ void refuseHalfConverted(RunPlan& plan) {
     if (prefix == 0 || prefix == patients.size()) {
         return;
     }
+    // The first patients' codes are exactly "1" to "prefix".
+    std::unordered_map<std::string, std::size_t> holderOfCode;
+    for (std::size_t i = 0; i < prefix; ++i) {
+        holderOfCode.emplace(patients[i].original, i);
+    }
     for (std::size_t i = prefix; i < patients.size(); ++i) {
         const JournalPatient& patient = patients[i];
-        std::size_t code = 0;
-        const bool digits = !patient.original.empty() &&
-                            patient.original.find_first_not_of("0123456789") == std::string::npos;
-        if (!digits || patient.original.size() > 9 || patient.original[0] == '0') {
-            continue;
-        }
-        code = std::stoul(patient.original);
-        if (code >= 1 && code <= prefix) {
+        const auto holder = holderOfCode.find(patient.original);
+        if (!patient.originalNull && holder != holderOfCode.end()) {
             refuse<RunRefused>(
                 plan,
                 "I database sembrano quelli di una conversione interrotta di cui nessun "
@@ -274,7 +263,7 @@ void refuseHalfConverted(RunPlan& plan) {
                     std::to_string(prefix) + " pazienti hanno già i codici da 1 a " +
                     std::to_string(prefix) + ", e CODICE_CLIENTE " + patient.id +
                     " ha ancora il codice " + quoted(patient.original) + ", come " +
-                    "CODICE_CLIENTE " + patients[code - 1].id +
+                    "CODICE_CLIENTE " + patients[holder->second].id +
                     ". Una nuova conversione darebbe a uno i loro appuntamenti dell'altro. "
                     "La conversione non è stata avviata e nessun codice è stato cambiato: "
                     "ripristinare i due database dalla copia di sicurezza fatta prima della "
@@ -323,6 +312,14 @@ bool holdsCode(const CurrentCode& current, bool isNull, const std::string& code)
     return current.isNull == isNull && (isNull || current.code == db::withoutTrailingBlanks(code));
 }
 
+bool RunPlan::done(const JournalPatient& patient) const {
+    if (!resumed) {
+        return false;
+    }
+    const auto found = current.find(patient.id);
+    return found == current.end() || holdsCode(found->second, false, patient.newCode);
+}
+
 void RunPlan::requireUsable() const {
     if (!refusals.empty()) {
         std::rethrow_exception(refusals.front());
@@ -341,7 +338,7 @@ std::vector<std::string> RunPlan::refusalMessages() const {
     return messages;
 }
 
-RunPlan planRun(const RunComponents& components, bool updateAppointments, const RunState& state) {
+RunPlan planRun(const RunComponents& components, bool updateAppointments, RunState& state) {
     RunPlan plan;
     plan.refusals = state.refusals;
     if (!plan.refusals.empty()) {
@@ -364,7 +361,8 @@ RunPlan planRun(const RunComponents& components, bool updateAppointments, const 
         return plan;
     }
     if (state.journal) {
-        plan.journal = *state.journal;
+        plan.journal = std::move(*state.journal);
+        state.journal.reset();
         if (!planResumed(components, updateAppointments, plan)) {
             return plan;
         }

@@ -49,20 +49,21 @@ struct RunPlan {
     // Why the run would be refused, in the order the run meets them; a refusal that
     // leaves nothing to look at further ends the planning.
     std::vector<std::exception_ptr> refusals;
-    // Time spent reading the journal.
-    double journalSeconds = 0;
 
     // Throws the first refusal, if any.
     void requireUsable() const;
+    // Whether the interrupted run this plan completes gave the patient its new code
+    // already (or the patient is gone since); never for a fresh run.
+    bool done(const JournalPatient& patient) const;
     // The refusals' messages.
     std::vector<std::string> refusalMessages() const;
 };
 
-// Works out the run: from the journal of the run the databases hold, else afresh
-// from the register (taken from its first record) and the appointment tables. What
-// refuses the run, the state's refusals first, is collected in the plan. Database
-// errors pass to the caller.
-RunPlan planRun(const RunComponents& components, bool updateAppointments, const RunState& state);
+// Works out the run: from the journal of the run the databases hold (taken out of
+// the state, which is large), else afresh from the register (taken from its first
+// record) and the appointment tables. What refuses the run, the state's refusals
+// first, is collected in the plan. Database errors pass to the caller.
+RunPlan planRun(const RunComponents& components, bool updateAppointments, RunState& state);
 
 // Which patient (index in the journal's run order) each row of a snapshot table
 // belongs to, by record key: the first patient of each old code owns its rows.

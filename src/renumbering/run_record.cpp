@@ -29,11 +29,6 @@ db::SqlValue bytesValue(const std::string& text, std::size_t limit) {
     return value;
 }
 
-bool heldByAnother(const db::DatabaseError& error) {
-    return error.hasStatusCode(isc_deadlock) || error.hasStatusCode(isc_update_conflict) ||
-           error.hasStatusCode(isc_lock_conflict);
-}
-
 std::string tableRightsText(const std::string& role, const std::string& database) {
     return std::string("L'utente delle credenziali non ha i permessi sulla tabella ") + kRunTable +
            " del database " + role + " " + database +
@@ -181,7 +176,7 @@ void RunRecordLock::lock(const RunRecord& record) {
         holdRow();
     } catch (const db::DatabaseError& error) {
         release();
-        if (heldByAnother(error)) {
+        if (error.isHeldByAnother()) {
             throw RunRefused(busyText(record, role_));
         }
         if (error.hasStatusCode(isc_no_priv)) {
@@ -226,7 +221,7 @@ void RunRecordLock::record(const RunRecord& record) {
             write.setText(std::string("delete from ") + kRunTable);
             write.execute();
         } catch (const db::DatabaseError& error) {
-            if (heldByAnother(error)) {
+            if (error.isHeldByAnother()) {
                 release();
                 throw RunRefused(busyText(record, role_));
             }

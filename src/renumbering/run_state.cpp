@@ -41,7 +41,7 @@ std::string runText(const RunRecord& record) {
 }
 
 void readJournalOf(RunState& state, const RunComponents& components) {
-    const RunRecord& patients = *state.patientsRecord;
+    RunRecord& patients = *state.patientsRecord;
     const std::string patientsName = components.patients.connection().databaseName();
     const std::string where = "nel database dei pazienti " + patientsName;
     if (platform::sha256Hex(patients.journal) != patients.journalSha256) {
@@ -59,6 +59,8 @@ void readJournalOf(RunState& state, const RunComponents& components) {
         state.refusals.push_back(std::current_exception());
         return;
     }
+    // Read; its text is not needed again, and is as large as the snapshot.
+    std::string().swap(patients.journal);
     if (state.journal->runId != patients.runId) {
         state.journal.reset();
         refuse<JournalError>(state, "Il registro della conversione " + where +

@@ -4,11 +4,6 @@ namespace renumbering {
 
 namespace {
 
-bool holdsNewCode(const RunPlan& plan, const JournalPatient& patient) {
-    const auto found = plan.current.find(patient.id);
-    return found == plan.current.end() || holdsCode(found->second, false, patient.newCode);
-}
-
 // Patients before the last one that shows the interrupted run's work are complete,
 // appointments included: the run goes in order and stops at the first failure.
 std::size_t firstIncomplete(const RunPlan& plan) {
@@ -39,7 +34,7 @@ std::vector<RunStep> planSteps(RunPlan& plan) {
                 step.keysPerTable.push_back(plan.ownership->claim(table, patient.original));
             }
         }
-        const bool done = plan.resumed && holdsNewCode(plan, patient);
+        const bool done = plan.done(patient);
         step.writePatient = !done;
         step.carryAppointments = journal.updateAppointments && (!done || i >= first);
     }

@@ -17,11 +17,6 @@ namespace {
 
 constexpr const char* kPatientsTable = "ANAGRAFICA";
 
-bool heldByAnother(const db::DatabaseError& error) {
-    return error.hasStatusCode(isc_lock_conflict) || error.hasStatusCode(isc_deadlock) ||
-           error.hasStatusCode(isc_update_conflict);
-}
-
 // Whether another transaction keeps this one table from being reserved now.
 bool reservable(db::Connection& connection, const std::string& table) {
     db::Transaction probe(connection);
@@ -29,7 +24,7 @@ bool reservable(db::Connection& connection, const std::string& table) {
     try {
         probe.start();
     } catch (const db::DatabaseError& error) {
-        if (heldByAnother(error)) {
+        if (error.isHeldByAnother()) {
             return false;
         }
         throw;
@@ -55,7 +50,7 @@ TableReservation::TableReservation(const RunComponents& components,
     try {
         restart({kPatientsTable}, appointmentTables);
     } catch (const db::DatabaseError& error) {
-        if (!heldByAnother(error)) {
+        if (!error.isHeldByAnother()) {
             try {
                 restart({}, {});
             } catch (...) {

@@ -288,6 +288,31 @@ TEST(RenumberingRun, ATableAnotherClientWritesRefusesTheRunNamingIt) {
     }
 }
 
+// A pair half converted by a run whose journal no database holds: the first patients
+// hold 1, 2... and a later one still holds one of those as its old code. A fresh run
+// would give it the appointments of the patient who has that code now.
+TEST(RenumberingRun, AHalfConvertedPairWithoutAJournalIsRefusedBeforeAnyChange) {
+    PracticeFixture practice(
+        patientInsertSql(10, 0, "1") + patientInsertSql(20, 0, "2") + patientInsertSql(30, 0, "1") +
+            patientInsertSql(40, 0, "8"),
+        configSql({"A=AGENDA1"}, {"AGENDA1"},
+                  appointment("AGENDA1", 1, "1") + appointment("AGENDA1", 2, "2")));
+    practice.open();
+    ScriptedInteraction window;
+    try {
+        practice.run(window);
+        ADD_FAILURE() << "a fresh run started on a half-converted pair";
+    } catch (const renumbering::RunRefused& error) {
+        const std::string message = error.what();
+        EXPECT_NE(
+            message.find("CODICE_CLIENTE 30 ha ancora il codice \"1\", come CODICE_CLIENTE 10"),
+            std::string::npos)
+            << message;
+    }
+    EXPECT_EQ(practice.badges(), (std::vector<std::string>{"10:1", "20:2", "30:1", "40:8"}));
+    EXPECT_EQ(tableBadges(practice, "AGENDA1"), (std::vector<std::string>{"1:1", "2:2"}));
+}
+
 TEST(RenumberingRun, CodeTooWideForABadgeColumnIsRefusedBeforeAnyChange) {
     struct Case {
         std::map<std::string, std::string> anagrafica;
