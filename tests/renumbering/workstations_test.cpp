@@ -8,6 +8,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <string>
 #include <thread>
@@ -131,6 +132,21 @@ TEST(Workstations, ARunAtWorkRefusesASecondOneAnywhere) {
         return practice.run(
             "A", faultAt("isc_commit_retaining", kFirstTablesCommit, fault_client::kStopBefore));
     });
+    // Also when an assertion ends the test early, so that A is not left stopped.
+    const auto continueA = [&] {
+        const std::string marker = practice.folder("A").string();
+        for (const auto& process : fs::directory_iterator("/proc")) {
+            std::ifstream in(process.path() / "cmdline", std::ios::binary);
+            const std::string command((std::istreambuf_iterator<char>(in)), {});
+            if (contains(command, "run_driver") && contains(command, marker)) {
+                ::kill(std::stoi(process.path().filename().string()), SIGCONT);
+            }
+        }
+    };
+    struct ContinueAtEnd {
+        std::function<void()> action;
+        ~ContinueAtEnd() { action(); }
+    } const continueAtEnd{continueA};
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (practice.patients().front() != "10:1" && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -143,15 +159,35 @@ TEST(Workstations, ARunAtWorkRefusesASecondOneAnywhere) {
     EXPECT_EQ(practice.patients(), (std::vector<std::string>{"10:1", "20:1", "30:2"}));
     EXPECT_EQ(practice.appointments(),
               (std::vector<std::string>{"1:3", "2:1", "3:2", "4:1", "5:99"}));
-    // A goes on and ends the run as if alone.
-    const std::string marker = practice.folder("A").string();
-    for (const auto& process : fs::directory_iterator("/proc")) {
-        std::ifstream in(process.path() / "cmdline", std::ios::binary);
-        const std::string command((std::istreambuf_iterator<char>(in)), {});
-        if (contains(command, "run_driver") && contains(command, marker)) {
-            ::kill(std::stoi(process.path().filename().string()), SIGCONT);
+    // Another client books and changes appointments and patients meanwhile, with old
+    // and new codes, in a process of its own: each write fails there, at once.
+    for (const auto& [database, writes] :
+         std::vector<std::pair<const char*, std::vector<const char*>>>{
+             {"Agenda.fdb",
+              {"insert into AG1 values (6, '1')", "insert into AG1 values (7, '3')",
+               "update AG1 set BADGE = '2' where ID = 4", "delete from AG1 where ID = 5"}},
+             {"Pazienti.fdb", {"update ANAGRAFICA set BADGE = '9' where CODICE_CLIENTE = 30"}}}) {
+        std::string script = testing_support::isqlConnect(practice.url(database)) + "\n" +
+                             "set transaction read committed no wait;\n";
+        for (const char* write : writes) {
+            script += std::string(write) + ";\n";
         }
+        script += "rollback;\n";
+        // isql without -bail: every statement is tried, each failure printed.
+        const fs::path file = practice.dir.file("other-client.sql");
+        std::ofstream(file, std::ios::trunc) << script;
+        const ChildResult other = testing_support::runChild("isql-fb", {"-q", "-i", file.string()});
+        const std::string printed = other.out + other.err;
+        std::size_t conflicts = 0;
+        for (std::size_t at = printed.find("lock conflict on no wait transaction");
+             at != std::string::npos;
+             at = printed.find("lock conflict on no wait transaction", at + 1)) {
+            ++conflicts;
+        }
+        EXPECT_EQ(conflicts, writes.size()) << printed;
     }
+    // A goes on and ends the run as if alone.
+    continueA();
     const ChildResult done = a.get();
     EXPECT_TRUE(done.exitedWith(0)) << done.describe();
     EXPECT_EQ(practice.patients(), kPatients);
