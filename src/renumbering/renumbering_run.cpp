@@ -16,6 +16,7 @@
 #include "renumbering/appointment_ownership.h"
 #include "renumbering/appointment_statements.h"
 #include "renumbering/content_digest.h"
+#include "renumbering/hex_text.h"
 #include "renumbering/message_text.h"
 #include "renumbering/run_plan.h"
 #include "renumbering/run_report.h"
@@ -134,7 +135,7 @@ bool RenumberingRun::workReserved(RunState& state, bool appointments) {
     std::vector<TableTally> tallies;
     std::vector<std::size_t> keyLengths;
     for (const std::string& table : plan.journal.tableOrder) {
-        tallies.push_back({table});
+        tallies.push_back({table, 0, 0, {}});
         keyLengths.push_back(std::max<std::size_t>(1, plan.ownership->rows(table)->keyLength));
     }
     patients.first();
@@ -177,7 +178,7 @@ bool RenumberingRun::workReserved(RunState& state, bool appointments) {
         reportPath_ = findRunReport(components_.journalFolder, plan.journal.runId);
     }
     if (!reportPath_) {
-        reportPath_ = writeRunReport(plan.journal, tallies, components_.journalFolder);
+        reportPath_ = writeRunReport(plan.journal, tallies, plan.added, components_.journalFolder);
     }
     finishRecords(state);
     removeLocalCopies(plan.journal.runId, plan.journalFile);
@@ -340,18 +341,26 @@ std::vector<TableTally> RenumberingRun::tally(const RunPlan& plan) {
         for (const JournalPatient& patient : plan.journal.patients) {
             newCodeKeys.push_back(AppointmentOwnership::codeKey(rows, patient.newCode));
         }
-        TableTally tally{table};
+        TableTally tally{table, 0, 0, {}};
         try {
             select.setText("select RDB$DB_KEY, BADGE from " + table);
             select.execute();
             std::size_t carried = 0;
             while (select.fetch()) {
                 const auto found = ownerOfKey.find(select.value(0).bytes);
+                if (found == ownerOfKey.end()) {
+                    continue;
+                }
                 const db::SqlValue badge = select.value(1);
-                if (found != ownerOfKey.end() && !badge.isNull &&
-                    AppointmentOwnership::codeKey(rows, badge.asText()) ==
-                        newCodeKeys[found->second]) {
+                if (!badge.isNull && AppointmentOwnership::codeKey(rows, badge.asText()) ==
+                                         newCodeKeys[found->second]) {
                     ++carried;
+                } else {
+                    // Changed by someone else while the run was cut short: named, so
+                    // that the operator can look at it.
+                    tally.leftAloneRows.push_back({hexText(found->first), badge.isNull,
+                                                   badge.asText(),
+                                                   plan.journal.patients[found->second].id});
                 }
             }
             select.close();

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "database/platform.h"
+#include "renumbering/message_text.h"
 #include "renumbering/platform_files.h"
 
 namespace renumbering {
@@ -65,7 +66,7 @@ std::optional<fs::path> findRunReport(const fs::path& folder, const std::string&
 }
 
 fs::path writeRunReport(const RunJournal& journal, const std::vector<TableTally>& tables,
-                        const fs::path& folder) {
+                        const std::vector<std::string>& added, const fs::path& folder) {
     std::string text = "CODICE_CLIENTE;Vecchio codice;Nuovo codice\r\n";
     for (const JournalPatient& patient : journal.patients) {
         text += field(patient.id) + ";" + field(patient.original) + ";" + field(patient.newCode) +
@@ -73,6 +74,26 @@ fs::path writeRunReport(const RunJournal& journal, const std::vector<TableTally>
     }
     text += "\r\nConversione avviata;" + field(journal.startedAt) + "\r\n";
     text += std::string(kRunIdLabel) + field(journal.runId) + "\r\n";
+    text += "Database dei pazienti;" + field(journal.patientsDatabase.name) + "\r\n";
+    text += "Database di configurazione;" + field(journal.configDatabase.name) + "\r\n";
+    // An empty field above is an empty old code; a NULL one is told apart here.
+    std::vector<std::string> nullCodes;
+    for (const JournalPatient& patient : journal.patients) {
+        if (patient.originalNull) {
+            nullCodes.push_back(patient.id);
+        }
+    }
+    auto idLine = [&text](const char* label, const std::vector<std::string>& ids) {
+        if (!ids.empty()) {
+            text += label;
+            for (const std::string& id : ids) {
+                text += ";" + field(id);
+            }
+            text += "\r\n";
+        }
+    };
+    idLine("Vecchio codice NULL (non vuoto), CODICE_CLIENTE", nullCodes);
+    idLine("Aggiunti dopo l'inizio, con il loro codice, CODICE_CLIENTE", added);
     text += "Pazienti;" + std::to_string(journal.patients.size()) + "\r\n";
     if (!journal.updateAppointments) {
         text += "Appuntamenti;non aggiornati\r\n";
@@ -81,6 +102,13 @@ fs::path writeRunReport(const RunJournal& journal, const std::vector<TableTally>
         for (const TableTally& tally : tables) {
             text += field(tally.table) + ";" + std::to_string(tally.carried) + ";" +
                     std::to_string(tally.leftAlone) + "\r\n";
+        }
+        for (const TableTally& tally : tables) {
+            for (const TableTally::Row& row : tally.leftAloneRows) {
+                text += "Riga lasciata;" + field(tally.table) + ";RDB$DB_KEY " + row.recordKey +
+                        ";BADGE " + (row.isNull ? std::string("NULL") : field(quoted(row.code))) +
+                        ";era del paziente CODICE_CLIENTE " + field(row.patient) + "\r\n";
+            }
         }
         for (const PassedOverTable& passed : journal.passedOver) {
             text += field(passed.entry) + ";non aggiornata;" + field(passed.reason) + "\r\n";

@@ -16,6 +16,14 @@ struct TableTally {
     std::string table;
     std::size_t carried = 0;
     std::size_t leftAlone = 0;
+    // The rows left alone that are still there, by record key.
+    struct Row {
+        std::string recordKey;  // RDB$DB_KEY in hex
+        bool isNull = false;
+        std::string code;     // what BADGE holds now
+        std::string patient;  // CODICE_CLIENTE of the patient it belonged to
+    };
+    std::vector<Row> leftAloneRows;
 };
 
 // The record of a finished run, for a practice that still has the old codes on
@@ -27,8 +35,11 @@ struct TableTally {
 std::optional<std::filesystem::path> findRunReport(const std::filesystem::path& folder,
                                                    const std::string& runId);
 
+// added: CODICE_CLIENTE of the patients added after the run began, who kept their
+// codes, for the operator to look at.
 std::filesystem::path writeRunReport(const RunJournal& journal,
                                      const std::vector<TableTally>& tables,
+                                     const std::vector<std::string>& added,
                                      const std::filesystem::path& folder);
 
 }  // namespace renumbering

@@ -206,6 +206,24 @@ TEST(ResumedRun, ChangesInBetween) {
             EXPECT_EQ(message, "");
             EXPECT_EQ(practice.badges(), c.patients);
             EXPECT_EQ(ag1(practice), c.rows);
+            // A row left alone is named in the report, by table and record key.
+            ASSERT_TRUE(practice.lastReport);
+            const std::string report = fileText(*practice.lastReport);
+            const bool leftAlone = std::string(c.what) == "a row changed in between";
+            EXPECT_EQ(report.find("Riga lasciata;AG1;RDB$DB_KEY ") != std::string::npos, leftAlone)
+                << report;
+            // A patient added meanwhile is listed, to be looked at.
+            EXPECT_EQ(
+                report.find("Aggiunti dopo l'inizio, con il loro codice, CODICE_CLIENTE;35\r\n") !=
+                    std::string::npos,
+                std::string(c.what) == "a patient added")
+                << report;
+            if (leftAlone) {
+                EXPECT_NE(
+                    report.find(";BADGE \"\"\"X\"\"\";era del paziente CODICE_CLIENTE 30\r\n"),
+                    std::string::npos)
+                    << report;
+            }
         }
     }
 }

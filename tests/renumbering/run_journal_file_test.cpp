@@ -186,9 +186,10 @@ TEST(RunJournalFile, AFolderThatCannotBeMadeRefusesTheJournalNamingIt) {
 TEST(RunReportFile, IsACsvOfTheCodesThatNeverReplacesAnEarlierOne) {
     TempDir dir;
     const RunJournal journal = sampleJournal();
-    const std::vector<renumbering::TableTally> tallies = {{"AG1", 2, 1}, {"AG 2", 0, 0}};
-    const fs::path first = renumbering::writeRunReport(journal, tallies, dir.path());
-    const fs::path second = renumbering::writeRunReport(journal, tallies, dir.path());
+    const std::vector<renumbering::TableTally> tallies = {
+        {"AG1", 2, 1, {{"0000000102000000", false, "X", "10"}}}, {"AG 2", 0, 0, {}}};
+    const fs::path first = renumbering::writeRunReport(journal, tallies, {"35"}, dir.path());
+    const fs::path second = renumbering::writeRunReport(journal, tallies, {"35"}, dir.path());
     EXPECT_NE(first, second);
     EXPECT_EQ(first.extension(), ".csv");
     EXPECT_EQ(read(first), read(second));
@@ -199,6 +200,18 @@ TEST(RunReportFile, IsACsvOfTheCodesThatNeverReplacesAnEarlierOne) {
               0U)
         << text;
     EXPECT_NE(text.find("AG1;2;1\r\n"), std::string::npos) << text;
+    // Both databases as opened, the run, a NULL old code told from an empty one, and
+    // each row left alone by its record key.
+    for (const char* line :
+         {"Database dei pazienti;C:\\Studio\\PAZIENTI \xe8.GDB\r\n",
+          "Database di configurazione;server/3050:/dati/config.fdb\r\n",
+          "Identità della conversione;0123456789abcdef0123456789abcdef\r\n",
+          "Vecchio codice NULL (non vuoto), CODICE_CLIENTE;20\r\n",
+          "Aggiunti dopo l'inizio, con il loro codice, CODICE_CLIENTE;35\r\n",
+          "Riga lasciata;AG1;RDB$DB_KEY 0000000102000000;BADGE \"\"\"X\"\"\";era del paziente "
+          "CODICE_CLIENTE 10\r\n"}) {
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    }
     EXPECT_NE(text.find("B=NONE;non aggiornata;la tabella non esiste\r\n"), std::string::npos)
         << text;
 }
