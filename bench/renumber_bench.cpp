@@ -325,8 +325,12 @@ RunResult Bench::run(bench::DeviceSyncWrites& device, std::vector<double>& devic
         renumbering::RenumberingRun run(sides.runComponents(listFolder / "journal"), window);
         // Only the run itself is timed: from the confirmation to the end message.
         const std::int64_t writesBefore = pageWrites(sides);
+        // What the process holds already (the databases opened, the list) is in the
+        // run's peak too; the high-water mark is set back to it.
+        peakRss_.startPhase();
         const Clock::time_point start = Clock::now();
         run.execute();
+        figure("run_peak_rss_mb", peakRss_.phaseMb());
         result.seconds = secondsSince(start) - window.pausedSeconds();
         result.pageWrites = pageWrites(sides) - writesBefore;
         figure("run_journal_seconds", run.journalSeconds());
@@ -335,6 +339,10 @@ RunResult Bench::run(bench::DeviceSyncWrites& device, std::vector<double>& devic
         const double meanPost = done > 1 ? window.patientSeconds() / double(done - 1) : 0;
         figure("run_records", std::to_string(done));
         figure("run_snapshot_seconds", std::max(0.0, window.firstRecordSeconds() - meanPost));
+        figure("run_first_output_seconds", window.firstOutputSeconds());
+        if (window.endSeconds() >= 0) {
+            figure("run_last_record_to_end_seconds", window.endSeconds());
+        }
         figure("run_patient_post_seconds", window.patientSeconds() + meanPost);
         figure("run_appointment_update_seconds", window.appointmentSeconds());
         result.recordSeconds = window.patientSeconds() + meanPost + window.appointmentSeconds();

@@ -41,7 +41,23 @@ void TimedInteraction::patientPosted() {
     last_ = now;
 }
 
+void TimedInteraction::shown() {
+    if (firstOutput_ < 0) {
+        firstOutput_ = seconds(started_, Clock::now());
+    }
+}
+
+void TimedInteraction::showPreparation(const std::string& text) {
+    shown();
+    std::cerr << "# " << text << "\n";
+}
+
+void TimedInteraction::showEnd(const std::string& /*text*/) {
+    end_ = seconds(last_, Clock::now());
+}
+
 void TimedInteraction::showProgress(const std::string& /*text*/) {
+    shown();
     const Clock::time_point now = Clock::now();
     appointmentSeconds_ += seconds(last_, now);
     last_ = now;

@@ -44,7 +44,8 @@ public:
     // Called from the patient register's after-post, once its commit is done.
     void patientPosted();
     void showProgress(const std::string& text) override;
-    void showEnd(const std::string& /*text*/) override {}
+    void showPreparation(const std::string& text) override;
+    void showEnd(const std::string& text) override;
     bool stopRequested() override { return recordLimit_ != 0 && records() >= recordLimit_; }
 
     std::size_t records() const { return recordWrites_.size(); }
@@ -57,6 +58,11 @@ public:
     // The snapshot and the journal plus the first record's post.
     double firstRecordSeconds() const { return firstRecord_; }
     double pausedSeconds() const { return pausedSeconds_; }
+    // What the operator waits for in silence: from the confirmation to the first
+    // thing shown, and from the last record's progress to the end message (negative
+    // when the run did not reach its end).
+    double firstOutputSeconds() const { return firstOutput_; }
+    double endSeconds() const { return end_; }
 
 private:
     std::size_t recordLimit_;
@@ -72,6 +78,8 @@ private:
     std::size_t posts_ = 0;
     Clock::time_point started_, last_;
     double firstRecord_ = 0, patientSeconds_ = 0, appointmentSeconds_ = 0;
+    double firstOutput_ = -1, end_ = -1;
+    void shown();
 };
 
 }  // namespace bench

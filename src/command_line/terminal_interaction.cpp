@@ -39,6 +39,12 @@ bool TerminalInteraction::confirm(const std::string& question) {
     return confirmed_;
 }
 
+void TerminalInteraction::showPreparation(const std::string& text) {
+    // On a line of its own, also after the bar of the last record.
+    meter_.finish();
+    err_ << text << "\n" << std::flush;
+}
+
 void TerminalInteraction::showEnd(const std::string& text) {
     meter_.finish();
     ended_ = true;

@@ -24,6 +24,7 @@ public:
     bool confirm(const std::string& question) override;
     bool updateAppointments() override { return appointments_; }
     void showProgress(const std::string& text) override { lastProgress_ = text; }
+    void showPreparation(const std::string& text) override;
     void showCount(std::size_t done, std::size_t total) override { meter_.update(done, total); }
     void showEnd(const std::string& text) override;
     bool stopRequested() override;

@@ -95,7 +95,8 @@ bool isPlainIdentifier(const std::string& name) {
 
 AppointmentOwnership AppointmentOwnership::take(db::Connection& connection,
                                                 db::Transaction& transaction,
-                                                const std::vector<std::string>& tables) {
+                                                const std::vector<std::string>& tables,
+                                                const RowsRead& onRows) {
     AppointmentOwnership ownership;
     db::SqlStatement select(connection, transaction);
     select.setNamedParameters(false);
@@ -120,10 +121,17 @@ AppointmentOwnership AppointmentOwnership::take(db::Connection& connection,
             throw std::runtime_error("Tabella " + table + ": " + error.what());
         }
         TableRows& rows = ownership.tables_[key];
+        std::size_t read = 0;
+        if (onRows) {
+            onRows(key, read);
+        }
         try {
             rows.keyLength = static_cast<std::size_t>(select.columns().at(0).length);
             rows.numeric = isNumericType(select.columns().at(1).type);
             while (select.fetch()) {
+                if (++read % kRowsReported == 0 && onRows) {
+                    onRows(key, read);
+                }
                 const db::SqlValue badge = select.value(1);
                 if (badge.isNull) {
                     continue;
@@ -131,6 +139,11 @@ AppointmentOwnership AppointmentOwnership::take(db::Connection& connection,
                 if (const auto code = codeKey(rows, badge.asText())) {
                     rows.keysByCode[*code] += select.value(0).bytes;
                 }
+            }
+            // Grown by doubling while read; a large table would keep up to twice
+            // its keys for the whole run.
+            for (auto& [code, keys] : rows.keysByCode) {
+                keys.shrink_to_fit();
             }
             select.close();
         } catch (const db::DatabaseError& error) {

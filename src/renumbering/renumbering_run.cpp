@@ -116,7 +116,9 @@ void RenumberingRun::execute() {
 }
 
 bool RenumberingRun::workReserved(RunState& state, bool appointments) {
-    RunPlan plan = planRun(components_, appointments, state);
+    RunPlan plan = planRun(components_, appointments, state, [this](const std::string& text) {
+        interaction_.showPreparation(text);
+    });
     plan.requireUsable();
     if (plan.nothingToDo) {
         return true;
@@ -125,6 +127,7 @@ bool RenumberingRun::workReserved(RunState& state, bool appointments) {
     prepareJournalFolder(components_.journalFolder);
     if (!plan.resumed) {
         const Clock::time_point start = Clock::now();
+        interaction_.showPreparation("Scrittura del registro della conversione nei database");
         recordRun(plan, state);
         journalSeconds_ += secondsSince(start);
     }
@@ -174,6 +177,7 @@ bool RenumberingRun::workReserved(RunState& state, bool appointments) {
     // was carried.
     // A run that stopped after its report was written has one already.
     if (plan.resumed) {
+        interaction_.showPreparation("Conteggio delle righe degli appuntamenti spostate");
         tallies = tally(plan);
         reportPath_ = findRunReport(components_.journalFolder, plan.journal.runId);
     }
@@ -213,6 +217,9 @@ void RenumberingRun::recordRun(RunPlan& plan, RunState& state) {
     RunRecord patientsRecord = record;
     patientsRecord.journal = journalText(journal);
     patientsRecord.journalSha256 = platform::sha256Hex(patientsRecord.journal);
+    // The journal's copy of the snapshot is in its text now; the run hands the rows
+    // out from the plan's ownership, and a fresh run counts them as it goes.
+    AppointmentOwnership::Tables().swap(plan.journal.snapshot);
     state.patientsLock->record(patientsRecord);
     if (journal.updateAppointments) {
         if (!state.configLock) {

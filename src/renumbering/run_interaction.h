@@ -16,6 +16,11 @@ public:
     virtual bool updateAppointments() = 0;
     // Shown at once, even though the run does not return to the event loop.
     virtual void showProgress(const std::string& text) = 0;
+    // What the run is doing before its first record or after its last one (reading
+    // an appointment table, writing the journal, counting), as it goes, so that a
+    // large practice does not wait in silence. The window's label keeps the
+    // progress text only.
+    virtual void showPreparation(const std::string& /*text*/) {}
     virtual void showEnd(const std::string& text) = 0;
     // After each record, also one that an interrupted run had finished: done records
     // of total. For a meter with a rate; the window shows only the progress text.

@@ -189,7 +189,19 @@ void prepareJournalFolder(const fs::path& folder) {
 }
 
 std::string journalText(const RunJournal& journal) {
+    // Its size, roughly, beforehand: with the snapshot it is the largest thing a run
+    // holds, and growing it by doubling would hold up to twice as much.
+    std::size_t size = 4096;
+    for (const JournalPatient& patient : journal.patients) {
+        size += 2 * (patient.id.size() + patient.original.size() + patient.newCode.size()) + 16;
+    }
+    for (const auto& [table, rows] : journal.snapshot) {
+        for (const auto& [code, keys] : rows.keysByCode) {
+            size += 2 * (code.size() + keys.size()) + 16;
+        }
+    }
     std::string out;
+    out.reserve(size);
     out += std::string(kMagic) + "\n";
     out += "run " + hex(journal.runId) + "\n";
     out += "started " + hex(journal.startedAt) + "\n";

@@ -70,7 +70,8 @@ std::string entryProblem(const std::string& entry, const std::vector<std::string
     return {};
 }
 
-void planFresh(const RunComponents& components, bool updateAppointments, RunPlan& plan) {
+void planFresh(const RunComponents& components, bool updateAppointments, RunPlan& plan,
+               const Preparation& prepare) {
     db::DataSet& patients = components.patients;
     RunJournal& journal = plan.journal;
     journal.runId = hexText(platform::randomBytes(16));
@@ -109,7 +110,13 @@ void planFresh(const RunComponents& components, bool updateAppointments, RunPlan
     const std::vector<std::string>& entries = components.tables.names();
     try {
         plan.ownership = std::make_unique<AppointmentOwnership>(AppointmentOwnership::take(
-            components.configConnection, components.configTransaction, entries));
+            components.configConnection, components.configTransaction, entries,
+            [&prepare](const std::string& table, std::size_t rows) {
+                if (prepare) {
+                    prepare("Lettura della tabella " + table + ": " + std::to_string(rows) +
+                            " righe");
+                }
+            }));
     } catch (const std::exception& error) {
         refuse<AppointmentUpdateError>(
             plan, std::string("Lettura delle tabelle degli appuntamenti non riuscita; nessun "
@@ -338,7 +345,8 @@ std::vector<std::string> RunPlan::refusalMessages() const {
     return messages;
 }
 
-RunPlan planRun(const RunComponents& components, bool updateAppointments, RunState& state) {
+RunPlan planRun(const RunComponents& components, bool updateAppointments, RunState& state,
+                const Preparation& prepare) {
     RunPlan plan;
     plan.refusals = state.refusals;
     if (!plan.refusals.empty()) {
@@ -367,7 +375,7 @@ RunPlan planRun(const RunComponents& components, bool updateAppointments, RunSta
             return plan;
         }
     } else {
-        planFresh(components, updateAppointments, plan);
+        planFresh(components, updateAppointments, plan, prepare);
         if (!plan.refusals.empty() && !plan.ownership && updateAppointments) {
             return plan;  // the tables could not be read
         }

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -63,7 +64,10 @@ struct RunPlan {
 // the state, which is large), else afresh from the register (taken from its first
 // record) and the appointment tables. What refuses the run, the state's refusals
 // first, is collected in the plan. Database errors pass to the caller.
-RunPlan planRun(const RunComponents& components, bool updateAppointments, RunState& state);
+// prepare, when given, hears what the planning reads as it goes.
+using Preparation = std::function<void(const std::string& text)>;
+RunPlan planRun(const RunComponents& components, bool updateAppointments, RunState& state,
+                const Preparation& prepare = {});
 
 // Which patient (index in the journal's run order) each row of a snapshot table
 // belongs to, by record key: the first patient of each old code owns its rows.

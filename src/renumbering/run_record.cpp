@@ -158,7 +158,7 @@ void RunRecordLock::holdRow() {
     db::SqlStatement update(connection_, transaction_);
     update.setNamedParameters(false);
     update.setText(std::string("update ") + kRunTable + " set STAGE = STAGE where RUN_ID = ?");
-    update.setParameter(std::size_t{0}, db::SqlValue::text(record_.runId));
+    update.setParameter(std::size_t{0}, db::SqlValue::text(runId_));
     update.execute();
     if (update.rowsChanged() == 0) {
         throw RunRefused("La registrazione della conversione nel database " + role_ + " " +
@@ -170,7 +170,7 @@ void RunRecordLock::holdRow() {
 }
 
 void RunRecordLock::lock(const RunRecord& record) {
-    record_ = record;
+    runId_ = record.runId;
     transaction_.start();
     try {
         holdRow();
@@ -190,7 +190,7 @@ void RunRecordLock::lock(const RunRecord& record) {
 }
 
 void RunRecordLock::record(const RunRecord& record) {
-    record_ = record;
+    runId_ = record.runId;
     try {
         db::Transaction definition(connection_);
         definition.start();
@@ -268,10 +268,9 @@ void RunRecordLock::setStage(RunStage stage) {
     update.setText(std::string("update ") + kRunTable + " set STAGE = ? where RUN_ID = ?");
     update.setParameter(std::size_t{0},
                         db::SqlValue::text(std::string(1, static_cast<char>(stage))));
-    update.setParameter(std::size_t{1}, db::SqlValue::text(record_.runId));
+    update.setParameter(std::size_t{1}, db::SqlValue::text(runId_));
     update.execute();
     transaction_.commitRetaining();
-    record_.stage = stage;
     holdRow();
 }
 
@@ -279,7 +278,7 @@ void RunRecordLock::remove() {
     db::SqlStatement removal(connection_, transaction_);
     removal.setNamedParameters(false);
     removal.setText(std::string("delete from ") + kRunTable + " where RUN_ID = ?");
-    removal.setParameter(std::size_t{0}, db::SqlValue::text(record_.runId));
+    removal.setParameter(std::size_t{0}, db::SqlValue::text(runId_));
     removal.execute();
     transaction_.commit();
 }

@@ -87,7 +87,8 @@ private:
     db::Connection& connection_;
     db::Transaction transaction_;
     std::string role_;
-    RunRecord record_;
+    // The record's identity: the journal is written once and not kept here.
+    std::string runId_;
 };
 
 }  // namespace renumbering
