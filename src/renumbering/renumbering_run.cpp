@@ -116,9 +116,8 @@ void RenumberingRun::execute() {
 }
 
 bool RenumberingRun::workReserved(RunState& state, bool appointments) {
-    RunPlan plan = planRun(components_, appointments, state, [this](const std::string& text) {
-        interaction_.showPreparation(text);
-    });
+    RunPlan plan = planRun(components_, appointments, state,
+                           [this](const std::string& text) { interaction_.showPreparation(text); });
     plan.requireUsable();
     if (plan.nothingToDo) {
         return true;
