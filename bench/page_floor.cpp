@@ -37,11 +37,11 @@ std::uint64_t recordNumbersPerPage(std::size_t pageSize) {
     return (pageSize - kDataPageHeader) / (kLineIndexEntry + kRecordHeader);
 }
 
-std::size_t distinctDataPages(const std::string& keys, std::size_t keyLength,
+std::size_t distinctDataPages(std::string_view keys, std::size_t keyLength,
                               std::uint64_t numbersPerPage) {
     std::vector<std::pair<std::uint16_t, std::uint64_t>> pages;
     for (std::size_t at = 0; keyLength > 0 && at + keyLength <= keys.size(); at += keyLength) {
-        const auto place = decodeRecordKey(std::string_view(keys).substr(at, keyLength));
+        const auto place = decodeRecordKey(keys.substr(at, keyLength));
         if (place) {
             pages.emplace_back(place->relation, place->number / numbersPerPage);
         }
@@ -62,7 +62,7 @@ std::vector<RecordPages> recordPages(renumbering::AppointmentOwnership ownership
             // Claimed as the run claims them: each row goes to the first patient of
             // its code only.
             const renumbering::AppointmentOwnership::TableRows* rows = ownership.rows(table);
-            const std::string keys = ownership.claim(table, code);
+            const std::string_view keys = ownership.claim(table, code);
             record.tables.push_back(
                 rows == nullptr ? 0 : distinctDataPages(keys, rows->keyLength, numbersPerPage));
         }

@@ -31,7 +31,7 @@ std::optional<RecordPlace> decodeRecordKey(std::string_view key);
 std::uint64_t recordNumbersPerPage(std::size_t pageSize);
 
 // The distinct data pages of record keys laid end to end, keyLength bytes each.
-std::size_t distinctDataPages(const std::string& keys, std::size_t keyLength,
+std::size_t distinctDataPages(std::string_view keys, std::size_t keyLength,
                               std::uint64_t numbersPerPage);
 
 // Per record of a run: the data pages its patients commit and each of its

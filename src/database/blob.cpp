@@ -9,8 +9,6 @@
 
 namespace db {
 
-namespace {
-
 // Closes an open blob handle on the way out; errors while closing are ignored,
 // because a failed read or write has already thrown.
 class BlobHandle {
@@ -36,8 +34,6 @@ private:
     const ClientApi& api_;
     isc_blob_handle handle_ = 0;
 };
-
-}  // namespace
 
 std::string readBlob(Connection& connection, Transaction& transaction, const ISC_QUAD& id) {
     connection.requireOpen();
@@ -67,25 +63,40 @@ std::string readBlob(Connection& connection, Transaction& transaction, const ISC
     return content;
 }
 
-ISC_QUAD writeBlob(Connection& connection, Transaction& transaction, const std::string& bytes) {
+BlobWriter::BlobWriter(Connection& connection, Transaction& transaction) : connection_(connection) {
     const ClientApi& api = connection.api();
     // Optional entry points: checked before anything is started.
     const auto createBlob = need(api, &ClientApi::create_blob2);
-    const auto putSegment = need(api, &ClientApi::put_segment);
+    putSegment_ = need(api, &ClientApi::put_segment);
     connection.requireOpen();
-    BlobHandle blob(api);
+    blob_ = std::make_unique<BlobHandle>(api);
     ISC_STATUS_ARRAY status{};
-    ISC_QUAD id{};
-    createBlob(status, connection.handle(), transaction.handle(), blob.get(), &id, 0, nullptr);
+    createBlob(status, connection.handle(), transaction.handle(), blob_->get(), &id_, 0, nullptr);
     connection.check(status, Connection::Call::MayLoseConnection);
+}
+
+BlobWriter::~BlobWriter() = default;
+
+void BlobWriter::add(std::string_view bytes) {
+    ISC_STATUS_ARRAY status{};
     for (size_t offset = 0; offset < bytes.size();) {
         const size_t length = std::min<size_t>(bytes.size() - offset, 32768);
-        putSegment(status, blob.get(), static_cast<unsigned short>(length), bytes.data() + offset);
-        connection.check(status, Connection::Call::MayLoseConnection);
+        putSegment_(status, blob_->get(), static_cast<unsigned short>(length),
+                    bytes.data() + offset);
+        connection_.check(status, Connection::Call::MayLoseConnection);
         offset += length;
     }
-    blob.close(connection);
-    return id;
+}
+
+ISC_QUAD BlobWriter::finish() {
+    blob_->close(connection_);
+    return id_;
+}
+
+ISC_QUAD writeBlob(Connection& connection, Transaction& transaction, const std::string& bytes) {
+    BlobWriter blob(connection, transaction);
+    blob.add(bytes);
+    return blob.finish();
 }
 
 }  // namespace db

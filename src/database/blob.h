@@ -2,7 +2,9 @@
 
 #include <ibase.h>
 
+#include <memory>
 #include <string>
+#include <string_view>
 
 namespace db {
 
@@ -18,7 +20,30 @@ std::string readBlob(Connection& connection, Transaction& transaction, const ISC
 
 // Writes a new blob and returns its id, for storing in a column. Throws a client
 // error before anything else when the client library lacks the blob-writing entry
-// points, which only tests and tools need.
+// points.
 ISC_QUAD writeBlob(Connection& connection, Transaction& transaction, const std::string& bytes);
+
+class BlobHandle;
+
+// A new blob written piece by piece, so that a large one is never held whole.
+// Lifetime: the connection and the transaction must outlive it; a blob not finished
+// is cancelled when it is destroyed. Throws as writeBlob.
+class BlobWriter {
+public:
+    BlobWriter(Connection& connection, Transaction& transaction);
+    ~BlobWriter();
+    BlobWriter(const BlobWriter&) = delete;
+    BlobWriter& operator=(const BlobWriter&) = delete;
+
+    void add(std::string_view bytes);
+    // Closes the blob; its id, for storing in a column.
+    ISC_QUAD finish();
+
+private:
+    Connection& connection_;
+    std::unique_ptr<BlobHandle> blob_;
+    ISC_QUAD id_{};
+    decltype(&isc_put_segment) putSegment_ = nullptr;
+};
 
 }  // namespace db

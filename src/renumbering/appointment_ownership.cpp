@@ -181,7 +181,7 @@ std::string AppointmentOwnership::problem(const std::string& table) const {
     return found == problems_.end() ? std::string() : found->second;
 }
 
-std::string AppointmentOwnership::claim(const std::string& table, const std::string& oldCode) {
+std::string_view AppointmentOwnership::claim(const std::string& table, const std::string& oldCode) {
     const auto found = tables_.find(db::upperSqlName(table));
     if (found == tables_.end()) {
         return {};
@@ -190,14 +190,12 @@ std::string AppointmentOwnership::claim(const std::string& table, const std::str
     if (!code) {
         return {};
     }
-    auto& byCode = found->second.keysByCode;
+    const auto& byCode = found->second.keysByCode;
     const auto keys = byCode.find(*code);
-    if (keys == byCode.end()) {
+    if (keys == byCode.end() || !claimed_[found->first].insert(*code).second) {
         return {};
     }
-    std::string claimed = std::move(keys->second);
-    byCode.erase(keys);
-    return claimed;
+    return keys->second;
 }
 
 }  // namespace renumbering

@@ -5,7 +5,9 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace db {
@@ -64,12 +66,15 @@ public:
     // Why a plain name was left out; "" for a table that was read.
     std::string problem(const std::string& table) const;
     // The keys of the rows of that table that held the code when the run began and
-    // have not been handed out yet, end to end; they are handed out now.
-    std::string claim(const std::string& table, const std::string& oldCode);
+    // have not been handed out yet, end to end; they are handed out now. A view into
+    // this object, which keeps the one copy of the snapshot.
+    std::string_view claim(const std::string& table, const std::string& oldCode);
 
 private:
     Tables tables_;
     std::map<std::string, std::string> problems_;
+    // By table, the codes whose rows were handed out.
+    std::map<std::string, std::unordered_set<std::string>> claimed_;
 };
 
 }  // namespace renumbering

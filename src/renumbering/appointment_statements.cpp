@@ -59,7 +59,7 @@ db::SqlStatement& AppointmentStatements::statementFor(const std::string& table,
 }
 
 void AppointmentStatements::update(const std::string& table, std::size_t keyLength,
-                                   const std::string& keys, const std::string& oldCode,
+                                   std::string_view keys, const std::string& oldCode,
                                    const std::string& newCode) {
     if (keys.empty() || keyLength == 0) {
         return;
@@ -69,7 +69,7 @@ void AppointmentStatements::update(const std::string& table, std::size_t keyLeng
     statement.setParameter(std::size_t{0}, db::SqlValue::text(newCode));
     statement.setParameter(std::size_t{1}, db::SqlValue::text(oldCode));
     for (std::size_t offset = 0; offset < keys.size(); offset += chunk) {
-        db::SqlValue keyList = db::SqlValue::text(keys.substr(offset, chunk));
+        db::SqlValue keyList = db::SqlValue::text(std::string(keys.substr(offset, chunk)));
         keyList.subType = kCharsetOctets;
         statement.setParameter(std::size_t{2}, keyList);
         statement.execute();

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace db {
 class Connection;
@@ -26,7 +27,7 @@ public:
 
     // keys: the record keys end to end, keyLength bytes each. Nothing is sent for
     // an empty list.
-    void update(const std::string& table, std::size_t keyLength, const std::string& keys,
+    void update(const std::string& table, std::size_t keyLength, std::string_view keys,
                 const std::string& oldCode, const std::string& newCode);
 
 private:

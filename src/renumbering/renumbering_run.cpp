@@ -213,13 +213,11 @@ void RenumberingRun::recordRun(RunPlan& plan, RunState& state) {
     }
     // Both records are there before the patients database says the run is at work: a
     // run that stops before that has changed nothing and is set aside.
-    RunRecord patientsRecord = record;
-    patientsRecord.journal = journalText(journal);
-    patientsRecord.journalSha256 = platform::sha256Hex(patientsRecord.journal);
-    // The journal's copy of the snapshot is in its text now; the run hands the rows
-    // out from the plan's ownership, and a fresh run counts them as it goes.
-    AppointmentOwnership::Tables().swap(plan.journal.snapshot);
-    state.patientsLock->record(patientsRecord);
+    static const AppointmentOwnership::Tables kNoTables;
+    const AppointmentOwnership::Tables& snapshot =
+        plan.ownership ? plan.ownership->tables() : kNoTables;
+    const std::string sha256 = state.patientsLock->record(
+        record, [&](const TextSink& sink) { emitJournal(journal, snapshot, sink); });
     if (journal.updateAppointments) {
         if (!state.configLock) {
             state.configLock =
@@ -229,8 +227,7 @@ void RenumberingRun::recordRun(RunPlan& plan, RunState& state) {
     }
     // The local copy is made once the run is recorded, so that a copy is never left of
     // a run that no database holds.
-    plan.journalFile = writeJournal(patientsRecord.journal, patientsRecord.journalSha256,
-                                    components_.journalFolder);
+    plan.journalFile = writeJournal(journal, snapshot, sha256, components_.journalFolder);
     // The patients database says first that the run is at work: a configuration
     // database that says so too always belongs to a run the patients database holds.
     state.patientsLock->setStage(RunStage::Working);
@@ -290,7 +287,7 @@ void RenumberingRun::writePatient(const JournalPatient& patient) {
 }
 
 void RenumberingRun::updateAppointments(const RunPlan& plan, std::size_t index,
-                                        const std::vector<std::string>& keysPerTable) {
+                                        const std::vector<std::string_view>& keysPerTable) {
     if (!statements_) {
         statements_ = std::make_unique<AppointmentStatements>(components_.configConnection,
                                                               components_.configTransaction);
@@ -338,7 +335,7 @@ std::vector<TableTally> RenumberingRun::tally(const RunPlan& plan) {
     db::SqlStatement select(components_.configConnection, components_.configTransaction);
     select.setNamedParameters(false);
     for (const std::string& table : plan.journal.tableOrder) {
-        const AppointmentOwnership::TableRows& rows = plan.journal.snapshot.at(table);
+        const AppointmentOwnership::TableRows& rows = plan.ownership->tables().at(table);
         const std::unordered_map<std::string, std::size_t> ownerOfKey =
             rowOwners(rows, plan.journal.patients);
         // Each patient's new code as the table compares it, once, not once per row.

@@ -6,6 +6,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "renumbering/agenda_tables.h"
@@ -102,7 +103,7 @@ private:
                            const std::optional<std::filesystem::path>& written);
     void writePatient(const JournalPatient& patient);
     void updateAppointments(const RunPlan& plan, std::size_t index,
-                            const std::vector<std::string>& keysPerTable);
+                            const std::vector<std::string_view>& keysPerTable);
     std::vector<struct TableTally> tally(const RunPlan& plan);
     void undoUncommitted() noexcept;
 

@@ -140,32 +140,51 @@ bool readIdentity(const std::vector<std::string>& t, const char* tag, DatabaseId
     return true;
 }
 
-bool readText(std::istream& in, const char* tag, std::string& text) {
+// The lines of a text, read in place: a journal is as large as the snapshot, and a
+// stream over it would hold a second copy.
+class LineReader {
+public:
+    explicit LineReader(std::string_view text) : text_(text) {}
+    // False past the last line; a last line without its line end is still one.
+    bool next(std::string& line) {
+        if (at_ >= text_.size()) {
+            return false;
+        }
+        const std::size_t end = std::min(text_.find('\n', at_), text_.size());
+        line.assign(text_.substr(at_, end - at_));
+        at_ = end + 1;
+        return true;
+    }
+
+private:
+    std::string_view text_;
+    std::size_t at_ = 0;
+};
+
+bool readText(LineReader& in, const char* tag, std::string& text) {
     std::string line;
     std::vector<std::string> t;
-    return std::getline(in, line) && (t = tokens(line)).size() == 2 && t[0] == tag &&
-           unhex(t[1], text);
+    return in.next(line) && (t = tokens(line)).size() == 2 && t[0] == tag && unhex(t[1], text);
 }
 
 // Reads the lines up to "appointments"; false when they are not a journal's.
-bool readHeader(std::istream& in, RunJournal& journal) {
+bool readHeader(LineReader& in, RunJournal& journal) {
     std::string line;
-    if (!std::getline(in, line) || line != kMagic) {
+    if (!in.next(line) || line != kMagic) {
         return false;
     }
     if (!readText(in, "run", journal.runId) || !readText(in, "started", journal.startedAt) ||
         !readText(in, "host", journal.hostName) || !readText(in, "user", journal.osUser)) {
         return false;
     }
-    if (!std::getline(in, line) ||
-        !readIdentity(tokens(line), "patients", journal.patientsDatabase)) {
+    if (!in.next(line) || !readIdentity(tokens(line), "patients", journal.patientsDatabase)) {
         return false;
     }
-    if (!std::getline(in, line) || !readIdentity(tokens(line), "config", journal.configDatabase)) {
+    if (!in.next(line) || !readIdentity(tokens(line), "config", journal.configDatabase)) {
         return false;
     }
     std::vector<std::string> t;
-    if (!std::getline(in, line) || (t = tokens(line)).size() != 2 || t[0] != "appointments" ||
+    if (!in.next(line) || (t = tokens(line)).size() != 2 || t[0] != "appointments" ||
         (t[1] != "0" && t[1] != "1")) {
         return false;
     }
@@ -188,20 +207,16 @@ void prepareJournalFolder(const fs::path& folder) {
     }
 }
 
-std::string journalText(const RunJournal& journal) {
-    // Its size, roughly, beforehand: with the snapshot it is the largest thing a run
-    // holds, and growing it by doubling would hold up to twice as much.
-    std::size_t size = 4096;
-    for (const JournalPatient& patient : journal.patients) {
-        size += 2 * (patient.id.size() + patient.original.size() + patient.newCode.size()) + 16;
-    }
-    for (const auto& [table, rows] : journal.snapshot) {
-        for (const auto& [code, keys] : rows.keysByCode) {
-            size += 2 * (code.size() + keys.size()) + 16;
-        }
-    }
+void emitJournal(const RunJournal& journal, const AppointmentOwnership::Tables& snapshot,
+                 const TextSink& sink) {
+    // Handed on in pieces of about a megabyte: the whole is as large as the snapshot.
     std::string out;
-    out.reserve(size);
+    auto flush = [&](bool always) {
+        if (always || out.size() >= (1U << 20)) {
+            sink(out);
+            out.clear();
+        }
+    };
     out += std::string(kMagic) + "\n";
     out += "run " + hex(journal.runId) + "\n";
     out += "started " + hex(journal.startedAt) + "\n";
@@ -214,15 +229,17 @@ std::string journalText(const RunJournal& journal) {
         out += "patient " + hex(patient.id) + " " +
                (patient.originalNull ? std::string("-") : hex(patient.original)) + " " +
                hex(patient.newCode) + "\n";
+        flush(false);
     }
     std::size_t codes = 0;
     for (const std::string& table : journal.tableOrder) {
-        const AppointmentOwnership::TableRows& rows = journal.snapshot.at(table);
+        const AppointmentOwnership::TableRows& rows = snapshot.at(table);
         out += "table " + hex(table) + " " + std::to_string(rows.keyLength) + " " +
                (rows.numeric ? "1" : "0") + "\n";
         for (const auto& [code, keys] : rows.keysByCode) {
             out += "code " + hex(code) + " " + hex(keys) + "\n";
             ++codes;
+            flush(false);
         }
     }
     for (const PassedOverTable& table : journal.passedOver) {
@@ -230,7 +247,13 @@ std::string journalText(const RunJournal& journal) {
     }
     out += "end " + std::to_string(journal.patients.size()) + " " +
            std::to_string(journal.tableOrder.size()) + " " + std::to_string(codes) + "\n";
-    return out;
+    flush(true);
+}
+
+std::string journalText(const RunJournal& journal) {
+    std::string text;
+    emitJournal(journal, journal.snapshot, [&text](std::string_view piece) { text += piece; });
+    return text;
 }
 
 namespace {
@@ -247,14 +270,14 @@ void requireRunOrder(const RunJournal& journal, const std::string& where) {
 }
 
 RunJournal parseJournalText(const std::string& text, const std::string& where) {
-    std::istringstream in(text);
+    LineReader in(text);
     RunJournal journal;
     if (!readHeader(in, journal)) {
         throw damaged(where, "intestazione");
     }
     AppointmentOwnership::TableRows* table = nullptr;
     std::size_t codes = 0;
-    for (std::string line; std::getline(in, line);) {
+    for (std::string line; in.next(line);) {
         const std::vector<std::string> t = tokens(line);
         if (t.empty()) {
             throw damaged(where, "riga vuota");
@@ -300,7 +323,7 @@ RunJournal parseJournalText(const std::string& text, const std::string& where) {
                 t[2] != std::to_string(journal.snapshot.size()) || t[3] != std::to_string(codes)) {
                 throw damaged(where, "conteggi");
             }
-            if (std::getline(in, line)) {
+            if (in.next(line)) {
                 throw damaged(where, "righe dopo la fine");
             }
             requireRunOrder(journal, where);
@@ -325,18 +348,19 @@ RunJournal parseJournal(const std::string& text, const std::string& where) {
 }
 
 fs::path writeJournal(const RunJournal& journal, const fs::path& folder) {
-    const std::string text = journalText(journal);
-    return writeJournal(text, platform::sha256Hex(text), folder);
+    return writeJournal(journal, journal.snapshot, platform::sha256Hex(journalText(journal)),
+                        folder);
 }
 
-fs::path writeJournal(const std::string& text, const std::string& sha256, const fs::path& folder) {
+fs::path writeJournal(const RunJournal& journal, const AppointmentOwnership::Tables& snapshot,
+                      const std::string& sha256, const fs::path& folder) {
     prepareJournalFolder(folder);
     const std::string stem = uniqueStem();
     const fs::path temporary = folder / (stem + ".tmp");
     fs::path file = folder / (stem + kSuffix);
     try {
         DurableFile out(temporary);
-        out.add(text);
+        emitJournal(journal, snapshot, [&out](std::string_view piece) { out.add(piece); });
         out.add(kDigestTag + sha256 + "\n");
         out.finish();
         try {
@@ -406,7 +430,7 @@ std::vector<LocalJournal> findJournals(const fs::path& folder, const DatabaseIde
             found.push_back({path, {}});
             continue;
         }
-        std::istringstream in(bytes);
+        LineReader in(bytes);
         RunJournal header;
         if (!readHeader(in, header)) {
             // Another version's journal, or a damaged one: it cannot be told whose it is.

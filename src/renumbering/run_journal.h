@@ -1,9 +1,11 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "database/connection.h"
@@ -60,7 +62,12 @@ struct RunJournal {
 // The folder made owner-only, created when missing. Throws JournalError.
 void prepareJournalFolder(const std::filesystem::path& folder);
 
-// The journal as text, as the patients database keeps it.
+// The journal as text, as the patients database keeps it, handed to the sink piece
+// by piece, with the snapshot given (the plan keeps it once, outside the journal).
+using TextSink = std::function<void(std::string_view)>;
+void emitJournal(const RunJournal& journal, const AppointmentOwnership::Tables& snapshot,
+                 const TextSink& sink);
+// The same whole, with the journal's own snapshot.
 std::string journalText(const RunJournal& journal);
 
 // Reads a journal's text whole; `where` names it in messages. A text that is cut
@@ -71,9 +78,10 @@ RunJournal parseJournal(const std::string& text, const std::string& where);
 // followed by its SHA-256: a temporary file, flushed to disk, then renamed, so that a
 // journal file is always whole. Returns its path.
 std::filesystem::path writeJournal(const RunJournal& journal, const std::filesystem::path& folder);
-// The same from the journal's text and its SHA-256, made already.
-std::filesystem::path writeJournal(const std::string& text, const std::string& sha256,
-                                   const std::filesystem::path& folder);
+// The same with the snapshot given and the text's SHA-256 known already.
+std::filesystem::path writeJournal(const RunJournal& journal,
+                                   const AppointmentOwnership::Tables& snapshot,
+                                   const std::string& sha256, const std::filesystem::path& folder);
 
 // Reads a local copy whole, its digest checked. A file that is cut short, damaged or
 // changed throws.

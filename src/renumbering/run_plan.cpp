@@ -154,7 +154,6 @@ void planFresh(const RunComponents& components, bool updateAppointments, RunPlan
         }
         refuse<RunRefused>(plan, text);
     }
-    journal.snapshot = plan.ownership->tables();
 }
 
 // The register's current codes against the run that began: every patient of the
@@ -235,8 +234,9 @@ bool planResumed(const RunComponents& components, bool updateAppointments, RunPl
                 "\"Esegui\" per completare la conversione.");
         return false;
     }
-    plan.ownership =
-        std::make_unique<AppointmentOwnership>(AppointmentOwnership::fromTables(journal.snapshot));
+    // The one copy of the snapshot: the journal's, moved.
+    plan.ownership = std::make_unique<AppointmentOwnership>(
+        AppointmentOwnership::fromTables(std::move(plan.journal.snapshot)));
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "database/database_error.h"
 #include "database/sql_names.h"
 #include "database/sql_statement.h"
+#include "renumbering/content_digest.h"
 #include "renumbering/message_text.h"
 #include "renumbering/renumbering_run.h"
 
@@ -189,7 +190,8 @@ void RunRecordLock::lock(const RunRecord& record) {
     }
 }
 
-void RunRecordLock::record(const RunRecord& record) {
+std::string RunRecordLock::record(const RunRecord& record, const JournalSource& journal) {
+    std::string sha256;
     runId_ = record.runId;
     try {
         db::Transaction definition(connection_);
@@ -239,17 +241,25 @@ void RunRecordLock::record(const RunRecord& record) {
                            db::SqlValue::integer(record.updateAppointments ? 1 : 0));
         write.setParameter(std::size_t{6}, bytesValue(record.patientsDatabase, kNameBytes));
         write.setParameter(std::size_t{7}, bytesValue(record.configDatabase, kNameBytes));
-        write.setParameter(std::size_t{8}, record.journal.empty()
-                                               ? db::SqlValue::null()
-                                               : db::SqlValue::text(record.journalSha256));
-        db::SqlValue journal = db::SqlValue::null();
-        if (!record.journal.empty()) {
-            const ISC_QUAD id = db::writeBlob(connection_, transaction_, record.journal);
-            journal.type = SQL_BLOB;
-            journal.isNull = false;
-            journal.bytes.assign(reinterpret_cast<const char*>(&id), sizeof id);
+        db::SqlValue journalValue = db::SqlValue::null();
+        db::SqlValue digestValue = db::SqlValue::null();
+        if (journal) {
+            // Into the blob and the digest as it is made: it is never held whole.
+            db::BlobWriter blob(connection_, transaction_);
+            platform::Sha256 digest;
+            journal([&](std::string_view piece) {
+                blob.add(piece);
+                digest.add(piece);
+            });
+            const ISC_QUAD id = blob.finish();
+            sha256 = digest.finishHex();
+            journalValue.type = SQL_BLOB;
+            journalValue.isNull = false;
+            journalValue.bytes.assign(reinterpret_cast<const char*>(&id), sizeof id);
+            digestValue = db::SqlValue::text(sha256);
         }
-        write.setParameter(std::size_t{9}, journal);
+        write.setParameter(std::size_t{8}, digestValue);
+        write.setParameter(std::size_t{9}, journalValue);
         write.execute();
         transaction_.commitRetaining();
         holdRow();
@@ -260,6 +270,7 @@ void RunRecordLock::record(const RunRecord& record) {
         }
         throw;
     }
+    return sha256;
 }
 
 void RunRecordLock::setStage(RunStage stage) {

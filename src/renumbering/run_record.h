@@ -1,7 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "database/transaction.h"
 
@@ -71,9 +73,11 @@ public:
     // began, when another attachment holds it: that run is at work now.
     void lock(const RunRecord& record);
     // Creates the table when missing, removes the records left there (a run set
-    // aside or finished), writes this one, commits and locks it. Throws RunRefused
-    // naming the right the user lacks.
-    void record(const RunRecord& record);
+    // aside or finished), writes this one with the journal that `journal` hands to
+    // its sink (none when empty), commits and locks it. Returns the journal's
+    // SHA-256, "" without one. Throws RunRefused naming the right the user lacks.
+    using JournalSource = std::function<void(const std::function<void(std::string_view)>& sink)>;
+    std::string record(const RunRecord& record, const JournalSource& journal = {});
     // The record's stage, committed; the record stays locked.
     void setStage(RunStage stage);
     // Removes the record, committed; the lock ends with it.

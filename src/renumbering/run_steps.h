@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "renumbering/run_plan.h"
@@ -14,8 +15,8 @@ struct RunStep {
     // The patient's appointment rows are carried to its new code.
     bool carryAppointments = false;
     // The record keys of the rows the patient claims, per table of the journal's
-    // table order, end to end.
-    std::vector<std::string> keysPerTable;
+    // table order, end to end: views into the plan's ownership.
+    std::vector<std::string_view> keysPerTable;
 };
 
 // One step per patient of the plan's journal. The rows are handed out in run order,
