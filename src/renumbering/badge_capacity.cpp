@@ -78,9 +78,4 @@ BadgeColumn badgeColumn(db::Connection& connection, db::Transaction& transaction
     return column;
 }
 
-std::string badgeCapacityProblem(db::Connection& connection, db::Transaction& transaction,
-                                 const std::string& table, std::size_t lastCode) {
-    return badgeColumn(connection, transaction, table, lastCode).problem;
-}
-
 }  // namespace renumbering

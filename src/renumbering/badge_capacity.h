@@ -27,11 +27,4 @@ struct BadgeColumn {
 BadgeColumn badgeColumn(db::Connection& connection, db::Transaction& transaction,
                         const std::string& table, std::size_t lastCode);
 
-// Whether the BADGE column of a table can hold every code of a run that hands out
-// 1 to lastCode: "" when it can (or the column is of a kind that holds any of
-// them), else the message that refuses the run, naming the table, the column's
-// width and the longest code.
-std::string badgeCapacityProblem(db::Connection& connection, db::Transaction& transaction,
-                                 const std::string& table, std::size_t lastCode);
-
 }  // namespace renumbering

@@ -61,6 +61,12 @@ std::string nextStep(const std::exception& error) {
     return kAgainHint;
 }
 
+// The rows a step claims in the table at position t of the journal's table order.
+std::size_t rowsClaimed(const RunPlan& plan, const RunStep& step, std::size_t t) {
+    const std::size_t keyLength = plan.ownership->rows(plan.journal.tableOrder[t])->keyLength;
+    return keyLength == 0 ? 0 : step.keysPerTable[t].size() / keyLength;
+}
+
 }  // namespace
 
 const db::DatabaseError* RunStopped::databaseError() const {
@@ -84,20 +90,26 @@ RenumberingRun::~RenumberingRun() = default;
 
 void RenumberingRun::execute() {
     const bool appointments = interaction_.updateAppointments();
-
-    // Nothing is changed before the question: answering No leaves the databases
-    // as they were. A run at work elsewhere, or a pair whose two databases do not
-    // carry the same run, is refused at once.
-    RunState state = readRunState(components_, appointments, true);
-    if (!state.refusals.empty()) {
-        std::rethrow_exception(state.refusals.front());
+    // Nothing is changed before the question: answering No leaves the databases as
+    // they were. A run at work elsewhere, or a pair whose two databases do not carry
+    // the same run, is refused at once. What could not be read is left out of the
+    // question and met again after Yes, where it stops the run.
+    std::optional<RunState> state = stateForQuestion(appointments);
+    if (state && !state->refusals.empty()) {
+        std::rethrow_exception(state->refusals.front());
     }
-    std::string question = kConfirmText + state.questionLines();
+    std::string question = kConfirmText + (state ? state->questionLines() : std::string());
     if (const std::string warning = otherAttachmentsLine(components_); !warning.empty()) {
         question += "\n" + warning;
     }
     if (!interaction_.confirm(question)) {
         return;
+    }
+    if (!state) {
+        state = readRunState(components_, appointments, true);
+        if (!state->refusals.empty()) {
+            std::rethrow_exception(state->refusals.front());
+        }
     }
     bool finished = false;
     {
@@ -105,13 +117,21 @@ void RenumberingRun::execute() {
         if (appointments) {
             reserved = TableReservation::existingTables(
                 components_,
-                state.journal ? state.journal->tableOrder : components_.tables.names());
+                state->journal ? state->journal->tableOrder : components_.tables.names());
         }
         const TableReservation reservation(components_, reserved);
-        finished = workReserved(state, appointments);
+        finished = workReserved(*state, appointments);
     }
     if (finished) {
         interaction_.showEnd(kEndText);
+    }
+}
+
+std::optional<RunState> RenumberingRun::stateForQuestion(bool appointments) {
+    try {
+        return readRunState(components_, appointments, true);
+    } catch (const std::exception&) {
+        return std::nullopt;  // read again after the answer, which reports it
     }
 }
 
@@ -130,22 +150,25 @@ bool RenumberingRun::workReserved(RunState& state, bool appointments) {
         recordRun(plan, state);
         journalSeconds_ += secondsSince(start);
     }
-
-    const std::vector<RunStep> steps = planSteps(plan);
-    db::DataSet& patients = components_.patients;
-    const std::unordered_set<std::string> added(plan.added.begin(), plan.added.end());
     std::vector<TableTally> tallies;
-    std::vector<std::size_t> keyLengths;
     for (const std::string& table : plan.journal.tableOrder) {
         tallies.push_back({table, 0, 0, {}});
-        keyLengths.push_back(std::max<std::size_t>(1, plan.ownership->rows(table)->keyLength));
     }
+    if (!walk(plan, tallies)) {
+        return false;
+    }
+    finish(plan, state, tallies);
+    return true;
+}
+
+bool RenumberingRun::walk(const RunPlan& plan, std::vector<TableTally>& tallies) {
+    db::DataSet& patients = components_.patients;
     patients.first();
-    for (std::size_t i = 0; i < steps.size(); ++i) {
-        const RunStep& step = steps[i];
-        const JournalPatient& patient = plan.journal.patients[i];
+    for (const RunStep& step : plan.steps) {
+        const JournalPatient& patient = *step.patient;
         // Patients added since the run began keep their codes.
-        while (!patients.eof() && added.count(patients.fieldAsText(kIdField)) != 0) {
+        while (!patients.eof() && std::binary_search(plan.added.begin(), plan.added.end(),
+                                                     patients.fieldAsText(kIdField))) {
             patients.next();
         }
         const bool inRegister = !patients.eof() && patients.fieldAsText(kIdField) == patient.id;
@@ -153,15 +176,15 @@ bool RenumberingRun::workReserved(RunState& state, bool appointments) {
             writePatient(patient);
         }
         if (step.carryAppointments) {
-            updateAppointments(plan, i, step.keysPerTable);
+            updateAppointments(plan, step);
             for (std::size_t t = 0; t < tallies.size(); ++t) {
-                tallies[t].carried += step.keysPerTable[t].size() / keyLengths[t];
+                tallies[t].carried += rowsClaimed(plan, step, t);
             }
         }
         if (step.writePatient || step.carryAppointments) {
             interaction_.showProgress(kProgressPrefix + patient.newCode);
         }
-        interaction_.showCount(i + 1, steps.size());
+        interaction_.showCount(step.index + 1, plan.steps.size());
         if (interaction_.stopRequested()) {
             return false;
         }
@@ -169,12 +192,14 @@ bool RenumberingRun::workReserved(RunState& state, bool appointments) {
             patients.next();
         }
     }
+    return true;
+}
 
+void RenumberingRun::finish(const RunPlan& plan, RunState& state, std::vector<TableTally> tallies) {
     const Clock::time_point start = Clock::now();
-    // Rows moved before an interruption are counted from the tables as they stand;
-    // in one uninterrupted run nobody else could write them, and each claimed row
-    // was carried.
-    // A run that stopped after its report was written has one already.
+    // Rows moved before an interruption are counted from the tables as they stand; in
+    // one uninterrupted run nobody else could write them, and each claimed row was
+    // carried. A run that stopped after its report was written has one already.
     if (plan.resumed) {
         interaction_.showPreparation("Conteggio delle righe degli appuntamenti spostate");
         tallies = tally(plan);
@@ -186,7 +211,6 @@ bool RenumberingRun::workReserved(RunState& state, bool appointments) {
     finishRecords(state);
     removeLocalCopies(plan.journal.runId, plan.journalFile);
     journalSeconds_ += secondsSince(start);
-    return true;
 }
 
 void RenumberingRun::recordRun(RunPlan& plan, RunState& state) {
@@ -286,18 +310,17 @@ void RenumberingRun::writePatient(const JournalPatient& patient) {
     }
 }
 
-void RenumberingRun::updateAppointments(const RunPlan& plan, std::size_t index,
-                                        const std::vector<std::string_view>& keysPerTable) {
+void RenumberingRun::updateAppointments(const RunPlan& plan, const RunStep& step) {
     if (!statements_) {
         statements_ = std::make_unique<AppointmentStatements>(components_.configConnection,
                                                               components_.configTransaction);
     }
-    const JournalPatient& patient = plan.journal.patients[index];
+    const JournalPatient& patient = *step.patient;
     const std::vector<std::string>& tables = plan.journal.tableOrder;
     for (std::size_t t = 0; t < tables.size(); ++t) {
         const std::string& table = tables[t];
         try {
-            statements_->update(table, plan.ownership->rows(table)->keyLength, keysPerTable[t],
+            statements_->update(table, plan.ownership->rows(table)->keyLength, step.keysPerTable[t],
                                 patient.original, patient.newCode);
             components_.configTransaction.commitRetaining();
         } catch (const db::DatabaseError& error) {

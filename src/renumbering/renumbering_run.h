@@ -85,6 +85,21 @@ public:
     ~RenumberingRun();
 
     // The whole run, from the confirmation to the end message.
+    //
+    //
+    // What it throws, and what that leaves behind:
+    // - before the first change: RunRefused (the run cannot be done without damage),
+    //   JournalError (a journal, or its folder, that cannot be used or written),
+    //   db::DatabaseError or std::system_error. The codes are as they were; a run
+    //   recorded but not yet at work is set aside by the next run.
+    // - at a record: RunStopped (AppointmentUpdateError when the appointments of a
+    //   table could not be carried). The patients before it have their new codes and
+    //   their appointments; the next run on the pair, anywhere, completes the rest.
+    // - after the last record: JournalError, db::DatabaseError or std::system_error
+    //   while writing the report or removing the run's records. Every code is
+    //   converted; the next run on the pair finds the run recorded and ends it.
+    // A stop on request returns after the current record, without the end message,
+    // leaving what a RunStopped leaves.
     void execute();
 
     // The report written by a finished run.
@@ -97,13 +112,18 @@ private:
     // The run from its plan to its end, while the tables are reserved. False when it
     // stopped on request.
     bool workReserved(RunState& state, bool appointments);
+    // The state for the question's lines, or nothing when it could not be read.
+    std::optional<RunState> stateForQuestion(bool appointments);
+    // The loop over the plan's steps; false when it stopped on request.
+    bool walk(const RunPlan& plan, std::vector<struct TableTally>& tallies);
+    // The report and the end of the run's records.
+    void finish(const RunPlan& plan, RunState& state, std::vector<struct TableTally> tallies);
     void recordRun(RunPlan& plan, RunState& state);
     void finishRecords(RunState& state);
     void removeLocalCopies(const std::string& runId,
                            const std::optional<std::filesystem::path>& written);
     void writePatient(const JournalPatient& patient);
-    void updateAppointments(const RunPlan& plan, std::size_t index,
-                            const std::vector<std::string_view>& keysPerTable);
+    void updateAppointments(const RunPlan& plan, const struct RunStep& step);
     std::vector<struct TableTally> tally(const RunPlan& plan);
     void undoUncommitted() noexcept;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -24,8 +25,9 @@ constexpr std::size_t kListed = 20;
 void countPatients(RunCheck& check) {
     const RunPlan& plan = check.plan;
     std::map<std::string, std::size_t> groupOfCode;
-    for (const JournalPatient& patient : plan.journal.patients) {
-        if (!plan.done(patient)) {
+    for (const RunStep& step : plan.steps) {
+        const JournalPatient& patient = *step.patient;
+        if (step.writePatient) {
             ++check.toRenumber;
             if (check.firstCode.empty()) {
                 check.firstCode = patient.newCode;
@@ -62,23 +64,25 @@ std::unordered_set<std::string> codesNow(const AppointmentOwnership::TableRows& 
     return codes;
 }
 
-// The old codes whose rows get a new code: those whose first patient in run order,
-// who owns the rows, gets a code that the table tells apart from the old one.
-std::unordered_set<std::string> movingCodes(const AppointmentOwnership::TableRows& rows,
-                                            const std::vector<JournalPatient>& patients) {
-    std::unordered_map<std::string, bool> firstMoves;
-    for (const JournalPatient& patient : patients) {
-        if (const auto key = AppointmentOwnership::codeKey(rows, patient.original)) {
-            firstMoves.emplace(*key, AppointmentOwnership::codeKey(rows, patient.newCode) != *key);
+// Each step's old code as the table compares it, when its rows get a new code there
+// (the table tells the new code from the old one, and the step carries them).
+std::vector<std::optional<std::string>> movingOldCodes(
+    const RunPlan& plan, const AppointmentOwnership::TableRows& rows) {
+    std::vector<std::optional<std::string>> codes;
+    codes.reserve(plan.steps.size());
+    for (const RunStep& step : plan.steps) {
+        auto oldCode = AppointmentOwnership::codeKey(rows, step.patient->original);
+        if (!step.carryAppointments ||
+            AppointmentOwnership::codeKey(rows, step.patient->newCode) == oldCode) {
+            oldCode.reset();
         }
-    }
-    std::unordered_set<std::string> codes;
-    for (const auto& [code, moves] : firstMoves) {
-        if (moves) {
-            codes.insert(code);
-        }
+        codes.push_back(std::move(oldCode));
     }
     return codes;
+}
+
+std::size_t keyCount(const AppointmentOwnership::TableRows& rows, std::string_view keys) {
+    return rows.keyLength == 0 ? 0 : keys.size() / rows.keyLength;
 }
 
 using RowsByCode = std::unordered_map<std::string, std::size_t>;
@@ -87,20 +91,22 @@ using RowsByCode = std::unordered_map<std::string, std::size_t>;
 // row with a code, by code: the counts come from it, once per code, without reading
 // the rows again. Only the rows it leaves out (NULL, or no code at all) are counted
 // by the server.
-void countSnapshot(const RunComponents& components, const RunPlan& plan,
+void countSnapshot(const RunComponents& components, const RunPlan& plan, std::size_t t,
                    const AppointmentOwnership::TableRows& rows, TableCount& count,
                    RowsByCode& orphans) {
     const auto registered = codesNow(rows, plan.current);
-    const auto moving = movingCodes(rows, plan.journal.patients);
     std::size_t withCode = 0;
     for (const auto& [code, keys] : rows.keysByCode) {
-        const std::size_t held = rows.keyLength == 0 ? 0 : keys.size() / rows.keyLength;
+        const std::size_t held = keyCount(rows, keys);
         withCode += held;
         if (registered.count(code) == 0) {
             orphans[code] += held;
         }
-        if (moving.count(code) != 0) {
-            count.moving += held;
+    }
+    const auto moving = movingOldCodes(plan, rows);
+    for (const RunStep& step : plan.steps) {
+        if (moving[step.index]) {
+            count.moving += keyCount(rows, step.keysPerTable[t]);
         }
     }
     db::SqlStatement select(components.configConnection, components.configTransaction);
@@ -118,20 +124,18 @@ void countSnapshot(const RunComponents& components, const RunPlan& plan,
 // An interrupted run's snapshot is as the rows were when it began; some hold their
 // new code by now, others were booked or changed since. Each row is read as it is
 // now and moves when it still holds the old code of the patient who owned it then.
-void countRows(const RunComponents& components, const RunPlan& plan,
+void countRows(const RunComponents& components, const RunPlan& plan, std::size_t t,
                const AppointmentOwnership::TableRows& rows, TableCount& count,
                RowsByCode& orphans) {
     const auto registered = codesNow(rows, plan.current);
-    const auto moving = movingCodes(rows, plan.journal.patients);
-    // The record keys of the rows that move, sorted, each with its old code: views
-    // into the snapshot, compact even for large tables.
-    std::vector<std::pair<std::string_view, const std::string*>> owned;
-    for (const auto& [code, keys] : rows.keysByCode) {
-        if (moving.count(code) == 0 || rows.keyLength == 0) {
-            continue;
-        }
+    const auto moving = movingOldCodes(plan, rows);
+    // The record keys of the rows that the steps carry to a new code, sorted, each
+    // with its step: views into the snapshot, compact even for large tables.
+    std::vector<std::pair<std::string_view, std::size_t>> owned;
+    for (const RunStep& step : plan.steps) {
+        const std::string_view keys = moving[step.index] ? step.keysPerTable[t] : "";
         for (std::size_t at = 0; at + rows.keyLength <= keys.size(); at += rows.keyLength) {
-            owned.emplace_back(std::string_view(keys).substr(at, rows.keyLength), &code);
+            owned.emplace_back(keys.substr(at, rows.keyLength), step.index);
         }
     }
     std::sort(owned.begin(), owned.end());
@@ -166,26 +170,26 @@ void countRows(const RunComponents& components, const RunPlan& plan,
         const auto found = std::lower_bound(
             owned.begin(), owned.end(), key,
             [](const auto& entry, std::string_view wanted) { return entry.first < wanted; });
-        if (found != owned.end() && found->first == key && *found->second == *code) {
+        if (found != owned.end() && found->first == key && *moving[found->second] == *code) {
             ++count.moving;
         }
     }
     select.close();
 }
 
-TableCount countTable(const RunComponents& components, const RunPlan& plan,
-                      const std::string& table) {
+// The table at position t of the journal's table order.
+TableCount countTable(const RunComponents& components, const RunPlan& plan, std::size_t t) {
     TableCount count;
-    count.table = table;
-    const AppointmentOwnership::TableRows* rows = plan.ownership->rows(table);
+    count.table = plan.journal.tableOrder[t];
+    const AppointmentOwnership::TableRows* rows = plan.ownership->rows(count.table);
     if (rows == nullptr) {
         return count;
     }
     RowsByCode orphans;
     if (plan.resumed) {
-        countRows(components, plan, *rows, count, orphans);
+        countRows(components, plan, t, *rows, count, orphans);
     } else {
-        countSnapshot(components, plan, *rows, count, orphans);
+        countSnapshot(components, plan, t, *rows, count, orphans);
     }
     count.orphaned = count.orphanedWithoutCode;
     for (const auto& [code, held] : orphans) {
@@ -279,8 +283,8 @@ RunCheck checkRun(const RunComponents& components, bool updateAppointments) {
     const RunPlan& plan = check.plan;
     countPatients(check);
     if (plan.journal.updateAppointments && plan.ownership) {
-        for (const std::string& table : plan.journal.tableOrder) {
-            check.tables.push_back(countTable(components, plan, table));
+        for (std::size_t t = 0; t < plan.journal.tableOrder.size(); ++t) {
+            check.tables.push_back(countTable(components, plan, t));
         }
     }
     return check;

@@ -201,8 +201,7 @@ bool planResumed(const RunComponents& components, bool updateAppointments, RunPl
             continue;
         }
         const JournalPatient& patient = *found->second;
-        if (!holdsCode(code, patient.originalNull, patient.original) &&
-            !holdsCode(code, false, patient.newCode)) {
+        if (!holdsOriginalCode(code, patient) && !holdsNewCode(code, patient)) {
             changed.push_back(id + " (ora " + quoted(code.code) + ", era " +
                               quoted(patient.original) + ", doveva diventare " +
                               quoted(patient.newCode) + ")");
@@ -315,16 +314,14 @@ void checkDatabases(const RunComponents& components, RunPlan& plan) {
 
 }  // namespace
 
-bool holdsCode(const CurrentCode& current, bool isNull, const std::string& code) {
-    return current.isNull == isNull && (isNull || current.code == db::withoutTrailingBlanks(code));
+bool holdsOriginalCode(const CurrentCode& current, const JournalPatient& patient) {
+    return patient.originalNull
+               ? current.isNull
+               : !current.isNull && current.code == db::withoutTrailingBlanks(patient.original);
 }
 
-bool RunPlan::done(const JournalPatient& patient) const {
-    if (!resumed) {
-        return false;
-    }
-    const auto found = current.find(patient.id);
-    return found == current.end() || holdsCode(found->second, false, patient.newCode);
+bool holdsNewCode(const CurrentCode& current, const JournalPatient& patient) {
+    return !current.isNull && current.code == db::withoutTrailingBlanks(patient.newCode);
 }
 
 void RunPlan::requireUsable() const {
@@ -345,8 +342,11 @@ std::vector<std::string> RunPlan::refusalMessages() const {
     return messages;
 }
 
-RunPlan planRun(const RunComponents& components, bool updateAppointments, RunState& state,
-                const Preparation& prepare) {
+namespace {
+
+// The plan but for its steps.
+RunPlan planCodes(const RunComponents& components, bool updateAppointments, RunState& state,
+                  const Preparation& prepare) {
     RunPlan plan;
     plan.refusals = state.refusals;
     if (!plan.refusals.empty()) {
@@ -382,6 +382,15 @@ RunPlan planRun(const RunComponents& components, bool updateAppointments, RunSta
         refuseHalfConverted(plan);
     }
     checkDatabases(components, plan);
+    return plan;
+}
+
+}  // namespace
+
+RunPlan planRun(const RunComponents& components, bool updateAppointments, RunState& state,
+                const Preparation& prepare) {
+    RunPlan plan = planCodes(components, updateAppointments, state, prepare);
+    plan.steps = planSteps(plan);
     return plan;
 }
 

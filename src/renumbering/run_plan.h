@@ -14,6 +14,7 @@
 #include "renumbering/renumbering_run.h"
 #include "renumbering/run_journal.h"
 #include "renumbering/run_state.h"
+#include "renumbering/run_steps.h"
 
 namespace renumbering {
 
@@ -27,7 +28,10 @@ struct CurrentCode {
 // than another workstation's last commit.
 using CurrentCodes = std::unordered_map<std::string, CurrentCode>;
 
-bool holdsCode(const CurrentCode& current, bool isNull, const std::string& code);
+// Whether the patient's record holds the code it had when the run began (NULL kept
+// apart from empty), or its new code.
+bool holdsOriginalCode(const CurrentCode& current, const JournalPatient& patient);
+bool holdsNewCode(const CurrentCode& current, const JournalPatient& patient);
 
 // A run worked out before its first change, and everything that would refuse it.
 // Making it reads both databases and writes nothing, not even the journal: the run
@@ -50,12 +54,12 @@ struct RunPlan {
     // Why the run would be refused, in the order the run meets them; a refusal that
     // leaves nothing to look at further ends the planning.
     std::vector<std::exception_ptr> refusals;
+    // What the run does, patient by patient: the claims of patients already done and
+    // the first incomplete one are worked out here only.
+    std::vector<RunStep> steps;
 
     // Throws the first refusal, if any.
     void requireUsable() const;
-    // Whether the interrupted run this plan completes gave the patient its new code
-    // already (or the patient is gone since); never for a fresh run.
-    bool done(const JournalPatient& patient) const;
     // The refusals' messages.
     std::vector<std::string> refusalMessages() const;
 };

@@ -1,8 +1,24 @@
 #include "renumbering/run_steps.h"
 
+#include "renumbering/run_plan.h"
+
 namespace renumbering {
 
 namespace {
+
+bool changesCode(const JournalPatient& patient) {
+    return patient.originalNull || patient.original != patient.newCode;
+}
+
+// Whether the interrupted run gave the patient its new code already (or the patient
+// is gone since); never for a fresh run.
+bool alreadyWritten(const RunPlan& plan, const JournalPatient& patient) {
+    if (!plan.resumed) {
+        return false;
+    }
+    const auto found = plan.current.find(patient.id);
+    return found == plan.current.end() || holdsNewCode(found->second, patient);
+}
 
 // Patients before the last one that shows the interrupted run's work are complete,
 // appointments included: the run goes in order and stops at the first failure.
@@ -11,9 +27,8 @@ std::size_t firstIncomplete(const RunPlan& plan) {
     for (std::size_t i = 0; i < plan.journal.patients.size(); ++i) {
         const JournalPatient& patient = plan.journal.patients[i];
         const auto found = plan.current.find(patient.id);
-        const bool changed = patient.originalNull || patient.original != patient.newCode;
-        if (found != plan.current.end() && changed &&
-            holdsCode(found->second, false, patient.newCode)) {
+        if (found != plan.current.end() && changesCode(patient) &&
+            holdsNewCode(found->second, patient)) {
             first = i;
         }
     }
@@ -25,18 +40,21 @@ std::size_t firstIncomplete(const RunPlan& plan) {
 std::vector<RunStep> planSteps(RunPlan& plan) {
     const RunJournal& journal = plan.journal;
     const std::size_t first = plan.resumed ? firstIncomplete(plan) : 0;
+    const bool carrying = journal.updateAppointments && plan.ownership != nullptr;
     std::vector<RunStep> steps(journal.patients.size());
     for (std::size_t i = 0; i < steps.size(); ++i) {
         const JournalPatient& patient = journal.patients[i];
         RunStep& step = steps[i];
-        if (journal.updateAppointments && plan.ownership) {
+        step.index = i;
+        step.patient = &patient;
+        if (carrying) {
             for (const std::string& table : journal.tableOrder) {
                 step.keysPerTable.push_back(plan.ownership->claim(table, patient.original));
             }
         }
-        const bool done = plan.done(patient);
-        step.writePatient = !done;
-        step.carryAppointments = journal.updateAppointments && (!done || i >= first);
+        const bool written = alreadyWritten(plan, patient);
+        step.writePatient = !written;
+        step.carryAppointments = carrying && (!written || i >= first);
     }
     return steps;
 }

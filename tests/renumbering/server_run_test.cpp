@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "database/database_error.h"
 #include "renumbering/renumbering_run.h"
 #include "support/db_helpers.h"
 #include "support/firebird_tools.h"
@@ -125,6 +126,25 @@ TEST(RunOnAServer, ServerKilledMidRunThenAnotherServerOnTheSameFilesFinishesIt) 
     EXPECT_EQ(practice.badges(), kFinalPatients);
     EXPECT_EQ(practice.rows("AG1"), kFinalRows);
     EXPECT_EQ(practice.rows("AG2"), kFinalRows);
+}
+
+TEST(RunOnAServer, ServerGoneBeforeEseguiStillAsksThenReportsTheFailure) {
+    TestServer server;
+    createPractice(server);
+    ServerPractice practice(server);
+    practice.open();
+    server.kill();
+    // The question comes first, without the lines that could not be read; No ends
+    // there.
+    ScriptedInteraction no;
+    no.answer = false;
+    EXPECT_NO_THROW(practice.run(no));
+    EXPECT_EQ(no.questions, std::vector<std::string>{renumbering::kConfirmText});
+    // After Yes the run meets the lost server and says so.
+    ScriptedInteraction yes;
+    EXPECT_THROW(practice.run(yes), db::DatabaseError);
+    EXPECT_EQ(yes.questions, std::vector<std::string>{renumbering::kConfirmText});
+    EXPECT_TRUE(yes.progress.empty());
 }
 
 TEST(RunOnAServer, OtherAttachmentsAreNamedUnderTheQuestion) {
