@@ -15,6 +15,7 @@
 #include "renumbering/message_text.h"
 #include "renumbering/other_attachments.h"
 #include "renumbering/platform_files.h"
+#include "renumbering/update_rights.h"
 #include "renumbering/workstation.h"
 
 namespace renumbering {
@@ -308,6 +309,23 @@ void checkDatabases(const RunComponents& components, RunPlan& plan) {
     for (const BadgeColumn& column : plan.badgeColumns) {
         if (!column.problem.empty()) {
             refuse<RunRefused>(plan, column.problem);
+        }
+    }
+    // A table the run may not write would stop it at its first patient, and every run
+    // after it the same way.
+    std::vector<std::string> problems = {badgeUpdateProblem(components.patients.connection(),
+                                                            components.patients.transaction(),
+                                                            "ANAGRAFICA", "dei pazienti")};
+    if (plan.journal.updateAppointments) {
+        for (const std::string& table : plan.journal.tableOrder) {
+            problems.push_back(badgeUpdateProblem(components.configConnection,
+                                                  components.configTransaction, table,
+                                                  "di configurazione"));
+        }
+    }
+    for (const std::string& problem : problems) {
+        if (!problem.empty()) {
+            refuse<RunRefused>(plan, problem);
         }
     }
 }

@@ -14,6 +14,8 @@
 #include "database/patient_register.h"
 #include "database/sql_statement.h"
 #include "database/transaction.h"
+#include "renumbering/renumbering_run.h"
+#include "renumbering/run_check.h"
 #include "support/db_helpers.h"
 #include "support/firebird_tools.h"
 #include "support/practice_fixture.h"
@@ -24,14 +26,32 @@ namespace {
 constexpr const char* kReader = "LETTORE";
 constexpr const char* kReaderPassword = "sololettura";
 
-// Two patients, and the reader with the right to select from their table only.
-std::string patientsWithReader(testing_support::TestServer& server) {
+// Two patients, and the reader with the right to select from their table only, or
+// also the rights given.
+std::string patientsWithReader(testing_support::TestServer& server,
+                               const std::string& rights = "select") {
     return server.url(server.createDatabase(
         "patients.fdb", testing_support::anagraficaTableSql() +
                             testing_support::patientInsertSql(10, 0, "3") +
                             testing_support::patientInsertSql(20, 0, "7") + "create user " +
-                            kReader + " password '" + kReaderPassword + "';\n" +
-                            "grant select on ANAGRAFICA to " + kReader + ";\n"));
+                            kReader + " password '" + kReaderPassword + "';\n" + "grant " + rights +
+                            " on ANAGRAFICA to " + kReader + ";\n"));
+}
+
+// The configuration database of the reader's practice: AG1 with two rows, and the
+// SQL given.
+std::string readersConfig(testing_support::TestServer& server,
+                          const std::vector<std::string>& agenda, const std::string& sql) {
+    return server.url(server.createDatabase(
+        "config.fdb",
+        "create table IMPOSTAZIONI (IMPOSTAZIONI blob sub_type text);\n"
+        "insert into IMPOSTAZIONI values (" +
+            testing_support::sqlLiteral(testing_support::settingsText(agenda)) +
+            ");\n"
+            "create table AG1 (ID integer not null primary key, BADGE varchar(20));\n"
+            "insert into AG1 values (1, '7');\n"
+            "insert into AG1 values (2, '3');\n" +
+            sql));
 }
 
 std::vector<std::string> readerCredentials() {
@@ -100,16 +120,9 @@ TEST(SelectOnlyUserTest, OpensTheRegisterButCannotEditIt) {
 
 TEST(SelectOnlyUserTest, RunIsRefusedNamingTheMissingRightAndChangesNeitherDatabase) {
     testing_support::TestServer server;
-    const std::string patients = patientsWithReader(server);
-    const std::string config = server.url(server.createDatabase(
-        "config.fdb",
-        "create table IMPOSTAZIONI (IMPOSTAZIONI blob sub_type text);\n"
-        "insert into IMPOSTAZIONI values (" +
-            testing_support::sqlLiteral(testing_support::settingsText({"A=AG1"})) +
-            ");\n"
-            "create table AG1 (ID integer not null primary key, BADGE varchar(20));\n"
-            "insert into AG1 values (1, '7');\n"
-            "insert into AG1 values (2, '3');\n"));
+    // May change the patients, but not create the run's table.
+    const std::string patients = patientsWithReader(server, "select, update");
+    const std::string config = readersConfig(server, {"A=AG1"}, "");
     testing_support::PracticeFixture practice(testing_support::PracticeFixture::Existing{},
                                               patients, config);
     practice.patientsConnection.setParams(readerCredentials());
@@ -128,6 +141,43 @@ TEST(SelectOnlyUserTest, RunIsRefusedNamingTheMissingRightAndChangesNeitherDatab
     EXPECT_NE(message.find("nessun codice è stato cambiato"), std::string::npos) << message;
     EXPECT_EQ(answers.questions.size(), 1U);
     EXPECT_TRUE(answers.ends.empty());
+    EXPECT_EQ(practice.badges(), (std::vector<std::string>{"10:3", "20:7"}));
+    EXPECT_EQ(practice.config("select ID, BADGE from AG1 order by 1"),
+              (std::vector<std::string>{"1|7", "2|3"}));
+}
+
+// Tables the run could not write are found by the check and refuse the run before
+// any change, instead of stopping it at its first patient every time: one the user
+// may only read, and a view that cannot be updated.
+TEST(SelectOnlyUserTest, TablesTheRunCannotWriteFailTheCheckAndRefuseTheRun) {
+    testing_support::TestServer server;
+    const std::string patients = patientsWithReader(server, "select, update");
+    const std::string config = readersConfig(
+        server, {"A=AG1", "B=AGV"},
+        "create table AG2 (ID integer not null primary key, BADGE varchar(20));\n"
+        "create view AGV (ID, BADGE) as select AG1.ID, AG2.BADGE from AG1 join AG2 on AG2.ID "
+        "= AG1.ID;\n" +
+            std::string("grant select on AG1 to ") + kReader + ";\n" +
+            "grant select on IMPOSTAZIONI to " + kReader + ";\n" +
+            "grant select, update on AGV to " + kReader + ";\n");
+    testing_support::PracticeFixture practice(testing_support::PracticeFixture::Existing{},
+                                              patients, config);
+    practice.patientsConnection.setParams(readerCredentials());
+    practice.configConnection.setParams(readerCredentials());
+    practice.open();
+
+    const renumbering::RunCheck check =
+        renumbering::checkRun(practice.databases.runComponents(practice.journalFolder()), true);
+    const std::vector<std::string> refusals = check.plan.refusalMessages();
+    ASSERT_EQ(refusals.size(), 2U);
+    EXPECT_NE(refusals[0].find("AG1"), std::string::npos) << refusals[0];
+    EXPECT_NE(refusals[0].find("permesso UPDATE"), std::string::npos) << refusals[0];
+    EXPECT_NE(refusals[1].find("AGV"), std::string::npos) << refusals[1];
+    EXPECT_NE(refusals[1].find("vista di sola lettura"), std::string::npos) << refusals[1];
+    EXPECT_NE(renumbering::checkReportText(check).find("verrebbe rifiutata"), std::string::npos);
+
+    testing_support::ScriptedInteraction answers;
+    EXPECT_THROW(practice.run(answers), renumbering::RunRefused);
     EXPECT_EQ(practice.badges(), (std::vector<std::string>{"10:3", "20:7"}));
     EXPECT_EQ(practice.config("select ID, BADGE from AG1 order by 1"),
               (std::vector<std::string>{"1|7", "2|3"}));
