@@ -10,13 +10,14 @@ struct Flag {
     const char* name;
     bool Options::*field;
     bool value;
+    const char* shortName = nullptr;
 };
 constexpr Flag kFlags[] = {
     {"--no-appointments", &Options::appointments, false},
     {"--check", &Options::check, true},
     {"--yes", &Options::yes, true},
-    {"--help", &Options::help, true},
-    {"--version", &Options::version, true},
+    {"--help", &Options::help, true, "-h"},
+    {"--version", &Options::version, true, "-V"},
 };
 
 struct Valued {
@@ -40,13 +41,14 @@ Options parseArguments(const std::vector<std::string>& arguments) {
         const std::string& argument = arguments[i];
         const std::size_t equals = argument.find('=');
         const std::string name = argument.substr(0, equals);
-        const auto flag = std::find_if(std::begin(kFlags), std::end(kFlags),
-                                       [&](const Flag& f) { return name == f.name; });
+        const auto flag = std::find_if(std::begin(kFlags), std::end(kFlags), [&](const Flag& f) {
+            return name == f.name || (f.shortName != nullptr && argument == f.shortName);
+        });
         if (flag != std::end(kFlags)) {
             if (equals != std::string::npos) {
                 throw UsageError("l'opzione " + name + " non vuole un valore");
             }
-            once(name);
+            once(flag->name);
             options.*(flag->field) = flag->value;
             continue;
         }
@@ -88,7 +90,7 @@ std::string usageText(const std::string& programName) {
            " --patients DATABASE --config DATABASE [--no-appointments] [--check] [--yes]\n"
            "     " +
            programName +
-           " --help | --version\n"
+           " -h | --help | -V | --version\n"
            "Senza argomenti si apre la finestra.\n"
            "\n"
            "Dà a ogni paziente dell'anagrafica un nuovo codice personale (1, 2, 3... in ordine\n"
@@ -102,11 +104,12 @@ std::string usageText(const std::string& programName) {
            "  --check              solo la verifica: dice che cosa farebbe la conversione e\n"
            "                       non scrive nulla, nemmeno il registro\n"
            "  --yes                non chiedere conferma (serve senza un terminale)\n"
-           "  --help               questo aiuto\n"
-           "  --version            la versione\n"
+           "  -h, --help           questo aiuto\n"
+           "  -V, --version        la versione\n"
            "\n"
            "Uscita: 0 riuscita (con --check: la conversione si potrebbe avviare), 1 conversione\n"
-           "non riuscita, rifiutata o non avviata, 2 riga di comando errata.\n";
+           "non riuscita, rifiutata o non avviata, 2 riga di comando errata, 3 conversione\n"
+           "fermata a metà (da un segnale o da un errore): lo stesso comando la completa.\n";
 }
 
 }  // namespace command_line

@@ -95,7 +95,7 @@ int run(renumbering::PracticeDatabases& databases, const Options& options) {
               << (interaction.lastProgress().empty() ? "" : " (" + interaction.lastProgress() + ")")
               << ". Avviare di nuovo lo stesso comando per completarla: i pazienti e gli "
                  "appuntamenti rimasti seguiranno i codici giusti.\n";
-    return kFailure;
+    return kStopped;
 }
 
 }  // namespace
@@ -150,6 +150,9 @@ int runCommandLine(int argc, char** argv) {
         // Attaching put the client library's handlers in front of ours.
         signals.reclaim();
         return options.check ? check(databases, options) : run(databases, options);
+    } catch (const renumbering::RunStopped& error) {
+        std::cerr << errorText(error.what()) << "\n";
+        return kStopped;
     } catch (const std::exception& error) {
         std::cerr << errorText(error.what()) << "\n";
         return kFailure;

@@ -9,6 +9,8 @@ namespace command_line {
 inline constexpr int kSuccess = 0;
 inline constexpr int kFailure = 1;
 inline constexpr int kUsageError = 2;
+// Stopped part-way (a signal, a held row, a lost server): the same command completes it.
+inline constexpr int kStopped = 3;
 
 // The program run with arguments: a check or a renumbering of the two databases
 // named, on the terminal, without a display. Returns the exit code.

@@ -72,23 +72,36 @@ void ProgressMeter::update(std::size_t done, std::size_t total) {
         startDone_ = done;
     }
     const auto interval = terminal_ ? std::chrono::milliseconds(100) : std::chrono::seconds(1);
-    const bool last = done >= total;
-    if (lastShown_ && now - *lastShown_ < interval && !(terminal_ && last)) {
+    pending_ = {done, total, now};
+    // The last record is always shown: a log must end at N/N.
+    if (lastShown_ && now - *lastShown_ < interval && done < total) {
         return;
     }
-    lastShown_ = now;
-    const double elapsed = std::chrono::duration<double>(now - *start_).count();
-    const std::size_t counted = done - startDone_;
+    show();
+}
+
+void ProgressMeter::show() {
+    if (!pending_) {
+        return;
+    }
+    const Pending state = *pending_;
+    pending_.reset();
+    lastShown_ = state.at;
+    const double elapsed = std::chrono::duration<double>(state.at - *start_).count();
+    const std::size_t counted = state.done - startDone_;
     if (terminal_) {
         // Blanks at the end wipe a longer line drawn before.
-        out_ << "\r" << progressBar(done, total, counted, elapsed) << "    " << std::flush;
+        out_ << "\r" << progressBar(state.done, state.total, counted, elapsed) << "    "
+             << std::flush;
         barShown_ = true;
     } else {
-        out_ << progressLine(done, total, counted, elapsed) << "\n" << std::flush;
+        out_ << progressLine(state.done, state.total, counted, elapsed) << "\n" << std::flush;
     }
 }
 
 void ProgressMeter::finish() {
+    // Where the run stopped, if that was not shown yet.
+    show();
     if (barShown_) {
         out_ << "\n" << std::flush;
         barShown_ = false;

@@ -23,16 +23,26 @@ public:
     using Clock = std::chrono::steady_clock;
     ProgressMeter(std::ostream& out, bool terminal) : out_(out), terminal_(terminal) {}
     void update(std::size_t done, std::size_t total);
-    // Ends the bar's line, so that what follows starts on a line of its own.
+    // Shows the last count if it was not shown, and ends the bar's line, so that what
+    // follows starts on a line of its own.
     void finish();
 
 private:
+    struct Pending {
+        std::size_t done;
+        std::size_t total;
+        Clock::time_point at;
+    };
+    void show();
+
     std::ostream& out_;
     bool terminal_;
     std::optional<Clock::time_point> start_;
     std::size_t startDone_ = 0;
     std::optional<Clock::time_point> lastShown_;
     bool barShown_ = false;
+    // The latest count, until it is shown.
+    std::optional<Pending> pending_;
 };
 
 }  // namespace command_line

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "command_line/arguments.h"
@@ -29,7 +30,10 @@ TEST(Arguments, TakesEachOptionInEitherForm) {
     EXPECT_TRUE(plain.appointments);
     EXPECT_FALSE(plain.check || plain.yes || plain.help || plain.version);
     EXPECT_TRUE(parseArguments({"--help"}).help);
+    EXPECT_TRUE(parseArguments({"-h"}).help);
     EXPECT_TRUE(parseArguments({"--version", "--check"}).version);
+    EXPECT_TRUE(parseArguments({"-V"}).version);
+    EXPECT_THROW(parseArguments({"-h", "--help"}), UsageError);
 }
 
 TEST(Arguments, RefusesWhatItCannotUnderstand) {
@@ -69,14 +73,21 @@ TEST(ProgressMeter, BarAndLinesGiveCountRateAndTimeLeft) {
     EXPECT_EQ(command_line::progressLine(1, 90000, 1, 1.0),
               "Pazienti 1/90000, 1,0/s, rimane 24:59:59");
 
-    // Off a terminal: plain lines, at most one a second (the first at once).
-    std::ostringstream log;
-    command_line::ProgressMeter meter(log, false);
-    for (std::size_t done = 1; done <= 50; ++done) {
-        meter.update(done, 50);
+    // Off a terminal: plain lines, at most one a second (the first at once), and
+    // always the last count: N/N at the end, or where the run stopped.
+    for (const std::size_t last : {std::size_t{50}, std::size_t{30}}) {
+        std::ostringstream log;
+        command_line::ProgressMeter meter(log, false);
+        for (std::size_t done = 1; done <= last; ++done) {
+            meter.update(done, 50);
+        }
+        meter.finish();
+        const std::string lines = log.str();
+        EXPECT_EQ(lines.rfind("Pazienti 1/50\n", 0), 0U) << lines;
+        const std::string end = "\nPazienti " + std::to_string(last) + "/50";
+        EXPECT_NE(lines.find(end), std::string::npos) << lines;
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 2) << lines;
     }
-    meter.finish();
-    EXPECT_EQ(log.str(), "Pazienti 1/50\n");
 }
 
 TEST(TerminalAnswers, OnlyYesInItalianStartsTheRun) {

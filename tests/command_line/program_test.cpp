@@ -309,7 +309,8 @@ TEST(CommandLine, AStopSignalEndsTheRunAfterARecordAndARunAgainCompletesIt) {
     }
     ASSERT_TRUE(sent) << output();
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << output();
-    EXPECT_EQ(WEXITSTATUS(status), 1) << output();
+    // 3: stopped part-way, the same command completes it.
+    EXPECT_EQ(WEXITSTATUS(status), 3) << output();
     EXPECT_TRUE(contains(output(), "Avviare di nuovo lo stesso comando per completarla"))
         << output();
 
