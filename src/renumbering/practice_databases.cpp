@@ -2,10 +2,43 @@
 
 #include <utility>
 
+#include "database/database_error.h"
 #include "database/patient_register.h"
 #include "renumbering/agenda_list_loader.h"
+#include "renumbering/workstation.h"
 
 namespace renumbering {
+
+namespace {
+
+// The embedded engine's lock folder on Debian, made by the server package for the
+// group firebird (0770).
+constexpr const char* kEngineLockFolder = "/tmp/firebird";
+
+// An account outside the group gets only the system's "Permission denied" for the
+// lock folder; the message says what an administrator does about it.
+void attach(db::Connection& connection) {
+    try {
+        connection.setConnected(true);
+    } catch (const db::DatabaseError& error) {
+        const std::string text = error.what();
+        if (!error.hasStatusCode(isc_sys_request) ||
+            text.find(kEngineLockFolder) == std::string::npos) {
+            throw;
+        }
+        const std::string user = platform::userName().empty() ? "UTENTE" : platform::userName();
+        throw db::DatabaseError(
+            text + "\r\nPer aprire i database locali l'utente " + user +
+                " deve far parte del gruppo firebird, che possiede la cartella " +
+                kEngineLockFolder +
+                " del motore incorporato. Un amministratore lo aggiunge una "
+                "volta con il comando \"adduser " +
+                user + " firebird\"; poi occorre uscire dalla sessione e rientrare.",
+            error.sqlCode(), error.statusCodes());
+    }
+}
+
+}  // namespace
 
 PracticeDatabases::PracticeDatabases() : PracticeDatabases(db::ClientLibrary::shared()) {}
 
@@ -40,12 +73,12 @@ void PracticeDatabases::open(const std::string& patientsDatabase, const std::str
     patientsConnection.setConnected(false);
     patientsConnection.setDatabaseName(patientsDatabase);
     patientRegister.close();
-    patientsConnection.setConnected(true);
+    attach(patientsConnection);
     patientRegister.open();
     configConnection.setConnected(false);
     configConnection.setDatabaseName(configDatabase);
     settings.close();
-    configConnection.setConnected(true);
+    attach(configConnection);
     settings.open();
     loadAgendaTables(settings, listParent, agendaTables);
 }

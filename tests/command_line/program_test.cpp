@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <pwd.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +23,7 @@
 #include "support/child_process.h"
 #include "support/firebird_tools.h"
 #include "support/practice_fixture.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -395,6 +398,51 @@ TEST(CommandLine, AStopSignalAtTheQuestionEndsTheProgramAndChangesNothing) {
             EXPECT_NE(file.extension(), ".journal") << file;
         }
     }
+}
+
+// The embedded engine's lock folder belongs to the group firebird (0770): an account
+// outside it is told what an administrator does, not only "Permission denied".
+TEST(CommandLine, AnAccountOutsideTheGroupFirebirdIsToldHowToJoinIt) {
+    struct stat lockFolder {};
+    if (::geteuid() != 0 || ::stat("/tmp/firebird", &lockFolder) != 0 ||
+        (lockFolder.st_mode & S_IRWXO) != 0 || !fs::exists("/usr/bin/setpriv")) {
+        GTEST_SKIP() << "needs root, setpriv and the lock folder /tmp/firebird closed to others";
+    }
+    PracticeFixture practice(threePatients(), agendaSql());
+    const testing_support::TempDir home;
+    fs::permissions(home.path(), fs::perms::all);
+    const passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    const fs::path settings = home.path() / "config" / "Project1";
+    fs::create_directories(settings);
+    std::ofstream(settings / "Project1.credentials") << "user_name=sysdba\npassword=x\n";
+    for (const fs::path& file : {home.path() / "config", settings.parent_path() / "Project1",
+                                 settings / "Project1.credentials"}) {
+        ASSERT_EQ(::chown(file.c_str(), nobody->pw_uid, nobody->pw_gid), 0) << file;
+    }
+    fs::permissions(settings / "Project1.credentials", fs::perms::owner_read);
+    std::vector<std::string> arguments = {
+        "--reuid=nobody", "--regid=" + std::to_string(nobody->pw_gid),
+        "--clear-groups", "--",
+        kProgram,         "--check"};
+    for (const fs::path& database :
+         {fs::path(practice.patientsPath), fs::path(practice.configPath)}) {
+        const fs::path copy = home.path() / database.filename();
+        fs::copy_file(database, copy);
+        fs::permissions(copy, fs::perms::all & ~fs::perms::owner_exec & ~fs::perms::group_exec &
+                                  ~fs::perms::others_exec);
+        arguments.push_back(database == fs::path(practice.patientsPath) ? "--patients"
+                                                                        : "--config");
+        arguments.push_back(copy.string());
+    }
+    const ChildResult result = testing_support::runChild(
+        "/usr/bin/setpriv", arguments,
+        {"HOME=" + home.path().string(), "XDG_CONFIG_HOME=" + (home.path() / "config").string(),
+         "XDG_DATA_HOME=" + (home.path() / "data").string()});
+    EXPECT_TRUE(result.exitedWith(1)) << result.describe();
+    EXPECT_TRUE(contains(result.err, "/tmp/firebird")) << result.err;
+    EXPECT_TRUE(contains(result.err, "deve far parte del gruppo firebird")) << result.err;
+    EXPECT_TRUE(contains(result.err, "\"adduser nobody firebird\"")) << result.err;
 }
 
 }  // namespace
