@@ -280,6 +280,22 @@ void refuseHalfConverted(RunPlan& plan) {
     }
 }
 
+bool listed(const AgendaTables& tables, const std::string& table) {
+    return std::any_of(tables.names().begin(), tables.names().end(),
+                       [&](const std::string& name) { return db::sameSqlName(name, table); });
+}
+
+// The way forward for an interrupted run whose journal holds a table it cannot write.
+std::string incompleteTableHint(const std::string& table) {
+    return "Per completare la conversione interrotta: concedere all'utente delle credenziali "
+           "il permesso UPDATE sulla tabella " +
+           table +
+           ", oppure togliere la sua voce dall'elenco [Agenda] di IMPOSTAZIONI e "
+           "premere di nuovo \"Apri Database\" e \"Esegui\": la conversione completerà "
+           "le altre tabelle, e le righe di " +
+           table + " terranno i codici che hanno.";
+}
+
 void checkDatabases(const RunComponents& components, RunPlan& plan) {
     if (components.patients.connection().readOnly()) {
         refuse<RunRefused>(
@@ -293,6 +309,39 @@ void checkDatabases(const RunComponents& components, RunPlan& plan) {
             "Il database di configurazione è di sola lettura, e con \"Aggiorna Appuntamenti\" "
             "spuntato gli appuntamenti non potrebbero seguire i pazienti: la conversione non è "
             "stata avviata e nessun codice è stato cambiato.");
+    }
+    // A table the run may not write would stop it at its first patient, and every run
+    // after it the same way.
+    std::vector<std::string> problems = {badgeUpdateProblem(components.patients.connection(),
+                                                            components.patients.transaction(),
+                                                            "ANAGRAFICA", "dei pazienti")};
+    if (plan.journal.updateAppointments) {
+        std::vector<std::string>& tables = plan.journal.tableOrder;
+        for (auto table = tables.begin(); table != tables.end();) {
+            const std::string problem =
+                badgeUpdateProblem(components.configConnection, components.configTransaction,
+                                   *table, "di configurazione");
+            if (problem.empty() || !plan.resumed) {
+                problems.push_back(problem);
+                ++table;
+            } else if (!listed(components.tables, *table)) {
+                // Taken out of the list since the interruption, so that the others can be
+                // completed: its rows keep the codes they hold.
+                plan.journal.passedOver.push_back(
+                    {*table,
+                     "tolta dall'elenco [Agenda] dopo l'interruzione: non può essere "
+                     "aggiornata, le sue righe tengono i codici che hanno"});
+                table = tables.erase(table);
+            } else {
+                problems.push_back(problem + "\r\n" + incompleteTableHint(*table));
+                ++table;
+            }
+        }
+    }
+    for (const std::string& problem : problems) {
+        if (!problem.empty()) {
+            refuse<RunRefused>(plan, problem);
+        }
     }
     // A code too wide for its column would stop the run half-way; the server's own
     // error stays as the last guard.
@@ -309,23 +358,6 @@ void checkDatabases(const RunComponents& components, RunPlan& plan) {
     for (const BadgeColumn& column : plan.badgeColumns) {
         if (!column.problem.empty()) {
             refuse<RunRefused>(plan, column.problem);
-        }
-    }
-    // A table the run may not write would stop it at its first patient, and every run
-    // after it the same way.
-    std::vector<std::string> problems = {badgeUpdateProblem(components.patients.connection(),
-                                                            components.patients.transaction(),
-                                                            "ANAGRAFICA", "dei pazienti")};
-    if (plan.journal.updateAppointments) {
-        for (const std::string& table : plan.journal.tableOrder) {
-            problems.push_back(badgeUpdateProblem(components.configConnection,
-                                                  components.configTransaction, table,
-                                                  "di configurazione"));
-        }
-    }
-    for (const std::string& problem : problems) {
-        if (!problem.empty()) {
-            refuse<RunRefused>(plan, problem);
         }
     }
 }

@@ -16,6 +16,7 @@
 #include "database/transaction.h"
 #include "renumbering/renumbering_run.h"
 #include "renumbering/run_check.h"
+#include "renumbering/run_record.h"
 #include "support/db_helpers.h"
 #include "support/firebird_tools.h"
 #include "support/practice_fixture.h"
@@ -181,6 +182,66 @@ TEST(SelectOnlyUserTest, TablesTheRunCannotWriteFailTheCheckAndRefuseTheRun) {
     EXPECT_EQ(practice.badges(), (std::vector<std::string>{"10:3", "20:7"}));
     EXPECT_EQ(practice.config("select ID, BADGE from AG1 order by 1"),
               (std::vector<std::string>{"1|7", "2|3"}));
+}
+
+// An interrupted run whose journal holds a table the user may no longer write is
+// refused with the way forward; once its entry is taken out of the list, the run
+// completes the other tables and that table's rows keep their codes.
+TEST(SelectOnlyUserTest, InterruptedRunWithATableItCannotWriteCompletesTheOthersOnceItIsUnlisted) {
+    testing_support::TestServer server;
+    const std::string reader = kReader;
+    const std::string runTable = renumbering::runTableSql() + ";\n" +
+                                 "grant select, insert, update, delete on PROJECT1_RUN to " +
+                                 reader + ";\n";
+    const std::string patients = patientsWithReader(server, "select, update");
+    server.executeSql(server.dataDir() / "patients.fdb", runTable);
+    const std::string config =
+        readersConfig(server, {"A=AG1", "B=AG2"},
+                      "create table AG2 (ID integer not null primary key, BADGE varchar(20));\n"
+                      "insert into AG2 values (1, '7');\n"
+                      "insert into AG2 values (2, '3');\n" +
+                          runTable + "grant select on IMPOSTAZIONI to " + reader + ";\n" +
+                          "grant select, update on AG1 to " + reader + ";\n" +
+                          "grant select, update on AG2 to " + reader + ";\n");
+    testing_support::PracticeFixture practice(testing_support::PracticeFixture::Existing{},
+                                              patients, config);
+    practice.patientsConnection.setParams(readerCredentials());
+    practice.configConnection.setParams(readerCredentials());
+    practice.open();
+    testing_support::ScriptedInteraction first;
+    first.stopAfter = 1;  // patient 10 (3 -> 1) and its rows are done
+    practice.run(first);
+    ASSERT_TRUE(first.ends.empty());
+
+    server.executeSql(server.dataDir() / "config.fdb",
+                      "revoke update on AG2 from " + reader + ";\n");
+    practice.open();
+    testing_support::ScriptedInteraction refused;
+    try {
+        practice.run(refused);
+        ADD_FAILURE() << "the run was not refused";
+    } catch (const renumbering::RunRefused& error) {
+        const std::string message = error.what();
+        EXPECT_NE(message.find("AG2"), std::string::npos) << message;
+        EXPECT_NE(message.find("togliere la sua voce dall'elenco [Agenda]"), std::string::npos)
+            << message;
+    }
+    EXPECT_EQ(practice.badges(), (std::vector<std::string>{"10:1", "20:7"}));
+
+    server.executeSql(server.dataDir() / "config.fdb",
+                      "update IMPOSTAZIONI set IMPOSTAZIONI = " +
+                          testing_support::sqlLiteral(testing_support::settingsText({"A=AG1"})) +
+                          ";\n");
+    practice.open();
+    testing_support::ScriptedInteraction completed;
+    practice.run(completed);
+    EXPECT_EQ(completed.ends.size(), 1U);
+    EXPECT_EQ(practice.badges(), (std::vector<std::string>{"10:1", "20:2"}));
+    EXPECT_EQ(practice.config("select ID, BADGE from AG1 order by 1"),
+              (std::vector<std::string>{"1|2", "2|1"}));
+    // Patient 10's rows were carried before the interruption; patient 20's keep 7.
+    EXPECT_EQ(practice.config("select ID, BADGE from AG2 order by 1"),
+              (std::vector<std::string>{"1|7", "2|1"}));
 }
 
 }  // namespace
