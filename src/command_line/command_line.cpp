@@ -1,5 +1,6 @@
 #include "command_line/command_line.h"
 
+#include <clocale>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
@@ -113,6 +114,9 @@ std::filesystem::path executableFolder() {
 }
 
 int runCommandLine(int argc, char** argv) {
+    // The client library converts file names with the locale's character set, as the
+    // window's toolkit sets it up; without this, C would refuse "Città.fdb".
+    std::setlocale(LC_ALL, "");
     const std::string name = programName(argc, argv);
     Options options;
     try {

@@ -445,4 +445,25 @@ TEST(CommandLine, AnAccountOutsideTheGroupFirebirdIsToldHowToJoinIt) {
     EXPECT_TRUE(contains(result.err, "\"adduser nobody firebird\"")) << result.err;
 }
 
+// A path with an accent, in a UTF-8 locale, opens as it does in the window.
+TEST(CommandLine, OpensAPathWithAnAccentInTheUsersLocale) {
+    PracticeFixture practice(threePatients(), agendaSql());
+    const Program program(practice);
+    const fs::path folder = practice.dir.path() / "Città";
+    fs::create_directories(folder);
+    std::vector<std::string> arguments = {"--check"};
+    for (const auto& [option, file] : {std::pair{"--patients", practice.patientsPath},
+                                       std::pair{"--config", practice.configPath}}) {
+        const fs::path copy = folder / ("Archivio è " + fs::path(file).filename().string());
+        fs::copy_file(file, copy);
+        arguments.insert(arguments.end(), {option, copy.string()});
+    }
+    const ChildResult result =
+        testing_support::runChild(kProgram, arguments,
+                                  {"LC_ALL=C.UTF-8", "XDG_DATA_HOME=" + program.dataHome().string(),
+                                   "XDG_CONFIG_HOME=" + program.configHome().string()});
+    EXPECT_TRUE(result.exitedWith(0)) << result.describe();
+    EXPECT_TRUE(contains(result.out, "Città/Archivio è ")) << result.out;
+}
+
 }  // namespace
