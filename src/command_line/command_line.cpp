@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <stdexcept>
 #include <vector>
 
 #include "command_line/arguments.h"
@@ -40,7 +41,17 @@ std::string programName(int argc, char** argv) {
 void openDatabases(renumbering::PracticeDatabases& databases, const Options& options) {
     databases.setCredentials(
         db::loadCredentials(db::credentialsFile(db::userConfigFolder(), executableFolder())));
-    databases.open(options.patients, options.config, std::filesystem::temp_directory_path());
+    // Two databases are named on the line: the message says which one failed.
+    const auto side = [](const std::string& which, const std::string& name, const auto& open) {
+        try {
+            open();
+        } catch (const std::exception& error) {
+            throw std::runtime_error("Database " + which + " " + name + ": " + error.what());
+        }
+    };
+    side("dei pazienti", options.patients, [&] { databases.openPatients(options.patients); });
+    side("di configurazione", options.config,
+         [&] { databases.openConfig(options.config, std::filesystem::temp_directory_path()); });
 }
 
 int check(renumbering::PracticeDatabases& databases, const Options& options) {
@@ -155,10 +166,10 @@ int runCommandLine(int argc, char** argv) {
         signals.reclaim();
         return options.check ? check(databases, options) : run(databases, options);
     } catch (const renumbering::RunStopped& error) {
-        std::cerr << errorText(error.what()) << "\n";
+        std::cerr << name << ": " << errorText(error.what()) << "\n";
         return kStopped;
     } catch (const std::exception& error) {
-        std::cerr << errorText(error.what()) << "\n";
+        std::cerr << name << ": " << errorText(error.what()) << "\n";
         return kFailure;
     }
 }

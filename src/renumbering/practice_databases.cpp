@@ -70,11 +70,20 @@ void PracticeDatabases::setDatabaseNames(const std::string& patientsDatabase,
 
 void PracticeDatabases::open(const std::string& patientsDatabase, const std::string& configDatabase,
                              const std::filesystem::path& listParent) {
+    openPatients(patientsDatabase);
+    openConfig(configDatabase, listParent);
+}
+
+void PracticeDatabases::openPatients(const std::string& patientsDatabase) {
     patientsConnection.setConnected(false);
     patientsConnection.setDatabaseName(patientsDatabase);
     patientRegister.close();
     attach(patientsConnection);
     patientRegister.open();
+}
+
+void PracticeDatabases::openConfig(const std::string& configDatabase,
+                                   const std::filesystem::path& listParent) {
     configConnection.setConnected(false);
     configConnection.setDatabaseName(configDatabase);
     settings.close();

@@ -50,6 +50,9 @@ public:
     // before it stay done.
     void open(const std::string& patientsDatabase, const std::string& configDatabase,
               const std::filesystem::path& listParent);
+    // The two halves of open(), for callers that name the side that failed.
+    void openPatients(const std::string& patientsDatabase);
+    void openConfig(const std::string& configDatabase, const std::filesystem::path& listParent);
     // Closes both connections, the patients side first.
     void close();
 

@@ -466,4 +466,25 @@ TEST(CommandLine, OpensAPathWithAnAccentInTheUsersLocale) {
     EXPECT_TRUE(contains(result.out, "Città/Archivio è ")) << result.out;
 }
 
+// An error names the program and, when opening, the database it comes from.
+TEST(CommandLine, AnErrorNamesTheProgramAndTheDatabase) {
+    PracticeFixture practice(threePatients(), agendaSql());
+    const Program program(practice);
+    const ChildResult swapped = program.run(
+        {"--check", "--patients", practice.configPath, "--config", practice.patientsPath});
+    EXPECT_TRUE(swapped.exitedWith(1)) << swapped.describe();
+    EXPECT_EQ(swapped.err.rfind("Project1: Database dei pazienti " + practice.configPath + ": ", 0),
+              0U)
+        << swapped.err;
+    EXPECT_TRUE(contains(swapped.err, "ANAGRAFICA")) << swapped.err;
+
+    const ChildResult missing = program.run(
+        {"--check", "--patients", practice.patientsPath, "--config", practice.configPath + ".x"});
+    EXPECT_TRUE(missing.exitedWith(1)) << missing.describe();
+    EXPECT_EQ(missing.err.rfind(
+                  "Project1: Database di configurazione " + practice.configPath + ".x: ", 0),
+              0U)
+        << missing.err;
+}
+
 }  // namespace
