@@ -39,6 +39,7 @@ add_core_test_suite(core_platform_tests
     platform/private_files_test.cpp
     platform/private_files_posix_test.cpp
     platform/sha256_test.cpp
+    platform/stop_signals_test.cpp
     platform/stop_signals_posix_test.cpp
     platform/demangle_test.cpp)
 

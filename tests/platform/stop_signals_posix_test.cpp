@@ -1,13 +1,12 @@
-// SIGINT and SIGTERM raised in the process itself: the flag, the wake-up, one
-// instance at a time, and the handlers put back when it goes.
+// SIGINT and SIGTERM raised in the process itself, where POSIX adds to what every
+// system does: the wake-up, the signal mask, and the handlers put back when the
+// instance goes.
 
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
-
-#include <system_error>
 
 #include "platform/stop_signals.h"
 
@@ -29,7 +28,7 @@ bool blockedHere(int signal) {
     return sigismember(&mask, signal) == 1;
 }
 
-TEST(StopSignals, ASignalIsNotedAndWakesUpUntilTheInstanceGoes) {
+TEST(StopSignalsPosix, ASignalWakesUpOnceUntilDrained) {
     for (const int signal : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(signal == SIGINT ? "SIGINT" : "SIGTERM");
         {
@@ -43,14 +42,13 @@ TEST(StopSignals, ASignalIsNotedAndWakesUpUntilTheInstanceGoes) {
             // Drained: nothing until the next signal; the request stays.
             EXPECT_FALSE(signals.drainWakeUp());
             EXPECT_TRUE(StopSignals::requested());
-            EXPECT_THROW(StopSignals(StopSignals::Delivery::AnyThread), std::system_error);
         }
         EXPECT_FALSE(StopSignals::requested());
         EXPECT_EQ(handlerOf(signal), SIG_DFL);
     }
 }
 
-TEST(StopSignals, ReclaimPutsOursInFrontAndTheDisplacedBackAfterwards) {
+TEST(StopSignalsPosix, ReclaimPutsOursInFrontAndTheDisplacedBackAfterwards) {
     for (const auto delivery :
          {StopSignals::Delivery::AnyThread, StopSignals::Delivery::ConstructingThread}) {
         const bool blocking = delivery == StopSignals::Delivery::ConstructingThread;
