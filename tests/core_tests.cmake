@@ -34,13 +34,18 @@ if(NOT WIN32)
 endif()
 add_core_test_suite(core_database_tests ${CORE_DATABASE_TESTS})
 
+add_core_test_suite(core_platform_tests
+    platform/files_test.cpp
+    platform/private_files_test.cpp
+    platform/private_files_posix_test.cpp
+    platform/sha256_test.cpp
+    platform/stop_signals_test.cpp
+    platform/stop_signals_posix_test.cpp
+    platform/demangle_test.cpp)
+
 add_core_test_suite(core_renumbering_tests
     renumbering/ini_reader_test.cpp
     renumbering/ini_text_encoding_test.cpp
-    renumbering/platform_files_test.cpp
-    renumbering/private_files_test.cpp
-    renumbering/private_files_posix_test.cpp
-    renumbering/content_digest_test.cpp
     renumbering/run_journal_file_test.cpp)
 
 add_core_test_suite(core_command_line_tests command_line/arguments_test.cpp)

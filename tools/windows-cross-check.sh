@@ -1,24 +1,25 @@
 #!/usr/bin/env bash
 # Builds the part of the program that needs no Qt and no database server for 64-bit
 # Windows (mingw-w64, core-only build into build-windows/) and runs its tests under
-# wine. First checks that platform calls stay behind the platform seams. Prints how
+# wine. First checks that system headers are included in src/platform only. Prints how
 # long it took.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 started=$(date +%s)
 
-# Platform headers only in the seam files; none at all in the window.
-posix='unistd\.h|fcntl\.h|sys/[a-z_/]+\.h|dlfcn\.h|pwd\.h|signal\.h|csignal'
-platform="windows\.h|aclapi\.h|shlobj\.h|knownfolders\.h|bcrypt\.h|winternl\.h|openssl/[a-z_]+\.h|$posix"
-include_of() { grep -rlE "^[[:space:]]*#[[:space:]]*include[[:space:]]*<($1)>" "${@:2}" || true; }
-seam='/(platform[^/]*|[^/]*_(posix|windows)[^/]*)\.(h|cpp)$'
-misplaced=$( (include_of "$platform" "$top/src" | grep -vE "$seam"; include_of "$platform" "$top/src/window") | sort -u)
+# System headers only in src/platform, the library that every system call goes
+# through.
+posix='unistd\.h|fcntl\.h|sys/[a-z_/]+\.h|dlfcn\.h|pwd\.h|poll\.h|pthread\.h|signal\.h|csignal'
+system="windows\.h|aclapi\.h|shlobj\.h|knownfolders\.h|bcrypt\.h|winternl\.h|ntsecapi\.h|io\.h"
+system="$system|openssl/[a-z_]+\.h|cxxabi\.h|iconv\.h|langinfo\.h|$posix"
+misplaced=$(grep -rlE "^[[:space:]]*#[[:space:]]*include[[:space:]]*<($system)>" "$top/src" |
+    grep -v "^$top/src/platform/" | sort || true)
 if [ -n "$misplaced" ]; then
-    echo "Platform headers outside the platform seams:" >&2
+    echo "System headers outside src/platform:" >&2
     echo "$misplaced" >&2
     exit 1
 fi
-echo "platform headers: only in the seam files"
+echo "system headers: only in src/platform"
 
 for tool in x86_64-w64-mingw32-g++-posix wine wineserver; do
     if ! command -v "$tool" >/dev/null; then

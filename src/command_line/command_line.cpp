@@ -5,13 +5,15 @@
 #include <exception>
 #include <iostream>
 #include <stdexcept>
+#include <system_error>
 #include <vector>
 
 #include "command_line/arguments.h"
-#include "command_line/stop_signals.h"
 #include "command_line/terminal_interaction.h"
 #include "database/credentials.h"
-#include "database/platform.h"
+#include "platform/executable_folder.h"
+#include "platform/stop_signals.h"
+#include "platform/terminal.h"
 #include "renumbering/practice_databases.h"
 #include "renumbering/renumbering_run.h"
 #include "renumbering/run_check.h"
@@ -70,7 +72,7 @@ int check(renumbering::PracticeDatabases& databases, const Options& options) {
 
 int run(renumbering::PracticeDatabases& databases, const Options& options) {
     TerminalInteraction interaction(std::cerr, options.appointments, options.yes,
-                                    standardErrorIsTerminal());
+                                    platform::standardErrorIsTerminal());
     renumbering::RenumberingRun run(databases.runComponents(db::userDataFolder()), interaction);
     try {
         run.execute();
@@ -92,7 +94,7 @@ int run(renumbering::PracticeDatabases& databases, const Options& options) {
     }
     if (!interaction.confirmed()) {
         std::cerr << "La conversione non è stata avviata: nessun codice è stato cambiato.\n";
-        if (StopSignals::requested()) {
+        if (platform::StopSignals::requested()) {
             // A signal that interrupted the question leaves the embedded engine unable
             // to detach (it spins in its monitoring area). Nothing was changed and no
             // transaction holds anything to keep, so the process ends here, as a kill
@@ -121,7 +123,12 @@ std::string errorText(const std::string& message) {
 }
 
 std::filesystem::path executableFolder() {
-    return db::platform::executableFolder();
+    // Unknown, the credentials are looked for in the current folder.
+    try {
+        return platform::executableFolder();
+    } catch (const std::system_error&) {
+        return {};
+    }
 }
 
 int runCommandLine(int argc, char** argv) {
@@ -146,7 +153,7 @@ int runCommandLine(int argc, char** argv) {
         return kSuccess;
     }
     // Nobody could answer the question, and a run is not to start unasked.
-    if (!options.check && !options.yes && !standardInputIsTerminal()) {
+    if (!options.check && !options.yes && !platform::standardInputIsTerminal()) {
         std::cerr << "Lo standard input non è un terminale e la conferma non si può chiedere: "
                      "la conversione non è stata avviata e nessun codice è stato cambiato. Per "
                      "avviarla senza domanda aggiungere --yes.\n";
@@ -159,11 +166,13 @@ int runCommandLine(int argc, char** argv) {
         return kFailure;
     }
     try {
-        StopSignals signals;
+        // Blocked in the client library's threads, so that they reach this one, whose
+        // waits they interrupt.
+        platform::StopSignals signals(platform::StopSignals::Delivery::ConstructingThread);
         renumbering::PracticeDatabases databases;
         openDatabases(databases, options);
         // Attaching put the client library's handlers in front of ours.
-        signals.reclaim();
+        platform::StopSignals::reclaim();
         return options.check ? check(databases, options) : run(databases, options);
     } catch (const renumbering::RunStopped& error) {
         std::cerr << name << ": " << errorText(error.what()) << "\n";

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "command_line/stop_signals.h"
+#include "platform/stop_signals.h"
+#include "platform/terminal.h"
 
 namespace command_line {
 
@@ -22,7 +23,7 @@ bool TerminalInteraction::confirm(const std::string& question) {
         err_ << question.substr(lineEnd + 1) << "\n";
     }
     const std::string first = question.substr(0, lineEnd);
-    if (StopSignals::requested()) {
+    if (platform::StopSignals::requested()) {
         return false;
     }
     if (answeredYes_) {
@@ -31,11 +32,11 @@ bool TerminalInteraction::confirm(const std::string& question) {
         return true;
     }
     err_ << first << " [s/N] " << std::flush;
-    const std::optional<std::string> answer = readInputLine();
+    const std::optional<std::string> answer = platform::readInputLine();
     if (!answer) {
         err_ << "\n";
     }
-    confirmed_ = answer && isYes(*answer) && !StopSignals::requested();
+    confirmed_ = answer && isYes(*answer) && !platform::StopSignals::requested();
     return confirmed_;
 }
 
@@ -52,7 +53,7 @@ void TerminalInteraction::showEnd(const std::string& text) {
 }
 
 bool TerminalInteraction::stopRequested() {
-    return StopSignals::requested();
+    return platform::StopSignals::requested();
 }
 
 }  // namespace command_line

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "database/platform.h"
+#include "platform/client_library_loading.h"
 
 namespace db {
 
@@ -12,16 +12,23 @@ namespace {
 // lookup message; a missing optional one stays null.
 template <typename Function>
 void resolve(void* handle, const char* name, EntryPoint kind, Function& target) {
-    std::string reason;
-    void* symbol = platform::findSymbol(handle, name, reason);
-    if (symbol == nullptr) {
-        if (kind == EntryPoint::Optional) {
-            target = nullptr;
-            return;
+    try {
+        target = reinterpret_cast<Function>(platform::findSymbol(handle, name));
+    } catch (const platform::LoadError& error) {
+        if (kind == EntryPoint::Required) {
+            throw DatabaseError::client(error.what());
         }
-        throw DatabaseError::client(reason);
+        target = nullptr;
     }
-    target = reinterpret_cast<Function>(symbol);
+}
+
+// The library loaded by that name; null when it cannot be.
+void* loaded(const std::string& fileName) {
+    try {
+        return platform::openLibrary(fileName);
+    } catch (const platform::LoadError&) {
+        return nullptr;
+    }
 }
 
 }  // namespace
@@ -43,7 +50,7 @@ const ClientLibrary& ClientLibrary::shared() {
     if (!library) {
         // The first name that loads is the library; a broken one still says why.
         for (const std::string& name : platform::clientLibraryFileNames()) {
-            if (void* handle = platform::openLibrary(name)) {
+            if (void* handle = loaded(name)) {
                 library = resolveAll(handle);
                 break;
             }
@@ -56,7 +63,7 @@ const ClientLibrary& ClientLibrary::shared() {
 }
 
 std::unique_ptr<ClientLibrary> ClientLibrary::load(const std::string& fileName) {
-    void* handle = platform::openLibrary(fileName);
+    void* handle = loaded(fileName);
     if (handle == nullptr) {
         throw DatabaseError::client(client_error::libraryNotFound(fileName));
     }

@@ -4,7 +4,9 @@
 #include <utility>
 
 #include "database/database_error.h"
-#include "database/platform.h"
+#include "platform/local_encoding.h"
+#include "platform/private_files.h"
+#include "platform/user_folders.h"
 
 namespace db {
 
@@ -18,35 +20,41 @@ DatabaseError refused(const std::filesystem::path& file, const std::string& reas
 }
 
 std::string readChecked(const std::filesystem::path& file) {
-    using Outcome = platform::OwnerOnlyFile::Outcome;
-    platform::OwnerOnlyFile read = platform::readOwnerOnlyFile(file, kMaxCredentialsFileSize);
-    switch (read.outcome) {
-        case Outcome::Read:
-            return std::move(read.text);
-        case Outcome::Missing:
+    using Problem = platform::PrivateFileError::Problem;
+    Problem problem = Problem::ReadFailed;
+    std::string reason;
+    try {
+        return platform::readPrivateFile(file, kMaxCredentialsFileSize);
+    } catch (const platform::PrivateFileError& error) {
+        problem = error.problem();
+        reason = error.code().message();
+    }
+    switch (problem) {
+        case Problem::Missing:
             throw refused(file, "non esiste");
-        case Outcome::Link:
+        case Problem::Link:
             throw refused(file, "è un collegamento simbolico: serve un file normale");
-        case Outcome::NotRegular:
+        case Problem::NotRegular:
+        case Problem::NotFolder:
             throw refused(file, "non è un file normale");
-        case Outcome::OtherOwner:
+        case Problem::OtherOwner:
             throw refused(file,
                           "appartiene a un altro utente: deve appartenere all'utente che "
                           "avvia il programma");
-        case Outcome::OthersHaveAccess:
+        case Problem::OthersHaveAccess:
             throw refused(file,
                           "è accessibile ad altri utenti: va reso leggibile e scrivibile dal "
                           "solo proprietario (" +
                               platform::ownerOnlyHint(file) + ")");
-        case Outcome::TooLarge:
+        case Problem::TooLarge:
             throw refused(file,
                           "supera i " + std::to_string(kMaxCredentialsFileSize) + " byte ammessi");
-        case Outcome::OpenFailed:
-            throw refused(file, "non si può aprire: " + read.text);
-        case Outcome::ReadFailed:
+        case Problem::OpenFailed:
+            throw refused(file, "non si può aprire: " + reason);
+        case Problem::ReadFailed:
             break;
     }
-    throw refused(file, "non si può leggere: " + read.text);
+    throw refused(file, "non si può leggere: " + reason);
 }
 
 bool passedOver(std::string_view line) {

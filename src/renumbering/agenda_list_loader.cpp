@@ -6,9 +6,9 @@
 #include <system_error>
 
 #include "database/data_set.h"
-#include "database/platform.h"
+#include "platform/local_encoding.h"
+#include "platform/temporary_folder.h"
 #include "renumbering/ini_reader.h"
-#include "renumbering/platform_files.h"
 
 namespace renumbering {
 
@@ -16,14 +16,14 @@ namespace {
 
 std::runtime_error creationError(const std::filesystem::path& file,
                                  const std::system_error& error) {
-    return std::runtime_error("Cannot create file \"" + db::platform::localText(file) + "\". " +
+    return std::runtime_error("Cannot create file \"" + platform::localText(file) + "\". " +
                               error.code().message());
 }
 
 // The failure as before, with the file and what was being done said first.
 std::system_error fileError(const std::system_error& error, const char* what,
                             const std::filesystem::path& file) {
-    return {error.code(), std::string(what) + " file \"" + db::platform::localText(file) + "\""};
+    return {error.code(), std::string(what) + " file \"" + platform::localText(file) + "\""};
 }
 
 }  // namespace
@@ -34,12 +34,12 @@ void loadAgendaTables(db::DataSet& settings, const std::filesystem::path& parent
     settings.fieldIndex(kSettingsField);
     // A folder of our own for one loading; it goes, with the list file, when the
     // loading ends.
-    std::optional<platform::PrivateFolder> folder;
+    std::optional<platform::TemporaryFolder> folder;
     try {
         folder.emplace(parent);
     } catch (const std::system_error& error) {
-        throw creationError(parent / platform::PrivateFolder::namePattern() / kTemporaryIniFileName,
-                            error);
+        throw creationError(
+            parent / platform::TemporaryFolder::namePattern() / kTemporaryIniFileName, error);
     }
     const std::filesystem::path listFile = folder->path() / kTemporaryIniFileName;
     std::string text;

@@ -8,7 +8,7 @@
 #include "database/sql_statement.h"
 #include "database/sql_value.h"
 #include "database/transaction.h"
-#include "renumbering/platform_files.h"
+#include "platform/workstation.h"
 
 namespace renumbering {
 

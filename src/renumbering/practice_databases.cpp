@@ -4,8 +4,8 @@
 
 #include "database/database_error.h"
 #include "database/patient_register.h"
+#include "platform/workstation.h"
 #include "renumbering/agenda_list_loader.h"
-#include "renumbering/workstation.h"
 
 namespace renumbering {
 

@@ -15,7 +15,6 @@
 #include "database/transaction.h"
 #include "renumbering/appointment_ownership.h"
 #include "renumbering/appointment_statements.h"
-#include "renumbering/content_digest.h"
 #include "renumbering/hex_text.h"
 #include "renumbering/message_text.h"
 #include "renumbering/run_plan.h"

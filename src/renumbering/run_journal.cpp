@@ -8,10 +8,12 @@
 #include <sstream>
 #include <system_error>
 
-#include "database/platform.h"
-#include "renumbering/content_digest.h"
+#include "platform/durable_rename.h"
+#include "platform/local_encoding.h"
+#include "platform/private_files.h"
+#include "platform/sha256.h"
+#include "platform/workstation.h"
 #include "renumbering/hex_text.h"
-#include "renumbering/platform_files.h"
 
 namespace renumbering {
 
@@ -28,8 +30,8 @@ constexpr const char* kSuffix = ".journal";
 
 JournalError writeError(const fs::path& where, const std::string& reason) {
     return JournalError(
-        "Il registro della conversione non si è potuto scrivere in " +
-        db::platform::localText(where) + " (" + reason +
+        "Il registro della conversione non si è potuto scrivere in " + platform::localText(where) +
+        " (" + reason +
         "). La conversione non è stata avviata e nessun codice è stato cambiato: liberare spazio "
         "o rendere scrivibile la cartella, poi premere di nuovo \"Esegui\".");
 }
@@ -201,9 +203,10 @@ void prepareJournalFolder(const fs::path& folder) {
         throw writeError(folder, error.message());
     }
     // Codes and names of patients: for the operator's account only.
-    std::string reason;
-    if (!db::platform::restrictToOwner(folder, reason)) {
-        throw writeError(folder, reason);
+    try {
+        platform::restrictToOwner(folder);
+    } catch (const std::system_error& refused) {
+        throw writeError(folder, refused.what());
     }
 }
 
@@ -399,7 +402,7 @@ std::string readLocalFile(const fs::path& file) {
     try {
         return platform::readPrivateFile(file, kMaxJournalBytes);
     } catch (const std::system_error& error) {
-        throw JournalError("Il registro della conversione " + db::platform::localText(file) +
+        throw JournalError("Il registro della conversione " + platform::localText(file) +
                            " non si può leggere (" + error.what() +
                            "); nessun codice è stato cambiato.");
     }
@@ -408,7 +411,7 @@ std::string readLocalFile(const fs::path& file) {
 }  // namespace
 
 RunJournal readJournal(const fs::path& file) {
-    const std::string where = db::platform::localText(file);
+    const std::string where = platform::localText(file);
     return parseJournal(checkedCopy(readLocalFile(file), where), where);
 }
 

@@ -11,12 +11,13 @@
 #include "database/sql_names.h"
 #include "database/sql_statement.h"
 #include "database/transaction.h"
+#include "platform/local_time.h"
+#include "platform/random_bytes.h"
+#include "platform/workstation.h"
 #include "renumbering/hex_text.h"
 #include "renumbering/message_text.h"
 #include "renumbering/other_attachments.h"
-#include "renumbering/platform_files.h"
 #include "renumbering/update_rights.h"
-#include "renumbering/workstation.h"
 
 namespace renumbering {
 

@@ -8,7 +8,7 @@
 #include "database/database_error.h"
 #include "database/sql_names.h"
 #include "database/sql_statement.h"
-#include "renumbering/content_digest.h"
+#include "platform/sha256.h"
 #include "renumbering/message_text.h"
 #include "renumbering/renumbering_run.h"
 

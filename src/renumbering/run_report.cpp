@@ -6,9 +6,10 @@
 #include <sstream>
 #include <system_error>
 
-#include "database/platform.h"
+#include "platform/local_encoding.h"
+#include "platform/local_time.h"
+#include "platform/private_files.h"
 #include "renumbering/message_text.h"
-#include "renumbering/platform_files.h"
 
 namespace renumbering {
 
@@ -38,8 +39,8 @@ std::string reportStem() {
 }
 
 JournalError reportError(const fs::path& file, const std::string& reason) {
-    return JournalError("La conversione è terminata, ma il resoconto " +
-                        db::platform::localText(file) + " non si è potuto scrivere (" + reason +
+    return JournalError("La conversione è terminata, ma il resoconto " + platform::localText(file) +
+                        " non si è potuto scrivere (" + reason +
                         "). Premere di nuovo \"Esegui\" per riprovare: i codici non cambiano più.");
 }
 

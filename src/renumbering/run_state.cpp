@@ -2,9 +2,9 @@
 
 #include "database/connection.h"
 #include "database/data_set.h"
-#include "database/platform.h"
-#include "renumbering/content_digest.h"
-#include "renumbering/platform_files.h"
+#include "platform/local_encoding.h"
+#include "platform/private_files.h"
+#include "platform/sha256.h"
 
 namespace renumbering {
 
@@ -95,7 +95,7 @@ std::string RunState::questionLines() const {
                  whereAndWhen(*patientsRecord) + ".";
     }
     for (const std::filesystem::path& file : strayJournals) {
-        lines += "\nIl file " + db::platform::localText(file) +
+        lines += "\nIl file " + platform::localText(file) +
                  " è il registro di una conversione che questi database non registrano (fatta "
                  "su una copia, già conclusa, o di una versione precedente del programma): non "
                  "verrà usato e si può cancellare.";
@@ -160,7 +160,7 @@ RunState readRunState(const RunComponents& components, bool updateAppointments, 
         } catch (const std::system_error& error) {
             refuse<JournalError>(
                 state, "La cartella dei registri e dei resoconti " +
-                           db::platform::localText(components.journalFolder) +
+                           platform::localText(components.journalFolder) +
                            " non è riservata all'utente (" + error.what() +
                            "): la conversione non vi legge né scrive nulla, non è stata avviata "
                            "e nessun codice è stato cambiato. Toglierla o renderla dell'utente e "

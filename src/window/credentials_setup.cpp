@@ -4,14 +4,14 @@
 
 #include "database/credentials.h"
 #include "database/database_error.h"
-#include "database/platform.h"
+#include "platform/private_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 bool surelyAbsent(const fs::path& file) {
-    return !db::platform::mayExist(file);
+    return !platform::mayExist(file);
 }
 
 bool present(const fs::path& file) {
@@ -31,7 +31,7 @@ std::string setupText(const fs::path& userConfigFolder, const fs::path& executab
                        ". Va messo in " + userConfigFolder.string() +
                        ", con le righe user_name=... e password=..., leggibile e scrivibile "
                        "dal solo proprietario (" +
-                       db::platform::ownerOnlyHint(userConfigFolder / name) + ")";
+                       platform::ownerOnlyHint(userConfigFolder / name) + ")";
     if (present(deliveredSetting)) {
         text += "; quello fornito con il programma è " + deliveredSetting.string() +
                 " (vedi man Project1)";

@@ -1,25 +1,18 @@
 #include "window/startup_report.h"
 
-#include <cxxabi.h>
-
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QMessageBox>
 
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
 #include <typeinfo>
 
+#include "platform/demangle.h"
 #include "window/application.h"
 #include "window/window_dialogs.h"
 
 QString errorKindName(const std::exception& error) {
-    const char* mangled = typeid(error).name();
-    int status = 0;
-    const std::unique_ptr<char, decltype(&std::free)> demangled(
-        abi::__cxa_demangle(mangled, nullptr, nullptr, &status), &std::free);
-    QString name = QString::fromLatin1(status == 0 && demangled ? demangled.get() : mangled);
+    QString name = QString::fromLatin1(platform::typeName(typeid(error)));
     const qsizetype separator = name.lastIndexOf(QLatin1String("::"));
     if (separator >= 0) {
         name = name.mid(separator + 2);

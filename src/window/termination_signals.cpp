@@ -2,10 +2,11 @@
 
 #include <QSocketNotifier>
 
-#include "renumbering/termination_requests.h"
+#include "platform/stop_signals.h"
 
-TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {
-    const int wakeUp = renumbering::termination::install();
+TerminationSignals::TerminationSignals(QObject* parent)
+    : QObject(parent), stopSignals_(platform::StopSignals::Delivery::AnyThread) {
+    const int wakeUp = stopSignals_.wakeUp();
     // A platform without a wake-up still answers pending() as it can.
     if (wakeUp >= 0) {
         notifier_ = new QSocketNotifier(wakeUp, QSocketNotifier::Read, this);
@@ -16,19 +17,18 @@ TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {
 TerminationSignals::~TerminationSignals() {
     // The notifier goes before the descriptor it watches.
     delete notifier_;
-    renumbering::termination::uninstall();
 }
 
 bool TerminationSignals::pending() {
-    return renumbering::termination::pending();
+    return platform::StopSignals::requested();
 }
 
 void TerminationSignals::reclaim() {
-    renumbering::termination::reclaim();
+    platform::StopSignals::reclaim();
 }
 
 void TerminationSignals::drainPipe() {
-    if (renumbering::termination::drainWakeUp()) {
+    if (stopSignals_.drainWakeUp()) {
         emit requested();
     }
 }

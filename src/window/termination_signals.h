@@ -2,14 +2,16 @@
 
 #include <QObject>
 
+#include "platform/stop_signals.h"
+
 class QSocketNotifier;
 
 // SIGTERM and SIGINT, turned into requested() on the event loop (through a pipe that
 // the handler writes one byte to) and into a flag for work that keeps the event loop
 // waiting, such as a run, which asks pending() between records. One instance at a
 // time; its lifetime is the time the program answers the signals itself. The
-// platform's part: renumbering/termination_requests.h (on Windows, where the window
-// is closed by the system instead, it notes nothing).
+// system's part: platform/stop_signals.h (on Windows, where the window is closed by
+// the system instead, it notes nothing).
 class TerminationSignals : public QObject {
     Q_OBJECT
 
@@ -47,5 +49,7 @@ signals:
 private:
     void drainPipe();
 
+    // Any thread may take the signals: the handler only notes and wakes.
+    platform::StopSignals stopSignals_;
     QSocketNotifier* notifier_ = nullptr;
 };

@@ -11,8 +11,8 @@
 
 #include "database/credentials.h"
 #include "database/database_error.h"
-#include "database/platform.h"
-#include "database/platform_windows_security.h"
+#include "platform/security_windows.h"
+#include "platform/user_folders.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -34,7 +34,7 @@ std::string loadError(const fs::path& file) {
 // Made with an owner-only access list from the start, as restrictToOwner() leaves it.
 fs::path ownerOnlyFile(const fs::path& file, const std::string& text) {
     DeleteFileW(file.c_str());
-    db::platform::windows::OwnerOnlySecurity security(false);
+    platform::windows::OwnerOnlySecurity security(false);
     HANDLE handle = CreateFileW(file.c_str(), GENERIC_WRITE, 0, security.attributes(), CREATE_NEW,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     EXPECT_NE(handle, INVALID_HANDLE_VALUE) << GetLastError();
@@ -97,9 +97,9 @@ struct Entry {
 };
 
 TEST(WindowsCredentials, OnlyTheOwnerTheUserSystemAndTheAdministratorsMayBeLetIn) {
-    db::platform::windows::Sid user = db::platform::windows::processUser();
-    db::platform::windows::Sid other = db::platform::windows::wellKnown(WinBuiltinGuestsSid);
-    const auto sidOf = [&](const std::string& holder) -> db::platform::windows::Sid {
+    platform::windows::Sid user = platform::windows::processUser();
+    platform::windows::Sid other = platform::windows::wellKnown(WinBuiltinGuestsSid);
+    const auto sidOf = [&](const std::string& holder) -> platform::windows::Sid {
         if (holder == "user") {
             return user;
         }
@@ -115,7 +115,7 @@ TEST(WindowsCredentials, OnlyTheOwnerTheUserSystemAndTheAdministratorsMayBeLetIn
             {"owner rights", WinCreatorOwnerRightsSid}};
         for (const auto& [name, type] : groups) {
             if (name == holder) {
-                return db::platform::windows::wellKnown(type);
+                return platform::windows::wellKnown(type);
             }
         }
         ADD_FAILURE() << holder;
@@ -141,7 +141,7 @@ TEST(WindowsCredentials, OnlyTheOwnerTheUserSystemAndTheAdministratorsMayBeLetIn
         {{}, false},
     };
     for (const Case& c : cases) {
-        std::vector<db::platform::windows::Sid> sids;
+        std::vector<platform::windows::Sid> sids;
         DWORD size = sizeof(ACL);
         for (const Entry& entry : c.entries) {
             sids.push_back(sidOf(entry.holder));
@@ -162,11 +162,11 @@ TEST(WindowsCredentials, OnlyTheOwnerTheUserSystemAndTheAdministratorsMayBeLetIn
         for (const Entry& entry : c.entries) {
             what += std::string(entry.denied ? "-" : "") + entry.holder + " ";
         }
-        EXPECT_EQ(db::platform::windows::othersHaveAccess(acl, other.data()), c.othersHaveAccess)
+        EXPECT_EQ(platform::windows::othersHaveAccess(acl, other.data()), c.othersHaveAccess)
             << what;
     }
     // No list at all lets everyone in.
-    EXPECT_TRUE(db::platform::windows::othersHaveAccess(nullptr, user.data()));
+    EXPECT_TRUE(platform::windows::othersHaveAccess(nullptr, user.data()));
 }
 
 TEST(WindowsCredentials, RefusesWhatIsNotARegularFile) {
@@ -198,7 +198,7 @@ TEST(WindowsCredentials, TheUserConfigurationFolderIsInTheRoamingApplicationData
     const char* appData = std::getenv("APPDATA");
     ASSERT_NE(appData, nullptr);
     EXPECT_EQ(db::userConfigFolder(), fs::path(appData) / "Project1");
-    EXPECT_EQ(db::platform::userDataBase(), fs::path(appData));
+    EXPECT_EQ(platform::userDataBase(), fs::path(appData));
 }
 
 }  // namespace

@@ -1,0 +1,70 @@
+// The C runtime's signals: Ctrl+C and Ctrl+Break of the console arrive as SIGINT on
+// a thread of their own; there are no signal masks, and no wake-up to watch.
+
+#include <atomic>
+#include <csignal>
+#include <system_error>
+
+#include "platform/stop_signals.h"
+
+namespace platform {
+
+namespace {
+
+std::atomic<bool> requestFlag{false};
+std::atomic<bool> installed{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+constexpr int kSignals[] = {SIGINT, SIGTERM};
+
+extern "C" void onStopSignal(int signal) {
+    requestFlag.store(true);
+    // The runtime puts the default back before calling the handler.
+    std::signal(signal, onStopSignal);
+}
+
+void putOursInFront() {
+    for (const int signal : kSignals) {
+        std::signal(signal, onStopSignal);
+    }
+}
+
+}  // namespace
+
+StopSignals::StopSignals(Delivery /*delivery*/) {
+    if (installed.load()) {
+        throw std::system_error(std::make_error_code(std::errc::device_or_resource_busy),
+                                "stop signals are already handled");
+    }
+    requestFlag.store(false);
+    installed.store(true);
+    putOursInFront();
+}
+
+StopSignals::~StopSignals() {
+    for (const int signal : kSignals) {
+        std::signal(signal, SIG_DFL);
+    }
+    installed.store(false);
+    requestFlag.store(false);
+}
+
+void StopSignals::reclaim() {
+    if (installed.load()) {
+        putOursInFront();
+    }
+}
+
+bool StopSignals::requested() {
+    return installed.load() && requestFlag.load();
+}
+
+int StopSignals::wakeUp() const {
+    return -1;
+}
+
+bool StopSignals::drainWakeUp() {
+    return false;
+}
+
+}  // namespace platform

@@ -1,0 +1,19 @@
+#pragma once
+
+// Where a run works, as the operator and the database server name it.
+
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+// This computer's name; "" when the system does not say.
+std::string hostName();
+
+// The operating-system account the program runs as; "" when the system does not say.
+std::string userName();
+
+// The id of this process, as the database server sees it.
+std::int64_t processId();
+
+}  // namespace platform

@@ -1,0 +1,67 @@
+// Private folders and files as the journal's are read back, on every platform: a
+// folder and file of the user's alone pass, what is missing, too large or of the
+// wrong kind is refused with a code that says so.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "platform/private_files.h"
+#include "platform/temporary_folder.h"
+#include "support/system_refusal.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::NewFile;
+using platform::readPrivateFile;
+using platform::requirePrivateFolder;
+using platform::TemporaryFolder;
+using testing_support::refusal;
+using testing_support::TempDir;
+
+TEST(PrivateFiles, AFileOfTheUsersAloneInAFolderOfTheirsIsReadWhole) {
+    TempDir dir;
+    const TemporaryFolder folder(dir.path());
+    requirePrivateFolder(folder.path());
+    const std::string content = std::string("journal\0\r\n", 10) + std::string(70000, 'j');
+    const fs::path file = folder.path() / "journal";
+    NewFile made = NewFile::create(file);
+    made.write(content);
+    made.syncAndClose();
+    EXPECT_EQ(readPrivateFile(file, content.size()), content);
+    EXPECT_EQ(readPrivateFile(file, content.size() + 1000), content);
+    EXPECT_EQ(refusal([&] { readPrivateFile(file, content.size() - 1); }).code,
+              std::make_error_code(std::errc::file_too_large));
+
+    NewFile::create(folder.path() / "empty").syncAndClose();
+    EXPECT_EQ(readPrivateFile(folder.path() / "empty", 0), "");
+}
+
+TEST(PrivateFiles, WhatIsMissingOrOfAnotherKindIsRefused) {
+    TempDir dir;
+    const TemporaryFolder folder(dir.path());
+    NewFile::create(folder.path() / "file").syncAndClose();
+    struct Case {
+        const char* what;
+        std::function<void()> call;
+        std::errc code;
+    };
+    const Case cases[] = {
+        {"missing file", [&] { readPrivateFile(folder.path() / "none", 10); },
+         std::errc::no_such_file_or_directory},
+        {"folder read as a file", [&] { readPrivateFile(folder.path(), 10); },
+         std::errc::invalid_argument},
+        {"file taken for a folder", [&] { requirePrivateFolder(folder.path() / "file"); },
+         std::errc::not_a_directory},
+    };
+    for (const Case& refused : cases) {
+        const testing_support::Refusal got = refusal(refused.call);
+        EXPECT_EQ(got.code, std::make_error_code(refused.code)) << refused.what;
+        EXPECT_FALSE(got.what.empty()) << refused.what;
+    }
+    EXPECT_TRUE(refusal([&] { requirePrivateFolder(folder.path() / "none"); }).code);
+}
+
+}  // namespace
