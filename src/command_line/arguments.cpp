@@ -18,6 +18,7 @@ constexpr Flag kFlags[] = {
     {"--yes", &Options::yes, true},
     {"--help", &Options::help, true, "-h"},
     {"--version", &Options::version, true, "-V"},
+    {"--init-credentials", &Options::initCredentials, true},
 };
 
 struct Valued {
@@ -74,7 +75,7 @@ Options parseArguments(const std::vector<std::string>& arguments) {
         }
         options.*(valued->field) = value;
     }
-    if (options.help || options.version) {
+    if (options.help || options.version || options.initCredentials) {
         return options;
     }
     for (const Valued& valued : kValued) {
@@ -88,6 +89,9 @@ Options parseArguments(const std::vector<std::string>& arguments) {
 std::string usageText(const std::string& programName) {
     return "Uso: " + programName +
            " --patients DATABASE --config DATABASE [--no-appointments] [--check] [--yes]\n"
+           "     " +
+           programName +
+           " --init-credentials\n"
            "     " +
            programName +
            " -h | --help | -V | --version\n"
@@ -104,6 +108,8 @@ std::string usageText(const std::string& programName) {
            "  --check              solo la verifica: dice che cosa farebbe la conversione e\n"
            "                       non scrive nulla, nemmeno il registro\n"
            "  --yes                non chiedere conferma (serve senza un terminale)\n"
+           "  --init-credentials   scrive le credenziali dell'utente (utente e password\n"
+           "                       chiesti sul terminale) in ~/.config/Project1/\n"
            "  -h, --help           questo aiuto\n"
            "  -V, --version        la versione\n"
            "\n"

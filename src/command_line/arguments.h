@@ -15,6 +15,7 @@ struct Options {
     bool yes = false;
     bool help = false;
     bool version = false;
+    bool initCredentials = false;
 };
 
 // A command line that cannot be understood; the message says why.
@@ -24,7 +25,8 @@ public:
 };
 
 // The arguments after the program's name. "--name value" and "--name=value" are
-// both taken; each option at most once. --help and --version need nothing else.
+// both taken; each option at most once. --help, --version and --init-credentials
+// need nothing else.
 // Throws UsageError.
 Options parseArguments(const std::vector<std::string>& arguments);
 

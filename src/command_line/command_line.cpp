@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "command_line/arguments.h"
+#include "command_line/credentials_init.h"
 #include "command_line/terminal_interaction.h"
 #include "database/credentials.h"
 #include "platform/executable_folder.h"
@@ -151,6 +152,9 @@ int runCommandLine(int argc, char** argv) {
     if (options.version) {
         std::cout << "Project1 " << PROJECT1_VERSION << "\n";
         return kSuccess;
+    }
+    if (options.initCredentials) {
+        return initCredentials(name);
     }
     // Nobody could answer the question, and a run is not to start unasked.
     if (!options.check && !options.yes && !platform::standardInputIsTerminal()) {

@@ -1,4 +1,5 @@
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -40,6 +41,20 @@ std::optional<std::string> readInputLine() {
     if (!line.empty() && line.back() == '\r') {
         line.pop_back();
     }
+    return line;
+}
+
+std::optional<std::string> readSecretLine() {
+    termios before{};
+    if (::tcgetattr(STDIN_FILENO, &before) != 0) {
+        return readInputLine();  // not a terminal: nothing is shown anyway
+    }
+    termios hidden = before;
+    hidden.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    hidden.c_lflag |= ECHONL;
+    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &hidden);
+    std::optional<std::string> line = readInputLine();
+    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &before);
     return line;
 }
 

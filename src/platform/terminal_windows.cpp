@@ -1,3 +1,5 @@
+#include <windows.h>
+
 #include <io.h>
 
 #include <cstdio>
@@ -16,6 +18,19 @@ std::optional<std::string> readInputLine() {
     if (!line.empty() && line.back() == '\r') {
         line.pop_back();
     }
+    return line;
+}
+
+std::optional<std::string> readSecretLine() {
+    const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+    DWORD before = 0;
+    if (input == INVALID_HANDLE_VALUE || ::GetConsoleMode(input, &before) == 0) {
+        return readInputLine();  // not a console: nothing is shown anyway
+    }
+    ::SetConsoleMode(input, before & ~static_cast<DWORD>(ENABLE_ECHO_INPUT));
+    std::optional<std::string> line = readInputLine();
+    ::SetConsoleMode(input, before);
+    std::cerr << "\n";
     return line;
 }
 

@@ -1,0 +1,79 @@
+#include "command_line/credentials_init.h"
+
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+
+#include "command_line/command_line.h"
+#include "database/credentials.h"
+#include "platform/private_files.h"
+#include "platform/terminal.h"
+
+namespace command_line {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// As the setting is read: one line, at most this many bytes.
+constexpr std::size_t kMaxValueSize = 255;
+
+std::optional<std::string> ask(const char* prompt, bool secret) {
+    // Lines piped in need no prompt.
+    if (platform::standardInputIsTerminal()) {
+        std::cerr << prompt << std::flush;
+    }
+    std::optional<std::string> value =
+        secret ? platform::readSecretLine() : platform::readInputLine();
+    if (value && (value->empty() || value->size() > kMaxValueSize)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+}  // namespace
+
+int initCredentials(const std::string& programName) {
+    const fs::path folder = db::userConfigFolder();
+    if (folder.empty()) {
+        std::cerr << programName
+                  << ": la cartella di configurazione dell'utente non è nota (manca HOME): "
+                     "le credenziali non sono state scritte.\n";
+        return kFailure;
+    }
+    const fs::path file = folder / db::kCredentialsFileName;
+    try {
+        if (platform::mayExist(file)) {
+            std::cerr << programName << ": il file delle credenziali " << file.string()
+                      << " c'è già e non viene sovrascritto: per scriverne uno nuovo toglierlo "
+                         "prima.\n";
+            return kFailure;
+        }
+        const std::optional<std::string> user = ask("Utente del database: ", false);
+        const std::optional<std::string> password =
+            user ? ask("Password (non viene mostrata): ", true) : std::nullopt;
+        if (!user || !password) {
+            std::cerr << programName
+                      << ": servono un utente e una password, ciascuno di 1 a 255 byte: le "
+                         "credenziali non sono state scritte.\n";
+            return kFailure;
+        }
+        fs::create_directories(folder);
+        platform::restrictToOwner(folder);
+        platform::NewFile setting = platform::NewFile::create(file);
+        setting.write("user_name=" + *user + "\npassword=" + *password + "\n");
+        setting.syncAndClose();
+        // Read back as every start reads it, so that what was written is known to work.
+        db::loadCredentials(file);
+    } catch (const std::exception& error) {
+        std::cerr << programName << ": le credenziali non sono state scritte in " << file.string()
+                  << ": " << errorText(error.what()) << "\n";
+        return kFailure;
+    }
+    std::cout << "Credenziali scritte in " << file.string()
+              << " (leggibile e scrivibile dal solo proprietario).\n";
+    return kSuccess;
+}
+
+}  // namespace command_line
