@@ -8,6 +8,7 @@
 #include "command_line/command_line.h"
 #include "window/Unit1.h"
 #include "window/application.h"
+#include "window/close_on_termination.h"
 #include "window/startup_report.h"
 #include "window/termination_signals.h"
 #include "window/window_dialogs.h"
@@ -38,8 +39,7 @@ int main(int argc, char* argv[]) {
     }
     // SIGTERM and SIGINT end the program as closing the window does; during a run,
     // after the current record.
-    QObject::connect(termination.get(), &TerminationSignals::requested, form.get(),
-                     &QWidget::close);
+    closeOnTermination(*termination, *form);
     form->show();
     const int exitCode = Application::exec();
     // Open connections close on the way, their notifications finding no panel.

@@ -10,6 +10,8 @@
 #include <QScreen>
 #include <QShowEvent>
 
+#include "window/termination_signals.h"
+
 namespace {
 
 // The system's message box: centred on the screen, its buttons showing only text.
@@ -75,22 +77,34 @@ std::unique_ptr<QFileDialog> makeOpenFileDialog(const QString& initialDir,
     return dialog;
 }
 
+// Once a termination signal has arrived the program is closing: a box would keep it
+// waiting for an answer nobody is there to give.
 bool QtWindowDialogs::confirm(const QString& text) {
+    if (TerminationSignals::pending()) {
+        return false;
+    }
     const auto box = makeConfirmationBox(text);
     box->exec();
     return answeredYes(*box);
 }
 
 void QtWindowDialogs::showMessage(const QString& title, const QString& text) {
-    makeMessageBox(title, text)->exec();
+    if (!TerminationSignals::pending()) {
+        makeMessageBox(title, text)->exec();
+    }
 }
 
 void QtWindowDialogs::showError(const QString& title, const QString& text) {
-    makeErrorBox(title, text)->exec();
+    if (!TerminationSignals::pending()) {
+        makeErrorBox(title, text)->exec();
+    }
 }
 
 std::optional<QString> QtWindowDialogs::chooseFile(const QString& initialDir,
                                                    const QString& proposedFileName) {
+    if (TerminationSignals::pending()) {
+        return std::nullopt;
+    }
     const auto dialog = makeOpenFileDialog(initialDir, proposedFileName);
     if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) {
         return std::nullopt;

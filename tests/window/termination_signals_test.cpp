@@ -12,6 +12,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 
 #include <chrono>
@@ -24,6 +25,7 @@
 #include "support/child_process.h"
 #include "support/db_helpers.h"
 #include "window/auto_select_edit.h"
+#include "window/close_on_termination.h"
 #include "window_test_support.h"
 
 namespace {
@@ -198,6 +200,36 @@ TEST_P(WindowSignal, WhileIdleClosesTheWindowAndTheClientLibraryKeepsTheAttachme
     EXPECT_EQ(requests, 1);
     EXPECT_FALSE(w.isVisible());
     EXPECT_TRUE(dialogs().calls.empty());
+}
+
+// The platform's own boxes, open on top of the window: the signal closes the box and
+// then the window, and a box asked for afterwards is not shown; without a box open
+// the error box of the real dialogs would keep the program waiting for an OK.
+TEST_P(WindowSignal, WithABoxOpenClosesTheBoxAndTheWindow) {
+    TerminationSignals termination;
+    TForm1& w = openWindow();
+    closeOnTermination(termination, w);
+    QtWindowDialogs boxes;
+    bool boxShown = false;
+    QTimer::singleShot(50, [&] {
+        boxShown = QApplication::activeModalWidget() != nullptr;
+        ::raise(GetParam().signal);
+    });
+    // A guard against a box that stays, never a measure of speed.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] {
+        if (QWidget* left = QApplication::activeModalWidget()) {
+            left->close();
+        }
+    });
+    guard.start(20000);
+    boxes.showError(QStringLiteral("Project1"), QStringLiteral("Errore di prova"));
+    EXPECT_TRUE(guard.isActive()) << "the box stayed until the guard closed it";
+    EXPECT_TRUE(boxShown);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_FALSE(boxes.confirm(QStringLiteral("Avviare la conversione?")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, WindowSignal, kSignals, signalName);
