@@ -196,14 +196,15 @@ TEST(RunReportFile, IsACsvOfTheCodesThatNeverReplacesAnEarlierOne) {
     EXPECT_NE(text.find("AG1;2;1\r\n"), std::string::npos) << text;
     // Both databases as opened, the run, a NULL old code told from an empty one, and
     // each row left alone by its record key.
+    const char* const leftAlone =
+        "Riga lasciata;AG1;RDB$DB_KEY 0000000102000000;BADGE \"\"\"X\"\"\";era del paziente "
+        "CODICE_CLIENTE 10\r\n";
     for (const char* line :
          {"Database dei pazienti;C:\\Studio\\PAZIENTI \xe8.GDB\r\n",
           "Database di configurazione;server/3050:/dati/config.fdb\r\n",
           "Identità della conversione;0123456789abcdef0123456789abcdef\r\n",
           "Vecchio codice NULL (non vuoto), CODICE_CLIENTE;20\r\n",
-          "Aggiunti dopo l'inizio, con il loro codice, CODICE_CLIENTE;35\r\n",
-          "Riga lasciata;AG1;RDB$DB_KEY 0000000102000000;BADGE \"\"\"X\"\"\";era del paziente "
-          "CODICE_CLIENTE 10\r\n"}) {
+          "Aggiunti dopo l'inizio, con il loro codice, CODICE_CLIENTE;35\r\n", leftAlone}) {
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
     }
     EXPECT_NE(text.find("B=NONE;non aggiornata;la tabella non esiste\r\n"), std::string::npos)
