@@ -27,6 +27,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench_options.h"
@@ -79,6 +80,71 @@ std::int64_t pageWrites(renumbering::PracticeDatabases& sides) {
     return bench::pageWrites(sides.patientsConnection) + bench::pageWrites(sides.configConnection);
 }
 
+// The server makes nothing durable for a transaction that wrote nothing, so a bare
+// commit costs next to nothing. The cheapest commit that does commit follows the
+// write of one row: the record's own patient row, and one appointment row per table,
+// by primary key, to the value it already has.
+class RowTouches {
+public:
+    explicit RowTouches(renumbering::PracticeDatabases& sides)
+        : patient_(sides.patientsConnection, sides.patientsTransaction) {
+        patient_.setNamedParameters(false);
+        patient_.setText("update ANAGRAFICA set BADGE = BADGE where CODICE_CLIENTE = ?");
+        for (const std::string& table : sides.agendaTables.names()) {
+            auto touch =
+                std::make_unique<db::SqlStatement>(sides.configConnection, sides.configTransaction);
+            touch->setNamedParameters(false);
+            touch->setText("update " + table + " set BADGE = BADGE where ID = ?");
+            appointments_.push_back(std::move(touch));
+        }
+    }
+    void patient(std::size_t record) {
+        patient_.setParameter(std::size_t{0}, db::SqlValue::text(Practice::patientKey(record)));
+        patient_.execute();
+    }
+    void appointment(std::size_t table, std::size_t id) {
+        appointments_[table]->setParameter(std::size_t{0}, db::SqlValue::text(std::to_string(id)));
+        appointments_[table]->execute();
+    }
+
+private:
+    db::SqlStatement patient_;
+    std::vector<std::unique_ptr<db::SqlStatement>> appointments_;
+};
+
+// How many pages each commit over one connection wrote: the commonest count, less
+// the row's own page, is what every commit adds to the pages it changed.
+class CommitWrites {
+public:
+    explicit CommitWrites(db::Connection& connection)
+        : connection_(connection), last_(bench::pageWrites(connection)) {}
+    void committed() {
+        const std::int64_t now = bench::pageWrites(connection_);
+        ++commitsByWrites_[now - last_];
+        last_ = now;
+    }
+    void add(const CommitWrites& other) {
+        for (const auto& [writes, commits] : other.commitsByWrites_) {
+            commitsByWrites_[writes] += commits;
+        }
+    }
+    // The commonest count of pages and how many commits wrote it; {0, 0} for none.
+    std::pair<std::int64_t, std::size_t> commonest() const {
+        const auto found =
+            std::max_element(commitsByWrites_.begin(), commitsByWrites_.end(),
+                             [](const auto& a, const auto& b) { return a.second < b.second; });
+        if (found == commitsByWrites_.end()) {
+            return {0, 0};
+        }
+        return *found;
+    }
+
+private:
+    db::Connection& connection_;
+    std::int64_t last_;
+    std::map<std::int64_t, std::size_t> commitsByWrites_;
+};
+
 // What the run variant leaves for the figures that compare it with the floor.
 struct RunResult {
     double seconds = 0;
@@ -123,6 +189,12 @@ private:
     void check();
     bool checkCorrect(const renumbering::RunCheck& result) const;
     RunResult run(bench::DeviceSyncWrites& device, std::vector<double>& deviceTimes);
+    // The run's times from its window: each phase of a record, and before and after
+    // the records.
+    void recordFigures(const bench::TimedInteraction& window, RunResult& result);
+    // The device before, during (between records, left out of the run's time) and
+    // after the run; deviceMs is its mean write during the run.
+    RunResult runBesideTheDevice(double& deviceMs);
     double straightforward(std::size_t& wrongRows);
     FloorResult commitFloor(bool withWrites);
     void floorFigures(const RunResult& run, std::size_t fixedPerCommit, double deviceMs);
@@ -150,6 +222,21 @@ private:
     int engineSyncFlag_ = -1;
     bench::PeakRss peakRss_;
 };
+
+void Bench::recordFigures(const bench::TimedInteraction& window, RunResult& result) {
+    const std::size_t done = window.records();
+    const double meanPost = done > 1 ? window.patientSeconds() / double(done - 1) : 0;
+    figure("run_records", std::to_string(done));
+    figure("run_snapshot_seconds", std::max(0.0, window.firstRecordSeconds() - meanPost));
+    figure("run_first_output_seconds", window.firstOutputSeconds());
+    if (window.endSeconds() >= 0) {
+        figure("run_last_record_to_end_seconds", window.endSeconds());
+    }
+    figure("run_patient_post_seconds", window.patientSeconds() + meanPost);
+    figure("run_appointment_update_seconds", window.appointmentSeconds());
+    result.recordSeconds = window.patientSeconds() + meanPost + window.appointmentSeconds();
+    result.recordWrites = window.recordWrites();
+}
 
 void Bench::writesFigures(const std::string& variant, renumbering::PracticeDatabases& sides,
                           std::int64_t before, double seconds) {
@@ -335,18 +422,7 @@ RunResult Bench::run(bench::DeviceSyncWrites& device, std::vector<double>& devic
         result.pageWrites = pageWrites(sides) - writesBefore;
         figure("run_journal_seconds", run.journalSeconds());
         writesFigures("run", sides, writesBefore, result.seconds);
-        const std::size_t done = window.records();
-        const double meanPost = done > 1 ? window.patientSeconds() / double(done - 1) : 0;
-        figure("run_records", std::to_string(done));
-        figure("run_snapshot_seconds", std::max(0.0, window.firstRecordSeconds() - meanPost));
-        figure("run_first_output_seconds", window.firstOutputSeconds());
-        if (window.endSeconds() >= 0) {
-            figure("run_last_record_to_end_seconds", window.endSeconds());
-        }
-        figure("run_patient_post_seconds", window.patientSeconds() + meanPost);
-        figure("run_appointment_update_seconds", window.appointmentSeconds());
-        result.recordSeconds = window.patientSeconds() + meanPost + window.appointmentSeconds();
-        result.recordWrites = window.recordWrites();
+        recordFigures(window, result);
         sides.close();
     }
     std::cerr << "# checking the run's result\n";
@@ -419,66 +495,36 @@ FloorResult Bench::commitFloor(bool withWrites) {
         renumbering::PracticeDatabases sides;
         openSides(sides, copy, listFolder);
         const std::size_t tables = sides.agendaTables.names().size();
-        // The server makes nothing durable for a transaction that wrote nothing, so
-        // a bare commit costs next to nothing. The cheapest commit that does commit
-        // follows the write of one row: the record's own patient row, and one
-        // appointment row per table, by primary key, to the value it already has.
-        db::SqlStatement touchPatient(sides.patientsConnection, sides.patientsTransaction);
-        touchPatient.setNamedParameters(false);
-        touchPatient.setText("update ANAGRAFICA set BADGE = BADGE where CODICE_CLIENTE = ?");
-        std::vector<std::unique_ptr<db::SqlStatement>> touchRows;
-        for (const std::string& table : sides.agendaTables.names()) {
-            auto touch =
-                std::make_unique<db::SqlStatement>(sides.configConnection, sides.configTransaction);
-            touch->setNamedParameters(false);
-            touch->setText("update " + table + " set BADGE = BADGE where ID = ?");
-            touchRows.push_back(std::move(touch));
-        }
-        // How many pages each commit wrote: the commonest count, less the row's own
-        // page, is what every commit adds to the pages it changed.
-        std::map<std::int64_t, std::size_t> commitsByWrites;
-        auto committed = [&commitsByWrites](db::Connection& connection, std::int64_t& last) {
-            const std::int64_t now = bench::pageWrites(connection);
-            ++commitsByWrites[now - last];
-            last = now;
-        };
+        RowTouches touches(sides);
+        CommitWrites patientsCommits(sides.patientsConnection);
+        CommitWrites configCommits(sides.configConnection);
         const std::size_t rows = practice_.options.rows;
         const std::int64_t writesBefore = pageWrites(sides);
-        std::int64_t patientsWrites = bench::pageWrites(sides.patientsConnection);
-        std::int64_t configWrites = bench::pageWrites(sides.configConnection);
         const Clock::time_point start = Clock::now();
         for (std::size_t record = 0; record < records(); ++record) {
             if (withWrites) {
-                touchPatient.setParameter(std::size_t{0},
-                                          db::SqlValue::text(Practice::patientKey(record)));
-                touchPatient.execute();
+                touches.patient(record);
             }
             sides.patientsTransaction.commitRetaining();
-            committed(sides.patientsConnection, patientsWrites);
+            patientsCommits.committed();
             for (std::size_t t = 0; t < tables; ++t) {
                 if (withWrites) {
                     // Spread over the table, as a record's rows are.
-                    const std::size_t id = (record * 7919 + t * 104729) % rows + 1;
-                    touchRows[t]->setParameter(std::size_t{0},
-                                               db::SqlValue::text(std::to_string(id)));
-                    touchRows[t]->execute();
+                    touches.appointment(t, (record * 7919 + t * 104729) % rows + 1);
                 }
                 sides.configTransaction.commitRetaining();
-                committed(sides.configConnection, configWrites);
+                configCommits.committed();
             }
         }
         result.seconds = secondsSince(start);
         writesFigures(variant, sides, writesBefore, result.seconds);
-        const auto commonest =
-            std::max_element(commitsByWrites.begin(), commitsByWrites.end(),
-                             [](const auto& a, const auto& b) { return a.second < b.second; });
-        if (withWrites && commonest != commitsByWrites.end() && commonest->first > 0) {
-            result.fixedPerCommit = static_cast<std::size_t>(commonest->first - 1);
+        patientsCommits.add(configCommits);
+        const auto [writes, commits] = patientsCommits.commonest();
+        if (withWrites && writes > 0) {
+            result.fixedPerCommit = static_cast<std::size_t>(writes - 1);
             figure(variant + "_commits_at_commonest_writes",
-                   std::to_string(commonest->second) + " of " +
-                       std::to_string(records() * (1 + tables)));
+                   std::to_string(commits) + " of " + std::to_string(records() * (1 + tables)));
         }
-        touchRows.clear();
         sides.close();
     }
     discard(copy);
@@ -600,6 +646,31 @@ std::size_t Bench::wrongPatientCodes(const fs::path& patientsFile) {
     return wrong + (index == practice_.options.patients ? 0 : 1);
 }
 
+RunResult Bench::runBesideTheDevice(double& deviceMs) {
+    // Beside the databases, as large as the configuration database, written as the
+    // engine writes: O_DSYNC unless it was seen to use O_SYNC.
+    std::cerr << "# device sync writes\n";
+    bench::DeviceSyncWrites device(folder_ / "device-sync-write.bin", fs::file_size(configMaster_),
+                                   pageSize_, engineSyncFlag_ == O_SYNC ? O_SYNC : O_DSYNC,
+                                   practice_.options.seed);
+    std::vector<double> deviceTimes = deviceSyncWrites(device, "before", kDeviceWrites);
+    std::vector<double> during;
+    RunResult result = run(device, during);
+    const bench::SyncWriteFigures duringFigures = bench::summarize(during);
+    figure("device_sync_write_ms_during", duringFigures.meanMs);
+    figure("device_sync_write_median_ms_during", duringFigures.medianMs);
+    deviceTimes.insert(deviceTimes.end(), during.begin(), during.end());
+    const std::vector<double> after = deviceSyncWrites(device, "after", kDeviceWrites);
+    deviceTimes.insert(deviceTimes.end(), after.begin(), after.end());
+    const bench::SyncWriteFigures allFigures = bench::summarize(deviceTimes);
+    figure("device_sync_write_ms_all", allFigures.meanMs);
+    figure("device_sync_write_p90_ms_all", allFigures.p90Ms);
+    deviceMs = duringFigures.meanMs;
+    figure("device_sync_writes", std::to_string(duringFigures.writes));
+    figure("device_sync_write_ms", deviceMs);
+    return result;
+}
+
 int Bench::measure() {
     const Options& options = practice_.options;
     figure("patients", std::to_string(options.patients));
@@ -615,28 +686,8 @@ int Bench::measure() {
         return 0;
     }
 
-    // The device before, during (between records, left out of the run's time) and
-    // after the run, beside the databases, as large as the configuration database,
-    // written as the engine writes: O_DSYNC unless it was seen to use O_SYNC.
-    std::cerr << "# device sync writes\n";
-    bench::DeviceSyncWrites device(folder_ / "device-sync-write.bin", fs::file_size(configMaster_),
-                                   pageSize_, engineSyncFlag_ == O_SYNC ? O_SYNC : O_DSYNC,
-                                   options.seed);
-    std::vector<double> deviceTimes = deviceSyncWrites(device, "before", kDeviceWrites);
-    std::vector<double> during;
-    const RunResult run = this->run(device, during);
-    const bench::SyncWriteFigures duringFigures = bench::summarize(during);
-    figure("device_sync_write_ms_during", duringFigures.meanMs);
-    figure("device_sync_write_median_ms_during", duringFigures.medianMs);
-    deviceTimes.insert(deviceTimes.end(), during.begin(), during.end());
-    const std::vector<double> after = deviceSyncWrites(device, "after", kDeviceWrites);
-    deviceTimes.insert(deviceTimes.end(), after.begin(), after.end());
-    const bench::SyncWriteFigures allFigures = bench::summarize(deviceTimes);
-    figure("device_sync_write_ms_all", allFigures.meanMs);
-    figure("device_sync_write_p90_ms_all", allFigures.p90Ms);
-    const double deviceMs = duringFigures.meanMs;
-    figure("device_sync_writes", std::to_string(duringFigures.writes));
-    figure("device_sync_write_ms", deviceMs);
+    double deviceMs = 0;
+    const RunResult run = runBesideTheDevice(deviceMs);
     figure("run_seconds", run.seconds);
     figure("run_correct", run.correct ? "yes" : "no");
     figure("patients_per_second", static_cast<double>(records()) / run.seconds);

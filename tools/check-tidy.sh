@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Runs clang-tidy with the repository's .clang-tidy over every source in src/, and
-# the headers of src/ they include, any finding counting as an error. It reads the
-# compile commands of a configured and built build folder (generated headers).
+# Runs clang-tidy with the repository's .clang-tidy over every source in src/, tests/
+# and bench/, and the headers of those folders they include, any finding counting as
+# an error. It reads the compile commands of a configured and built build folder
+# (generated headers).
 #
 # Usage: bash tools/check-tidy.sh [build folder, default build/]
 set -euo pipefail
@@ -17,11 +18,12 @@ cd "$top"
 # clang-tidy counts the warnings it hid (system headers) in a line of its own.
 # Only the sources this build compiles: the other platform's seam files need that
 # platform's headers (the Windows cross check builds them).
-python3 - "$build/compile_commands.json" "$top/src/" <<'PY' | sort -z |
+python3 - "$build/compile_commands.json" "$top/src/" "$top/tests/" "$top/bench/" <<'PY' | sort -z |
 import json, sys
 files = {entry["file"] for entry in json.load(open(sys.argv[1]))}
-sys.stdout.write("".join(f + "\0" for f in sorted(files) if f.startswith(sys.argv[2])))
+folders = tuple(sys.argv[2:])
+sys.stdout.write("".join(f + "\0" for f in sorted(files) if f.startswith(folders)))
 PY
     xargs -0 -n 1 -P "$(nproc)" clang-tidy -p "$build" --quiet --warnings-as-errors='*' \
-        --header-filter="^$top/src/" 2>&1 |
+        --header-filter="^$top/(src|tests|bench)/" 2>&1 |
     sed -u -E '/^[0-9]+ warnings?( and [0-9]+ errors?)? generated\.$/d'

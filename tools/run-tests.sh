@@ -2,11 +2,11 @@
 # Checks the sources and runs every test; CI runs exactly this. Tests make their own
 # databases; the ones that need a server start a throwaway one on 127.0.0.1.
 #
-# In order: the formatting of src/, tests/ and bench/; a build into build/ in which
-# every warning is an error; clang-tidy over src/; the tests; then a second build
-# into build-asan/ with AddressSanitizer and UndefinedBehaviorSanitizer and the whole
-# suite again on it; the Windows cross build and its tests under wine. The first
-# failure ends it.
+# In order: the formatting of src/, tests/ and bench/; shellcheck over the shell
+# scripts; a build into build/ in which every warning is an error; clang-tidy over
+# src/, tests/ and bench/; the tests; then a second build into build-asan/ with
+# AddressSanitizer and UndefinedBehaviorSanitizer and the whole suite again on it;
+# the Windows cross build and its tests under wine. The first failure ends it.
 #
 # Usage: bash tools/run-tests.sh [--quick]
 #   --quick  only build into build/ and run the tests there
@@ -37,6 +37,8 @@ fi
 
 step "Formatting"
 bash "$top/tools/check-format.sh"
+step "shellcheck"
+bash "$top/tools/check-shell.sh"
 step "Build, warnings as errors"
 bash "$top/tools/build.sh" --strict
 step "clang-tidy"

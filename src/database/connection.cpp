@@ -92,7 +92,7 @@ void Connection::disconnect() {
     if (!connected()) {
         return;
     }
-    releaseUsers();
+    releaseStatementsAndTransactions();
     ISC_STATUS_ARRAY status{};
     api().detach_database(status, &handle_);
     throwIfFailed(api(), status);
@@ -103,7 +103,7 @@ void Connection::disconnect() {
 }
 
 void Connection::forceClose() {
-    releaseUsers();
+    releaseStatementsAndTransactions();
     ISC_STATUS_ARRAY status{};
     api().detach_database(status, &handle_);
     handle_ = 0;
@@ -116,11 +116,11 @@ void Connection::forceClose() {
     }
 }
 
-void Connection::releaseUsers() {
+void Connection::releaseStatementsAndTransactions() {
     closing_ = true;
-    // Copies: a user may unregister others while it closes.
-    for (BoundObject* user : std::vector<BoundObject*>(users_)) {
-        user->connectionClosing();
+    // Copies: a statement may unregister others while it closes.
+    for (AttachedStatement* statement : std::vector<AttachedStatement*>(attachedStatements_)) {
+        statement->connectionClosing();
     }
     for (Transaction* transaction : std::vector<Transaction*>(transactions_)) {
         transaction->endWithDefaultAction();
@@ -128,12 +128,12 @@ void Connection::releaseUsers() {
     closing_ = false;
 }
 
-void Connection::addUser(BoundObject* user) {
-    users_.push_back(user);
+void Connection::addStatement(AttachedStatement* statement) {
+    attachedStatements_.push_back(statement);
 }
 
-void Connection::removeUser(BoundObject* user) {
-    std::erase(users_, user);
+void Connection::removeStatement(AttachedStatement* statement) {
+    std::erase(attachedStatements_, statement);
 }
 
 void Connection::addTransaction(Transaction* transaction) {

@@ -17,9 +17,9 @@ class Transaction;
 // go of its server resources when either ends. Failures on the way are ignored.
 // It registers its address with both when made and unregisters when destroyed, so
 // both must outlive it and it never moves.
-class BoundObject {
+class AttachedStatement {
 public:
-    virtual ~BoundObject() = default;
+    virtual ~AttachedStatement() = default;
     // The connection closes: close any result and free the statement.
     virtual void connectionClosing() noexcept = 0;
     // The transaction ends without retaining: close any result.
@@ -99,8 +99,8 @@ public:
     // For the objects of this layer.
     const ClientApi& api() const { return library_.api(); }
     isc_db_handle* handle() { return &handle_; }
-    void addUser(BoundObject* user);
-    void removeUser(BoundObject* user);
+    void addStatement(AttachedStatement* statement);
+    void removeStatement(AttachedStatement* statement);
     void addTransaction(Transaction* transaction);
     void removeTransaction(Transaction* transaction);
     // Throws the status vector's error; returns when it holds none. When the codes
@@ -115,7 +115,7 @@ private:
     void connect();
     void disconnect();
     void forceClose();
-    void releaseUsers();
+    void releaseStatementsAndTransactions();
     // The data of one database information item; empty when the reply lacks it.
     std::string databaseInfo(char item);
 
@@ -127,10 +127,10 @@ private:
     int databaseDialect_ = 0;
     int dialectInUse_;
     std::uint64_t attachmentSerial_ = 0;
-    // Set while the connection lets go of its users, so that a failure on the way
-    // cannot start a second, nested forced close.
+    // Set while the connection lets go of its statements and transactions, so that a
+    // failure on the way cannot start a second, nested forced close.
     bool closing_ = false;
-    std::vector<BoundObject*> users_;
+    std::vector<AttachedStatement*> attachedStatements_;
     std::vector<Transaction*> transactions_;
 };
 

@@ -30,14 +30,14 @@ constexpr const char* kServerFilledColumnsSql =
 
 DataSet::DataSet(std::string name, Connection& connection, Transaction& transaction)
     : name_(std::move(name)), connection_(connection), transaction_(transaction) {
-    connection_.addUser(this);
-    transaction_.addUser(this);
+    connection_.addStatement(this);
+    transaction_.addStatement(this);
 }
 
 DataSet::~DataSet() {
     close();
-    transaction_.removeUser(this);
-    connection_.removeUser(this);
+    transaction_.removeStatement(this);
+    connection_.removeStatement(this);
 }
 
 void DataSet::setSelectSql(std::string sql) {

@@ -16,12 +16,12 @@ namespace db {
 //
 // Lifetime: the connection and the transaction must outlive it (its statements
 // unregister from them when it is destroyed), and the transaction must be one over
-// that connection. It does not move (see BoundObject).
+// that connection. It does not move (see AttachedStatement).
 // Every call that can fail throws DatabaseError: a client error naming the data set
 // for a misuse (closed, empty, not editing, unknown field, no modify statement), the
 // server's error otherwise; an error that says the connection is lost force-closes
 // the connection first, which closes the data set.
-class DataSet : public BoundObject {
+class DataSet : public AttachedStatement {
 public:
     using Notification = std::function<void(DataSet&)>;
 

@@ -47,14 +47,14 @@ constexpr size_t kMaxParameterBytes = std::numeric_limits<short>::max();
 
 SqlStatement::SqlStatement(Connection& connection, Transaction& transaction)
     : connection_(connection), transaction_(transaction) {
-    connection_.addUser(this);
-    transaction_.addUser(this);
+    connection_.addStatement(this);
+    transaction_.addStatement(this);
 }
 
 SqlStatement::~SqlStatement() {
     unprepare();
-    transaction_.removeUser(this);
-    connection_.removeUser(this);
+    transaction_.removeStatement(this);
+    connection_.removeStatement(this);
 }
 
 void SqlStatement::setText(std::string text) {

@@ -33,10 +33,10 @@ struct ColumnInfo {
 // server unchanged and "?" markers are set by position.
 //
 // Lifetime: the connection and the transaction must outlive it, and the transaction
-// must be one over that connection. It does not move (see BoundObject).
+// must be one over that connection. It does not move (see AttachedStatement).
 // Every call that can fail throws DatabaseError; a server error that says the
 // connection is lost force-closes the connection first.
-class SqlStatement : public BoundObject {
+class SqlStatement : public AttachedStatement {
 public:
     // Registers with both; does not throw.
     SqlStatement(Connection& connection, Transaction& transaction);

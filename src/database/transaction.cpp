@@ -17,12 +17,12 @@ Transaction::~Transaction() {
     connection_.removeTransaction(this);
 }
 
-void Transaction::addUser(BoundObject* user) {
-    users_.push_back(user);
+void Transaction::addStatement(AttachedStatement* statement) {
+    attachedStatements_.push_back(statement);
 }
 
-void Transaction::removeUser(BoundObject* user) {
-    std::erase(users_, user);
+void Transaction::removeStatement(AttachedStatement* statement) {
+    std::erase(attachedStatements_, statement);
 }
 
 void Transaction::requireActive() const {
@@ -48,7 +48,7 @@ void Transaction::start() {
     isc_tr_handle handle = 0;
     connection_.api().start_transaction(status, &handle, 1, connection_.handle(),
                                         static_cast<unsigned short>(tpb.size()), tpb.data());
-    throwIfFailed(connection_.api(), status);
+    connection_.check(status, Connection::Call::MayLoseConnection);
     handle_ = handle;
 }
 
@@ -74,34 +74,33 @@ void Transaction::rollbackRetaining() {
 }
 
 void Transaction::commit() {
-    requireActive();
-    for (BoundObject* user : std::vector<BoundObject*>(users_)) {
-        user->transactionEnding();
-    }
-    ISC_STATUS_ARRAY status{};
-    connection_.api().commit_transaction(status, &handle_);
-    throwIfFailed(connection_.api(), status);
-    handle_ = 0;
+    end(connection_.api().commit_transaction);
 }
 
 void Transaction::rollback() {
+    end(connection_.api().rollback_transaction);
+}
+
+void Transaction::end(decltype(ClientApi::commit_transaction) call) {
     requireActive();
-    for (BoundObject* user : std::vector<BoundObject*>(users_)) {
-        user->transactionEnding();
-    }
+    closeStatementResults();
     ISC_STATUS_ARRAY status{};
-    connection_.api().rollback_transaction(status, &handle_);
-    throwIfFailed(connection_.api(), status);
+    call(status, &handle_);
+    connection_.check(status, Connection::Call::MayLoseConnection);
     handle_ = 0;
+}
+
+void Transaction::closeStatementResults() noexcept {
+    for (AttachedStatement* statement : std::vector<AttachedStatement*>(attachedStatements_)) {
+        statement->transactionEnding();
+    }
 }
 
 void Transaction::endWithDefaultAction() noexcept {
     if (!active()) {
         return;
     }
-    for (BoundObject* user : std::vector<BoundObject*>(users_)) {
-        user->transactionEnding();
-    }
+    closeStatementResults();
     ISC_STATUS_ARRAY status{};
     connection_.api().commit_transaction(status, &handle_);
     if (failed(status)) {

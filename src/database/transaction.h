@@ -50,7 +50,8 @@ public:
     isc_tr_handle* handle() { return &handle_; }
 
     // Does nothing when active. Throws kDatabaseClosed when the connection is closed,
-    // a server error when the server refuses.
+    // a server error when the server refuses; when that says the connection is lost,
+    // the connection is force-closed first.
     void start();
     // Makes the changes so far durable and keeps the transaction and its open cursors
     // going. Throws kTransactionInactive, or the server's error; when that says the
@@ -61,7 +62,9 @@ public:
     // it and its open cursors going. Throws as commitRetaining().
     void rollbackRetaining();
     // End the transaction. The bound objects close their results first; if the
-    // server then refuses, the error is thrown and the transaction stays active.
+    // server then refuses, the error is thrown and the transaction stays active,
+    // unless the error says the connection is lost: then the connection is
+    // force-closed first (which ends this transaction).
     // Throws kTransactionInactive or the server's error.
     void commit();
     void rollback();
@@ -70,17 +73,20 @@ public:
     void endWithDefaultAction() noexcept;
 
     // Statements and data sets working in this transaction.
-    void addUser(BoundObject* user);
-    void removeUser(BoundObject* user);
+    void addStatement(AttachedStatement* statement);
+    void removeStatement(AttachedStatement* statement);
 
 private:
     void requireActive() const;
+    // commit() and rollback(), with the client's call that ends the transaction.
+    void end(decltype(ClientApi::commit_transaction) call);
+    void closeStatementResults() noexcept;
 
     Connection& connection_;
     Access access_;
     std::vector<std::string> reservations_;
     isc_tr_handle handle_ = 0;
-    std::vector<BoundObject*> users_;
+    std::vector<AttachedStatement*> attachedStatements_;
 };
 
 }  // namespace db

@@ -272,6 +272,34 @@ void requireRunOrder(const RunJournal& journal, const std::string& where) {
     }
 }
 
+// A "patient" line's fields: id, original code ("-" for NULL), new code.
+JournalPatient patientLine(const std::vector<std::string>& t, const std::string& where) {
+    JournalPatient patient;
+    patient.originalNull = t[2] == "-";
+    if (!unhex(t[1], patient.id) || (!patient.originalNull && !unhex(t[2], patient.original)) ||
+        !unhex(t[3], patient.newCode)) {
+        throw damaged(where, "paziente");
+    }
+    return patient;
+}
+
+// A "table" line's fields: name, key length, numeric; its "code" lines follow.
+AppointmentOwnership::TableRows& tableLine(const std::vector<std::string>& t, RunJournal& journal,
+                                           const std::string& where) {
+    std::string name;
+    if (!unhex(t[1], name)) {
+        throw damaged(where, "tabella");
+    }
+    if (journal.snapshot.count(name) != 0) {
+        throw damaged(where, "tabella ripetuta");
+    }
+    journal.tableOrder.push_back(name);
+    AppointmentOwnership::TableRows& table = journal.snapshot[name];
+    table.keyLength = static_cast<std::size_t>(std::stoul(t[2]));
+    table.numeric = t[3] == "1";
+    return table;
+}
+
 RunJournal parseJournalText(const std::string& text, const std::string& where) {
     LineReader in(text);
     RunJournal journal;
@@ -286,26 +314,9 @@ RunJournal parseJournalText(const std::string& text, const std::string& where) {
             throw damaged(where, "riga vuota");
         }
         if (t[0] == "patient" && t.size() == 4) {
-            JournalPatient patient;
-            patient.originalNull = t[2] == "-";
-            if (!unhex(t[1], patient.id) ||
-                (!patient.originalNull && !unhex(t[2], patient.original)) ||
-                !unhex(t[3], patient.newCode)) {
-                throw damaged(where, "paziente");
-            }
-            journal.patients.push_back(std::move(patient));
+            journal.patients.push_back(patientLine(t, where));
         } else if (t[0] == "table" && t.size() == 4 && (t[3] == "0" || t[3] == "1")) {
-            std::string name;
-            if (!unhex(t[1], name)) {
-                throw damaged(where, "tabella");
-            }
-            if (journal.snapshot.count(name) != 0) {
-                throw damaged(where, "tabella ripetuta");
-            }
-            journal.tableOrder.push_back(name);
-            table = &journal.snapshot[name];
-            table->keyLength = static_cast<std::size_t>(std::stoul(t[2]));
-            table->numeric = t[3] == "1";
+            table = &tableLine(t, journal, where);
         } else if (t[0] == "code" && t.size() == 3 && table != nullptr) {
             std::string code;
             std::string keys;

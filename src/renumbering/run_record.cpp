@@ -190,14 +190,16 @@ void RunRecordLock::lock(const RunRecord& record) {
     }
 }
 
-std::string RunRecordLock::record(const RunRecord& record, const JournalSource& journal) {
-    std::string sha256;
-    runId_ = record.runId;
+namespace {
+
+// In a transaction of its own, committed before the record's transaction writes the
+// new table.
+void createRunTableIfMissing(db::Connection& connection, const std::string& role) {
     try {
-        db::Transaction definition(connection_);
+        db::Transaction definition(connection);
         definition.start();
-        if (!runTableExists(connection_, definition)) {
-            db::SqlStatement create(connection_, definition);
+        if (!runTableExists(connection, definition)) {
+            db::SqlStatement create(connection, definition);
             create.setNamedParameters(false);
             create.setText(runTableSql());
             create.execute();
@@ -207,7 +209,7 @@ std::string RunRecordLock::record(const RunRecord& record, const JournalSource& 
         // Creating a table needs the right CREATE TABLE; the server's words follow.
         throw RunRefused(std::string("L'utente delle credenziali non ha potuto creare "
                                      "la tabella ") +
-                         kRunTable + " nel database " + role_ + " " + connection_.databaseName() +
+                         kRunTable + " nel database " + role + " " + connection.databaseName() +
                          ", dove la conversione registra il suo stato: serve il permesso "
                          "CREATE TABLE (GRANT CREATE TABLE TO ...), oppure che "
                          "l'amministratore la crei come descritto nella documentazione. La "
@@ -215,6 +217,42 @@ std::string RunRecordLock::record(const RunRecord& record, const JournalSource& 
                          "cambiato.\r\n" +
                          error.what());
     }
+}
+
+// The record's JOURNAL and JOURNAL_SHA256 values, both NULL without a journal.
+struct JournalValues {
+    db::SqlValue blob = db::SqlValue::null();
+    db::SqlValue digest = db::SqlValue::null();
+    std::string sha256;
+};
+
+JournalValues journalValues(db::Connection& connection, db::Transaction& transaction,
+                            const RunRecordLock::JournalSource& journal) {
+    JournalValues values;
+    if (!journal) {
+        return values;
+    }
+    // Into the blob and the digest as it is made: it is never held whole.
+    db::BlobWriter blob(connection, transaction);
+    platform::Sha256 digest;
+    journal([&](std::string_view piece) {
+        blob.add(piece);
+        digest.add(piece);
+    });
+    const ISC_QUAD id = blob.finish();
+    values.sha256 = digest.finishHex();
+    values.blob.type = SQL_BLOB;
+    values.blob.isNull = false;
+    values.blob.bytes.assign(reinterpret_cast<const char*>(&id), sizeof id);
+    values.digest = db::SqlValue::text(values.sha256);
+    return values;
+}
+
+}  // namespace
+
+std::string RunRecordLock::record(const RunRecord& record, const JournalSource& journal) {
+    runId_ = record.runId;
+    createRunTableIfMissing(connection_, role_);
     try {
         transaction_.start();
         db::SqlStatement write(connection_, transaction_);
@@ -241,28 +279,13 @@ std::string RunRecordLock::record(const RunRecord& record, const JournalSource& 
                            db::SqlValue::integer(record.updateAppointments ? 1 : 0));
         write.setParameter(std::size_t{6}, bytesValue(record.patientsDatabase, kNameBytes));
         write.setParameter(std::size_t{7}, bytesValue(record.configDatabase, kNameBytes));
-        db::SqlValue journalValue = db::SqlValue::null();
-        db::SqlValue digestValue = db::SqlValue::null();
-        if (journal) {
-            // Into the blob and the digest as it is made: it is never held whole.
-            db::BlobWriter blob(connection_, transaction_);
-            platform::Sha256 digest;
-            journal([&](std::string_view piece) {
-                blob.add(piece);
-                digest.add(piece);
-            });
-            const ISC_QUAD id = blob.finish();
-            sha256 = digest.finishHex();
-            journalValue.type = SQL_BLOB;
-            journalValue.isNull = false;
-            journalValue.bytes.assign(reinterpret_cast<const char*>(&id), sizeof id);
-            digestValue = db::SqlValue::text(sha256);
-        }
-        write.setParameter(std::size_t{8}, digestValue);
-        write.setParameter(std::size_t{9}, journalValue);
+        const JournalValues values = journalValues(connection_, transaction_, journal);
+        write.setParameter(std::size_t{8}, values.digest);
+        write.setParameter(std::size_t{9}, values.blob);
         write.execute();
         transaction_.commitRetaining();
         holdRow();
+        return values.sha256;
     } catch (const db::DatabaseError& error) {
         release();
         if (error.hasStatusCode(isc_no_priv)) {
@@ -270,7 +293,6 @@ std::string RunRecordLock::record(const RunRecord& record, const JournalSource& 
         }
         throw;
     }
-    return sha256;
 }
 
 void RunRecordLock::setStage(RunStage stage) {

@@ -66,8 +66,10 @@ std::optional<fs::path> findRunReport(const fs::path& folder, const std::string&
     return std::nullopt;
 }
 
-fs::path writeRunReport(const RunJournal& journal, const std::vector<TableTally>& tables,
-                        const std::vector<std::string>& added, const fs::path& folder) {
+namespace {
+
+std::string reportText(const RunJournal& journal, const std::vector<TableTally>& tables,
+                       const std::vector<std::string>& added) {
     std::string text = "CODICE_CLIENTE;Vecchio codice;Nuovo codice\r\n";
     for (const JournalPatient& patient : journal.patients) {
         text += field(patient.id) + ";" + field(patient.original) + ";" + field(patient.newCode) +
@@ -115,7 +117,14 @@ fs::path writeRunReport(const RunJournal& journal, const std::vector<TableTally>
             text += field(passed.entry) + ";non aggiornata;" + field(passed.reason) + "\r\n";
         }
     }
+    return text;
+}
 
+}  // namespace
+
+fs::path writeRunReport(const RunJournal& journal, const std::vector<TableTally>& tables,
+                        const std::vector<std::string>& added, const fs::path& folder) {
+    const std::string text = reportText(journal, tables, added);
     const std::string stem = reportStem();
     fs::path file = folder / (stem + ".csv");
     std::optional<platform::NewFile> out;

@@ -103,6 +103,39 @@ std::string RunState::questionLines() const {
     return lines;
 }
 
+namespace {
+
+// The journals in the data folder that are not this run's. A link to a folder
+// elsewhere, a shared folder or one of another user's is not ours: nothing is read
+// from it or written to it.
+void readJournalFolder(RunState& state, const RunComponents& components) {
+    db::Connection& patients = components.patients.connection();
+    std::error_code missing;
+    if (fs::exists(fs::symlink_status(components.journalFolder, missing))) {
+        try {
+            platform::requirePrivateFolder(components.journalFolder);
+        } catch (const std::system_error& error) {
+            refuse<JournalError>(
+                state, "La cartella dei registri e dei resoconti " +
+                           platform::localText(components.journalFolder) +
+                           " non è riservata all'utente (" + error.what() +
+                           "): la conversione non vi legge né scrive nulla, non è stata avviata "
+                           "e nessun codice è stato cambiato. Toglierla o renderla dell'utente e "
+                           "accessibile solo a lui (chmod 700), poi premere di nuovo \"Esegui\".");
+            return;
+        }
+    }
+    const std::string runId = state.journal ? state.journal->runId : std::string();
+    for (const LocalJournal& local : findJournals(
+             components.journalFolder, {patients.databaseName(), patients.creationStamp()})) {
+        if (local.runId.empty() || local.runId != runId) {
+            state.strayJournals.push_back(local.file);
+        }
+    }
+}
+
+}  // namespace
+
 RunState readRunState(const RunComponents& components, bool updateAppointments, bool holdLocks) {
     RunState state;
     db::Connection& patients = components.patients.connection();
@@ -151,30 +184,7 @@ RunState readRunState(const RunComponents& components, bool updateAppointments, 
                        "cambiato.");
     }
 
-    // A link to a folder elsewhere, a shared folder or one of another user's is not
-    // ours: nothing is read from it or written to it.
-    std::error_code missing;
-    if (fs::exists(fs::symlink_status(components.journalFolder, missing))) {
-        try {
-            platform::requirePrivateFolder(components.journalFolder);
-        } catch (const std::system_error& error) {
-            refuse<JournalError>(
-                state, "La cartella dei registri e dei resoconti " +
-                           platform::localText(components.journalFolder) +
-                           " non è riservata all'utente (" + error.what() +
-                           "): la conversione non vi legge né scrive nulla, non è stata avviata "
-                           "e nessun codice è stato cambiato. Toglierla o renderla dell'utente e "
-                           "accessibile solo a lui (chmod 700), poi premere di nuovo \"Esegui\".");
-            return state;
-        }
-    }
-    const std::string runId = state.journal ? state.journal->runId : std::string();
-    for (const LocalJournal& local : findJournals(
-             components.journalFolder, {patients.databaseName(), patients.creationStamp()})) {
-        if (local.runId.empty() || local.runId != runId) {
-            state.strayJournals.push_back(local.file);
-        }
-    }
+    readJournalFolder(state, components);
     return state;
 }
 

@@ -116,6 +116,19 @@ TForm1::TForm1(WindowDialogs& dialogs, const QString& applicationFolder, QWidget
     Button2 = ui_->Button2;
     CheckBox1 = ui_->CheckBox1;
 
+    placeControls();
+    connectHandlers();
+    databases_.setCredentials(loadWindowCredentials(db::userConfigFolder(), applicationFolder_,
+                                                    PROJECT1_CREDENTIALS_TEMPLATE));
+
+    // An error here is shown like any handler's, and the window still opens.
+    guardedHandler(dialogs_, [this] { FormCreate(); })();
+
+    Edit1->setFocus(Qt::TabFocusReason);
+    Edit1->selectAll();
+}
+
+void TForm1::placeControls() {
     // The description gives the client area; the frame around it is the window
     // manager's.
     move(kDesignPosition);
@@ -135,7 +148,9 @@ TForm1::TForm1(WindowDialogs& dialogs, const QString& applicationFolder, QWidget
         anchored_.push_back({control, Anchor::TopRight, control->geometry()});
     }
     anchored_.push_back({Panel1, Anchor::Bottom, Panel1->geometry()});
+}
 
+void TForm1::connectHandlers() {
     IBDataSet1.afterPost = [this](db::DataSet& sender) { IBDataSet1AfterPost(sender); };
     for (db::Connection* connection : {&IBDatabase1, &IBDatabaseConfig}) {
         connection->afterConnect = [this](db::Connection& sender) {
@@ -145,9 +160,6 @@ TForm1::TForm1(WindowDialogs& dialogs, const QString& applicationFolder, QWidget
             IBDatabase1AfterDisconnect(sender);
         };
     }
-    databases_.setCredentials(loadWindowCredentials(db::userConfigFolder(), applicationFolder_,
-                                                    PROJECT1_CREDENTIALS_TEMPLATE));
-
     connect(SpeedButton1, &QToolButton::clicked, this,
             guardedHandler(dialogs_, [this] { SpeedButton1Click(SpeedButton1); }));
     connect(SpeedButton3, &QToolButton::clicked, this,
@@ -159,12 +171,6 @@ TForm1::TForm1(WindowDialogs& dialogs, const QString& applicationFolder, QWidget
             }));
     connect(Button2, &QPushButton::clicked, this,
             guardedHandler(dialogs_, [this] { Button2Click(Button2); }));
-
-    // An error here is shown like any handler's, and the window still opens.
-    guardedHandler(dialogs_, [this] { FormCreate(); })();
-
-    Edit1->setFocus(Qt::TabFocusReason);
-    Edit1->selectAll();
 }
 
 TForm1::~TForm1() {

@@ -104,6 +104,10 @@ private:
         QRect design;
     };
     void followClientSize();
+    // The constructor's steps: the design's controls at their place, in the window's
+    // font, with their anchors; the handlers of the controls and the components.
+    void placeControls();
+    void connectHandlers();
     // Where the run keeps its journal and its reports.
     static std::filesystem::path journalFolder();
 

@@ -55,7 +55,7 @@ public:
     explicit Program(const PracticeFixture& practice)
         : data_(practice.dir.path() / "data"), config_(practice.dir.path() / "config") {}
 
-    ChildResult run(std::vector<std::string> arguments) const {
+    ChildResult run(const std::vector<std::string>& arguments) const {
         return testing_support::runChild(
             kProgram, arguments,
             {"XDG_DATA_HOME=" + data_.string(), "XDG_CONFIG_HOME=" + config_.string()});
@@ -152,16 +152,17 @@ TEST(CommandLine, CheckReportsWhatTheRunWouldDoAndChangesNothing) {
 
     const ChildResult result = program.run(program.on(practice, {"--check"}));
     ASSERT_TRUE(result.exitedWith(0)) << result.describe();
+    // 7 goes to 1, 33 to 2; 888 is no patient's, and 1 is nobody's yet.
+    const char* const ag1 =
+        "  AG1: verrà aggiornata; righe 5, da spostare 2, con un codice che nessun paziente ha 2\n"
+        "    codice \"1\": 1 riga\n"
+        "    codice \"888\": 1 riga\n";
     for (const char* line : {
              "Pazienti da convertire: 5 (nuovi codici da 1 a 5)\n",
              "  codice \"7\": CODICE_CLIENTE 10, 30\n",
              "  NULL (1): CODICE_CLIENTE 40\n",
              "  vuoto (1): CODICE_CLIENTE 50\n",
-             // 7 goes to 1, 33 to 2; 888 is no patient's, and 1 is nobody's yet.
-             "  AG1: verrà aggiornata; righe 5, da spostare 2, con un codice che nessun paziente "
-             "ha 2\n"
-             "    codice \"1\": 1 riga\n"
-             "    codice \"888\": 1 riga\n",
+             ag1,
              "  \"ORDER\": saltata (parola riservata di SQL, non un nome di tabella)\n",
              "  \"NON_ESISTE\": saltata (tabella inesistente)\n",
              "  \"SENZA\": saltata (tabella senza colonna BADGE)\n",

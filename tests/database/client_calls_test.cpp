@@ -20,6 +20,7 @@
 #include "support/fault_client/fault_client.h"
 #include "support/fault_client/fault_client_paths.h"
 #include "support/firebird_tools.h"
+#include "support/hex_text.h"
 #include "support/practice_fixture.h"
 #include "support/temp_dir.h"
 
@@ -28,17 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::HasSubstr;
 using testing::Not;
-
-std::string hexOf(const std::string& bytes) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string text;
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        text += kDigits[byte >> 4];
-        text += kDigits[byte & 0x0f];
-    }
-    return text;
-}
+using testing_support::hexOf;
 
 // One line of the call log: the entry point and its key=value pairs in order.
 struct Call {

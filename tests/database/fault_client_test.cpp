@@ -22,6 +22,7 @@
 #include "support/fault_client/fault_client.h"
 #include "support/fault_client/fault_client_paths.h"
 #include "support/firebird_tools.h"
+#include "support/hex_text.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -30,20 +31,10 @@ using testing::ElementsAreArray;
 using testing::HasSubstr;
 using testing::Not;
 using testing_support::ChildResult;
+using testing_support::hexOf;
 using testing_support::runChild;
 
 constexpr const char* kTable = "create table T (ID integer not null primary key);";
-
-std::string hexOf(const std::string& bytes) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string text;
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        text += kDigits[byte >> 4];
-        text += kDigits[byte & 0x0f];
-    }
-    return text;
-}
 
 std::vector<std::string> linesOf(const std::string& text) {
     std::vector<std::string> lines;

@@ -10,6 +10,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "database/blob.h"
@@ -20,6 +21,7 @@
 #include "database/transaction.h"
 #include "support/db_helpers.h"
 #include "support/firebird_tools.h"
+#include "support/hex_text.h"
 #include "support/row_holder.h"
 #include "support/temp_dir.h"
 
@@ -178,14 +180,8 @@ struct Cell {
 };
 
 void PrintTo(const Cell& cell, std::ostream* out) {
-    static const char* const kHex = "0123456789ABCDEF";
     auto hex = [](const std::string& bytes) {
-        std::string text;
-        for (size_t i = 0; i < bytes.size() && i < 48; ++i) {
-            const auto byte = static_cast<unsigned char>(bytes[i]);
-            text += kHex[byte >> 4];
-            text += kHex[byte & 15];
-        }
+        const std::string text = testing_support::hexOf(std::string_view(bytes).substr(0, 48));
         return bytes.size() > 48 ? text + "..." : text;
     };
     *out << "{type " << cell.value.type << ", scale " << cell.value.scale << ", subType "

@@ -233,26 +233,28 @@ TEST(LostConnectionTest, ServerKilledDuringAStatementClosesTheConnectionBeforeTh
     EXPECT_FALSE(ours->connected());
     EXPECT_TRUE(log.events.empty());
 
-    // Starting a transaction on the lost attachment is an ordinary error: it closes
-    // nothing, and the later disconnect is a real one.
+    // Starting a transaction on the lost attachment closes it before the error too,
+    // and the later disconnect then does nothing.
     db::Transaction starting(*idle);
     const std::optional<db::DatabaseError> start = errorOf([&] { starting.start(); });
+    log.events.emplace_back("caught");
     ASSERT_TRUE(start);
     EXPECT_TRUE(start->isLostConnection()) << describe(*start);
     EXPECT_FALSE(starting.active());
-    EXPECT_TRUE(idle->connected());
-    EXPECT_TRUE(log.events.empty());
+    EXPECT_FALSE(idle->connected());
     idle->setConnected(false);
-    EXPECT_EQ(log.events, std::vector<std::string>{"idle:disconnect"});
+    EXPECT_EQ(log.events, (std::vector<std::string>{"idle:disconnect", "caught"}));
 }
 
-// One attachment with an open data set, an executed statement and an active transaction.
+// One attachment with an open data set, an executed statement, an active transaction
+// and one not started.
 struct OpenWork {
     explicit OpenWork(const std::string& url)
         : connection(makeConnection(url, 1)),
           transaction(*connection),
           rows("rows", *connection, transaction),
-          statement(*connection, transaction) {
+          statement(*connection, transaction),
+          unstarted(*connection) {
         log.watch(*connection, "db");
         rows.setSelectSql("select ID, BADGE, NOTE from T order by ID");
         rows.setModifySql("update T set BADGE = :BADGE where ID = :OLD_ID");
@@ -267,6 +269,7 @@ struct OpenWork {
     db::Transaction transaction;
     db::DataSet rows;
     db::SqlStatement statement;
+    db::Transaction unstarted;
 };
 
 TEST(LostConnectionTest, EachCallThatMeetsTheLossClosesTheConnectionFirst) {
@@ -281,6 +284,10 @@ TEST(LostConnectionTest, EachCallThatMeetsTheLossClosesTheConnectionFirst) {
              w.statement.setText("select ID from T");
              w.statement.prepare();
          }},
+        {"start a transaction", [](OpenWork& w) { w.unstarted.start(); }},
+        // A rollback is not here: the client reports a rollback on a lost connection
+        // as done. It ends the transaction as commit() does.
+        {"commit", [](OpenWork& w) { w.transaction.commit(); }},
         {"commit with retaining", [](OpenWork& w) { w.transaction.commitRetaining(); }},
         {"roll back with retaining", [](OpenWork& w) { w.transaction.rollbackRetaining(); }},
         {"read a blob", [](OpenWork& w) { w.rows.blobField("NOTE"); }},

@@ -33,7 +33,10 @@ if ! cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/cpa
     exit 1
 fi
 debs=("$work"/out/*.deb)
-[ "${#debs[@]}" -eq 1 ] && [ -f "${debs[0]}" ] || { echo "FAIL: not one package: ${debs[*]}"; exit 1; }
+if [ "${#debs[@]}" -ne 1 ] || [ ! -f "${debs[0]}" ]; then
+    echo "FAIL: not one package: ${debs[*]}"
+    exit 1
+fi
 deb=${debs[0]}
 
 # Every file the package holds, with its mode; directories aside.
@@ -69,8 +72,9 @@ entry() { sed -n "s/^$1=//p" "$desktop"; }
     fail "the menu entry's icon $(entry Icon) is not installed"
 if command -v desktop-file-validate >/dev/null; then
     # Hints too: each would be a fault in some menu.
-    validation=$(desktop-file-validate "$desktop" 2>&1) && [ -z "$validation" ] ||
+    if ! validation=$(desktop-file-validate "$desktop" 2>&1) || [ -n "$validation" ]; then
         fail "desktop-file-validate: $validation"
+    fi
 fi
 file -b "$root/usr/share/icons/hicolor/32x32/apps/project1.png" | grep -q "^PNG image data, 32 x 32" ||
     fail "icon: $(file -b "$root/usr/share/icons/hicolor/32x32/apps/project1.png")"

@@ -17,11 +17,13 @@
 #include "support/db_helpers.h"
 #include "support/firebird_tools.h"
 #include "support/temp_dir.h"
+#include "support/thrown_message.h"
 #include "support/utf16_text.h"
 
 namespace {
 
 using testing_support::TempDir;
+using testing_support::thrownMessage;
 using testing_support::utf16;
 
 class AgendaListLoaderTest : public ::testing::Test {
@@ -206,12 +208,10 @@ TEST_F(AgendaListLoaderTest, FailuresBeforeTheReadingLeaveTheListEmpty) {
     settings_.close();
     settings_.setSelectSql("select * from NOCOLUMN");
     settings_.open();
-    try {
-        renumbering::loadAgendaTables(settings_, dir_.path(), tables_);
-        FAIL() << "a data set without the column was accepted";
-    } catch (const db::DatabaseError& error) {
-        EXPECT_EQ(std::string(error.what()), "IBDataSetCategorie: Field 'IMPOSTAZIONI' not found");
-    }
+    const std::string missingColumn = thrownMessage<db::DatabaseError>(
+        [&] { renumbering::loadAgendaTables(settings_, dir_.path(), tables_); });
+    ASSERT_NE(missingColumn, "") << "a data set without the column was accepted";
+    EXPECT_EQ(missingColumn, "IBDataSetCategorie: Field 'IMPOSTAZIONI' not found");
     EXPECT_TRUE(tables_.names().empty());
     EXPECT_FALSE(tables_.belongsTo(*connection_));
     EXPECT_EQ(privateFolders(), 0);
@@ -221,16 +221,13 @@ TEST_F(AgendaListLoaderTest, FailuresBeforeTheReadingLeaveTheListEmpty) {
     settings_.open();
     // A folder that cannot take the file: the error names its full path.
     const auto missingFolder = dir_.file("no/such/folder");
-    try {
-        renumbering::loadAgendaTables(settings_, missingFolder, tables_);
-        FAIL() << "the file was created in a missing folder";
-    } catch (const std::exception& error) {
-        const std::string message = error.what();
-        EXPECT_EQ(message.rfind("Cannot create file \"" + missingFolder.string() + "/", 0), 0)
-            << message;
-        EXPECT_NE(message.find("/Lista.ini\". No such file or directory"), std::string::npos)
-            << message;
-    }
+    const std::string message =
+        thrownMessage([&] { renumbering::loadAgendaTables(settings_, missingFolder, tables_); });
+    ASSERT_NE(message, "") << "the file was created in a missing folder";
+    EXPECT_EQ(message.rfind("Cannot create file \"" + missingFolder.string() + "/", 0), 0)
+        << message;
+    EXPECT_NE(message.find("/Lista.ini\". No such file or directory"), std::string::npos)
+        << message;
     EXPECT_TRUE(tables_.names().empty());
     EXPECT_FALSE(std::filesystem::exists(dir_.file("no")));
 }

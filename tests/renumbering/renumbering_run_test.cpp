@@ -8,8 +8,10 @@
 #include "database/database_error.h"
 #include "database/sql_statement.h"
 #include "support/db_helpers.h"
+#include "support/firebird_tools.h"
 #include "support/practice_fixture.h"
 #include "support/row_holder.h"
+#include "support/thrown_message.h"
 
 namespace {
 
@@ -17,6 +19,7 @@ using testing_support::patientInsertSql;
 using testing_support::PracticeFixture;
 using testing_support::ScriptedInteraction;
 using testing_support::settingsText;
+using testing_support::thrownMessage;
 
 // An appointment table whose updates are logged, with the transaction they ran in,
 // so that the order of the statements and the commits between them can be read back.
@@ -45,12 +48,8 @@ std::string configSql(const std::vector<std::string>& agendaLines,
     for (const std::string& table : tables) {
         sql += appointmentTableSql(table);
     }
-    std::string text = settingsText(agendaLines);
-    std::string quoted;
-    for (char c : text) {
-        quoted += c == '\'' ? std::string("''") : std::string(1, c);
-    }
-    return sql + "insert into IMPOSTAZIONI values ('" + quoted + "');\n" + rows;
+    return sql + "insert into IMPOSTAZIONI values (" +
+           testing_support::sqlLiteral(settingsText(agendaLines)) + ");\n" + rows;
 }
 
 std::string appointment(const std::string& table, int id, const char* badge) {
@@ -267,15 +266,11 @@ TEST(RenumberingRun, ATableAnotherClientWritesRefusesTheRunNamingIt) {
         testing_support::RowHolder holder(c.patients ? practice.patientsPath : practice.configPath,
                                           c.update, c.patients ? 1 : 3);
         ScriptedInteraction window;
-        try {
-            practice.run(window);
-            ADD_FAILURE() << "the run went on beside another client's write";
-        } catch (const renumbering::RunRefused& error) {
-            const std::string message = error.what();
-            EXPECT_NE(message.find(std::string("La tabella ") + c.table), std::string::npos)
-                << message;
-            EXPECT_NE(message.find("nessun codice è stato cambiato"), std::string::npos) << message;
-        }
+        const std::string message =
+            thrownMessage<renumbering::RunRefused>([&] { practice.run(window); });
+        EXPECT_NE(message, "") << "the run went on beside another client's write";
+        EXPECT_NE(message.find(std::string("La tabella ") + c.table), std::string::npos) << message;
+        EXPECT_NE(message.find("nessun codice è stato cambiato"), std::string::npos) << message;
         EXPECT_TRUE(window.progress.empty());
         EXPECT_EQ(practice.patientRegister.state(), db::DataSet::State::Browse);
         holder.release();
@@ -299,16 +294,12 @@ TEST(RenumberingRun, AHalfConvertedPairWithoutAJournalIsRefusedBeforeAnyChange) 
                   appointment("AGENDA1", 1, "1") + appointment("AGENDA1", 2, "2")));
     practice.open();
     ScriptedInteraction window;
-    try {
-        practice.run(window);
-        ADD_FAILURE() << "a fresh run started on a half-converted pair";
-    } catch (const renumbering::RunRefused& error) {
-        const std::string message = error.what();
-        EXPECT_NE(
-            message.find("CODICE_CLIENTE 30 ha ancora il codice \"1\", come CODICE_CLIENTE 10"),
-            std::string::npos)
-            << message;
-    }
+    const std::string message =
+        thrownMessage<renumbering::RunRefused>([&] { practice.run(window); });
+    EXPECT_NE(message, "") << "a fresh run started on a half-converted pair";
+    EXPECT_NE(message.find("CODICE_CLIENTE 30 ha ancora il codice \"1\", come CODICE_CLIENTE 10"),
+              std::string::npos)
+        << message;
     EXPECT_EQ(practice.badges(), (std::vector<std::string>{"10:1", "20:2", "30:1", "40:8"}));
     EXPECT_EQ(tableBadges(practice, "AGENDA1"), (std::vector<std::string>{"1:1", "2:2"}));
 }
@@ -337,14 +328,11 @@ TEST(RenumberingRun, CodeTooWideForABadgeColumnIsRefusedBeforeAnyChange) {
             c.anagrafica);
         practice.open();
         ScriptedInteraction window;
-        try {
-            practice.run(window);
-            FAIL() << "a code wider than its column was accepted";
-        } catch (const renumbering::RunRefused& error) {
-            const std::string message = error.what();
-            EXPECT_NE(message.find(c.named), std::string::npos) << message;
-            EXPECT_NE(message.find("\"10\""), std::string::npos) << message;
-        }
+        const std::string message =
+            thrownMessage<renumbering::RunRefused>([&] { practice.run(window); });
+        ASSERT_NE(message, "") << "a code wider than its column was accepted";
+        EXPECT_NE(message.find(c.named), std::string::npos) << message;
+        EXPECT_NE(message.find("\"10\""), std::string::npos) << message;
         EXPECT_TRUE(window.progress.empty());
         EXPECT_EQ(practice.patients("select count(*) from ANAGRAFICA where BADGE = 'x'"),
                   std::vector<std::string>{"10"});

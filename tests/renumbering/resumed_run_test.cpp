@@ -12,6 +12,7 @@
 #include "support/db_helpers.h"
 #include "support/firebird_tools.h"
 #include "support/practice_fixture.h"
+#include "support/thrown_message.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ namespace fs = std::filesystem;
 using testing_support::patientInsertSql;
 using testing_support::PracticeFixture;
 using testing_support::ScriptedInteraction;
+using testing_support::thrownMessage;
 
 // Old codes 20, 1, 7, 3: the first new code equals the second patient's old one.
 std::string patientsSql() {
@@ -62,15 +64,6 @@ struct StoppedPractice : PracticeFixture {
         }
         return {};
     }
-    // The run again; the error message when it is refused, else "".
-    std::string runAgain(ScriptedInteraction& window) {
-        try {
-            run(window);
-        } catch (const std::exception& error) {
-            return error.what();
-        }
-        return {};
-    }
 };
 
 std::string fileText(const fs::path& file) {
@@ -84,7 +77,7 @@ TEST(ResumedRun, FinishesTheStoppedRunAndLeavesAReport) {
     StoppedPractice practice;
     ASSERT_FALSE(practice.journal().empty());
     ScriptedInteraction window;
-    EXPECT_EQ(practice.runAgain(window), "");
+    EXPECT_EQ(practice.runError(window), "");
     ASSERT_EQ(window.questions.size(), 1U);
     // Where and when the run began, on any workstation.
     EXPECT_EQ(window.questions[0].rfind(std::string(renumbering::kConfirmText) + "\n" +
@@ -109,7 +102,7 @@ TEST(ResumedRun, FinishesTheStoppedRunAndLeavesAReport) {
 
     // A run after that is a new run: it finds nothing to finish.
     ScriptedInteraction next;
-    EXPECT_EQ(practice.runAgain(next), "");
+    EXPECT_EQ(practice.runError(next), "");
     EXPECT_EQ(next.questions, std::vector<std::string>{renumbering::kConfirmText});
     EXPECT_EQ(practice.badges(), kFinalPatients);
     EXPECT_EQ(ag1(practice), kFinalAg1);
@@ -196,7 +189,7 @@ TEST(ResumedRun, ChangesInBetween) {
         practice.open();
         ScriptedInteraction window;
         window.appointments = c.appointments;
-        const std::string message = practice.runAgain(window);
+        const std::string message = practice.runError(window);
         if (*c.refusal != '\0') {
             EXPECT_NE(message.find(c.refusal), std::string::npos) << message;
             EXPECT_NE(message.find("odice è stato cambiato"), std::string::npos) << message;
@@ -244,7 +237,7 @@ TEST(ResumedRun, ReplacedDatabaseOrChangedJournalIsRefusedAndNothingChanges) {
             1);
         practice.open();
         ScriptedInteraction window;
-        const std::string message = practice.runAgain(window);
+        const std::string message = practice.runError(window);
         EXPECT_NE(
             message.find("che il database dei pazienti " + practice.patientsPath + " non registra"),
             std::string::npos)
@@ -262,7 +255,7 @@ TEST(ResumedRun, ReplacedDatabaseOrChangedJournalIsRefusedAndNothingChanges) {
                                     1);
         practice.open();
         ScriptedInteraction window;
-        const std::string message = practice.runAgain(window);
+        const std::string message = practice.runError(window);
         EXPECT_NE(message.find("alterato"), std::string::npos) << message;
         EXPECT_NE(message.find(practice.patientsPath), std::string::npos) << message;
         EXPECT_EQ(practice.badges(), (std::vector<std::string>{"10:1", "20:2", "30:7", "40:3"}));
@@ -275,14 +268,10 @@ TEST(ResumedRun, JournalThatCannotBeWrittenRefusesTheRunBeforeAnyChange) {
     std::ofstream(practice.journalFolder()) << "x";
     practice.open();
     ScriptedInteraction window;
-    try {
-        practice.run(window);
-        FAIL() << "the run went ahead without a journal";
-    } catch (const renumbering::JournalError& error) {
-        EXPECT_NE(std::string(error.what()).find(practice.journalFolder().string()),
-                  std::string::npos)
-            << error.what();
-    }
+    const std::string message =
+        thrownMessage<renumbering::JournalError>([&] { practice.run(window); });
+    ASSERT_NE(message, "") << "the run went ahead without a journal";
+    EXPECT_NE(message.find(practice.journalFolder().string()), std::string::npos) << message;
     EXPECT_EQ(practice.badges(), (std::vector<std::string>{"10:20", "20:1", "30:7", "40:3"}));
     EXPECT_TRUE(window.progress.empty());
 }
@@ -306,14 +295,10 @@ TEST(ResumedRun, ASharedOrLinkedDataFolderRefusesTheRunBeforeAnyChange) {
         }
         practice.open();
         ScriptedInteraction window;
-        try {
-            practice.run(window);
-            ADD_FAILURE() << "the run used the folder";
-        } catch (const renumbering::JournalError& error) {
-            EXPECT_NE(std::string(error.what()).find("non è riservata all'utente"),
-                      std::string::npos)
-                << error.what();
-        }
+        const std::string message =
+            thrownMessage<renumbering::JournalError>([&] { practice.run(window); });
+        EXPECT_NE(message, "") << "the run used the folder";
+        EXPECT_NE(message.find("non è riservata all'utente"), std::string::npos) << message;
         EXPECT_TRUE(window.questions.empty());
         EXPECT_EQ(practice.badges(), (std::vector<std::string>{"10:20", "20:1", "30:7", "40:3"}));
     }

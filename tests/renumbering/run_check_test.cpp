@@ -78,6 +78,7 @@ TEST(RunCheck, CountsEachTablesRowsByTheCodeTheyHold) {
         many.push_back("'" + std::to_string(code) + "'");
     }
     std::vector<const char*> manyRows;
+    manyRows.reserve(many.size());
     for (const std::string& row : many) {
         manyRows.push_back(row.c_str());
     }
@@ -96,11 +97,12 @@ TEST(RunCheck, CountsEachTablesRowsByTheCodeTheyHold) {
     expectCount(result.tables[2], {26, 1, 25, listed});
 
     const std::string text = renumbering::checkReportText(result);
+    const char* const ag1 =
+        "  AG1: verrà aggiornata; righe 11, da spostare 4, con un codice che nessun paziente ha 5\n"
+        "    codice \"999\": 2 righe\n"
+        "    codice \"1\": 1 riga\n";
     for (const char* line : {
-             "  AG1: verrà aggiornata; righe 11, da spostare 4, con un codice che nessun paziente "
-             "ha 5\n"
-             "    codice \"999\": 2 righe\n"
-             "    codice \"1\": 1 riga\n",
+             ag1,
              "    codice \"888\": 1 riga\n  AG2: ",
              "    codice \"500\": 2 righe\n    codice \"101\": 1 riga\n",
              "    codice \"119\": 1 riga\n    e altri 4 codici\n",

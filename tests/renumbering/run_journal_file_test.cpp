@@ -10,6 +10,7 @@
 #include "renumbering/run_journal.h"
 #include "renumbering/run_report.h"
 #include "support/temp_dir.h"
+#include "support/thrown_message.h"
 
 namespace {
 
@@ -17,6 +18,7 @@ namespace fs = std::filesystem;
 using renumbering::JournalError;
 using renumbering::RunJournal;
 using testing_support::TempDir;
+using testing_support::thrownMessage;
 
 RunJournal sampleJournal() {
     RunJournal journal;
@@ -131,13 +133,11 @@ TEST(RunJournalText, DamagedCutShortOrWithCodesOutOfOrderIsRefusedNamingWhere) {
         {"new codes out of order", replaced(" =31\n", " =34\n")},
     };
     for (const Case& c : cases) {
-        try {
-            renumbering::parseJournal(c.text, "nel database X.FDB");
-            ADD_FAILURE() << c.what << ": read";
-        } catch (const JournalError& error) {
-            EXPECT_NE(std::string(error.what()).find("nel database X.FDB"), std::string::npos)
-                << c.what << ": " << error.what();
-        }
+        const std::string message = thrownMessage<JournalError>(
+            [&] { renumbering::parseJournal(c.text, "nel database X.FDB"); });
+        EXPECT_NE(message, "") << c.what << ": read";
+        EXPECT_NE(message.find("nel database X.FDB"), std::string::npos)
+            << c.what << ": " << message;
     }
     EXPECT_EQ(renumbering::parseJournal(whole, "x").patients.size(), 3U);
 }
@@ -153,13 +153,10 @@ TEST(RunJournalFile, AnyByteChangedIsRefusedNamingTheFile) {
         std::string changed = whole;
         changed[at] = changed[at] == '1' ? '2' : '1';
         std::ofstream(file, std::ios::binary | std::ios::trunc) << changed;
-        try {
-            renumbering::readJournal(file);
-            ADD_FAILURE() << "byte " << at << ": read";
-        } catch (const JournalError& error) {
-            EXPECT_NE(std::string(error.what()).find(file.string()), std::string::npos)
-                << error.what();
-        }
+        const std::string message =
+            thrownMessage<JournalError>([&] { renumbering::readJournal(file); });
+        EXPECT_NE(message, "") << "byte " << at << ": read";
+        EXPECT_NE(message.find(file.string()), std::string::npos) << message;
     }
     // A file that is no journal of this version cannot be told apart, and is listed.
     std::ofstream(file, std::ios::binary | std::ios::trunc) << "PROJECT1";
@@ -173,13 +170,10 @@ TEST(RunJournalFile, AFolderThatCannotBeMadeRefusesTheJournalNamingIt) {
     TempDir dir;
     const fs::path blocked = dir.file("blocked");
     std::ofstream(blocked) << "a file where the folder should be";
-    try {
-        renumbering::writeJournal(sampleJournal(), blocked / "journal");
-        ADD_FAILURE() << "written";
-    } catch (const JournalError& error) {
-        EXPECT_NE(std::string(error.what()).find((blocked / "journal").string()), std::string::npos)
-            << error.what();
-    }
+    const std::string message = thrownMessage<JournalError>(
+        [&] { renumbering::writeJournal(sampleJournal(), blocked / "journal"); });
+    EXPECT_NE(message, "") << "written";
+    EXPECT_NE(message.find((blocked / "journal").string()), std::string::npos) << message;
     EXPECT_EQ(read(blocked), "a file where the folder should be");
 }
 
@@ -202,14 +196,15 @@ TEST(RunReportFile, IsACsvOfTheCodesThatNeverReplacesAnEarlierOne) {
     EXPECT_NE(text.find("AG1;2;1\r\n"), std::string::npos) << text;
     // Both databases as opened, the run, a NULL old code told from an empty one, and
     // each row left alone by its record key.
+    const char* const leftAlone =
+        "Riga lasciata;AG1;RDB$DB_KEY 0000000102000000;BADGE \"\"\"X\"\"\";era del paziente "
+        "CODICE_CLIENTE 10\r\n";
     for (const char* line :
          {"Database dei pazienti;C:\\Studio\\PAZIENTI \xe8.GDB\r\n",
           "Database di configurazione;server/3050:/dati/config.fdb\r\n",
           "Identità della conversione;0123456789abcdef0123456789abcdef\r\n",
           "Vecchio codice NULL (non vuoto), CODICE_CLIENTE;20\r\n",
-          "Aggiunti dopo l'inizio, con il loro codice, CODICE_CLIENTE;35\r\n",
-          "Riga lasciata;AG1;RDB$DB_KEY 0000000102000000;BADGE \"\"\"X\"\"\";era del paziente "
-          "CODICE_CLIENTE 10\r\n"}) {
+          "Aggiunti dopo l'inizio, con il loro codice, CODICE_CLIENTE;35\r\n", leftAlone}) {
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
     }
     EXPECT_NE(text.find("B=NONE;non aggiornata;la tabella non esiste\r\n"), std::string::npos)

@@ -37,15 +37,6 @@ std::string threePatients() {
            patientInsertSql(30, 0, "33");
 }
 
-std::string runError(PracticeFixture& practice, ScriptedInteraction& window) {
-    try {
-        practice.run(window);
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return {};
-}
-
 TEST(RunSafety, CommittedEditsOfAnotherWorkstationAreNeverWrittenBack) {
     PracticeFixture practice(threePatients(), agendaSql());
     practice.open();
@@ -87,7 +78,7 @@ TEST(RunSafety, RunsThatCouldNotCarryTheAppointmentsAreRefusedBeforeAnyChange) {
                                  settingsRowSql(c.agenda) + "create table NOBADGE (ID integer);\n");
         practice.open();
         ScriptedInteraction window;
-        const std::string message = runError(practice, window);
+        const std::string message = practice.runError(window);
         EXPECT_NE(message.find("Aggiorna Appuntamenti"), std::string::npos) << message;
         for (const char* part : c.named) {
             EXPECT_NE(message.find(part), std::string::npos) << message;
@@ -102,7 +93,7 @@ TEST(RunSafety, RunsThatCouldNotCarryTheAppointmentsAreRefusedBeforeAnyChange) {
                                  ";\n");
     practice.open();
     ScriptedInteraction window;
-    EXPECT_EQ(runError(practice, window), "");
+    EXPECT_EQ(practice.runError(window), "");
     EXPECT_EQ(practice.config("select ID || ':' || BADGE from AG1 order by ID"),
               (std::vector<std::string>{"1:2", "2:3"}));
 }
@@ -116,7 +107,7 @@ TEST(RunSafety, ReadOnlyDatabaseIsRefusedBeforeAnyChange) {
         ASSERT_EQ(std::system(command.c_str()), 0);
         practice.open();
         ScriptedInteraction window;
-        const std::string message = runError(practice, window);
+        const std::string message = practice.runError(window);
         EXPECT_NE(message.find("sola lettura"), std::string::npos) << message;
         EXPECT_EQ(practice.badges(), (std::vector<std::string>{"10:105", "20:7", "30:33"}));
     }
@@ -128,7 +119,7 @@ TEST(RunSafety, ModifyThatChangesTwoRowsStopsAtThatRecordAndUndoesIt) {
                              {{"CODICE_CLIENTE", "integer"}});
     practice.open();
     ScriptedInteraction window;
-    const std::string message = runError(practice, window);
+    const std::string message = practice.runError(window);
     EXPECT_NE(message.find("CODICE_CLIENTE 20"), std::string::npos) << message;
     EXPECT_NE(message.find("2 rows"), std::string::npos) << message;
     // Neither row of 20 was overwritten with the other's values, nor renumbered.
@@ -146,7 +137,7 @@ TEST(RunSafety, NumericBadgeMatchesAsSqlComparesNumbers) {
                              agendaSql("integer") + "insert into AG1 values (3, 5);\n");
     practice.open();
     ScriptedInteraction window;
-    EXPECT_EQ(runError(practice, window), "");
+    EXPECT_EQ(practice.runError(window), "");
     // 7 belonged to "007" and 33 to "033"; 5 belonged to nobody; "abc" matches no number.
     EXPECT_EQ(practice.config("select ID || ':' || BADGE from AG1 order by ID"),
               (std::vector<std::string>{"1:1", "2:2", "3:5"}));

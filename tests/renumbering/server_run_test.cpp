@@ -13,6 +13,7 @@
 #include "support/practice_fixture.h"
 #include "support/row_holder.h"
 #include "support/test_server.h"
+#include "support/thrown_message.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ using testing_support::patientInsertSql;
 using testing_support::PracticeFixture;
 using testing_support::ScriptedInteraction;
 using testing_support::TestServer;
+using testing_support::thrownMessage;
 
 // Old codes 20, 1, 7, 3 for patients 10 to 40; two appointment tables.
 void createPractice(TestServer& server) {
@@ -66,14 +68,11 @@ TEST(RunOnAServer, HeldAppointmentRowRefusesTheRunAndTheNextRunDoesIt) {
                                       "update AG2 set BADGE = BADGE where ID = 3");
 
     ScriptedInteraction window;
-    try {
-        practice.run(window);
-        FAIL() << "the run went on beside a held appointment row";
-    } catch (const renumbering::RunRefused& error) {
-        const std::string message = error.what();
-        EXPECT_NE(message.find("La tabella AG2"), std::string::npos) << message;
-        EXPECT_NE(message.find("nessun codice è stato cambiato"), std::string::npos) << message;
-    }
+    const std::string message =
+        thrownMessage<renumbering::RunRefused>([&] { practice.run(window); });
+    ASSERT_NE(message, "") << "the run went on beside a held appointment row";
+    EXPECT_NE(message.find("La tabella AG2"), std::string::npos) << message;
+    EXPECT_NE(message.find("nessun codice è stato cambiato"), std::string::npos) << message;
     EXPECT_EQ(practice.badges(), (std::vector<std::string>{"10:20", "20:1", "30:7", "40:3"}));
 
     holder.release();

@@ -138,6 +138,29 @@ bool reapBefore(pid_t pid, std::chrono::steady_clock::time_point deadline, int& 
     }
 }
 
+// The forked child's side: only async-signal-safe calls. A group of its own, so that
+// a timeout ends whatever it started too.
+[[noreturn]] void execInChild(pid_t parent, const char* file, char* const* argv, char* const* envp,
+                              int out, int err, int failureFd) {
+    setpgid(0, 0);
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) {
+        _exit(127);
+    }
+    const int in = open("/dev/null", O_RDONLY);
+    if (in < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) {
+        _exit(127);
+    }
+    if (failureFd > 3) {
+        close_range(3, static_cast<unsigned>(failureFd) - 1, 0);
+    }
+    close_range(static_cast<unsigned>(failureFd) + 1, ~0U, 0);
+    execve(file, argv, envp);
+    const int error = errno;
+    (void)!::write(failureFd, &error, sizeof error);
+    _exit(127);
+}
+
 }  // namespace
 
 std::string ChildResult::describe() const {
@@ -169,26 +192,8 @@ ChildResult runChild(const std::string& program, const std::vector<std::string>&
         throw systemError("fork");
     }
     if (pid == 0) {
-        // Only async-signal-safe calls from here on. A group of its own, so that a
-        // timeout ends whatever it started too.
-        setpgid(0, 0);
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != parent) {
-            _exit(127);
-        }
-        const int in = open("/dev/null", O_RDONLY);
-        if (in < 0 || dup2(in, 0) < 0 || dup2(out.write(), 1) < 0 || dup2(err.write(), 2) < 0) {
-            _exit(127);
-        }
-        const int failureFd = execFailure.write();
-        if (failureFd > 3) {
-            close_range(3, static_cast<unsigned>(failureFd) - 1, 0);
-        }
-        close_range(static_cast<unsigned>(failureFd) + 1, ~0U, 0);
-        execve(file.c_str(), argv.data(), envp.data());
-        const int error = errno;
-        (void)!::write(failureFd, &error, sizeof error);
-        _exit(127);
+        execInChild(parent, file.c_str(), argv.data(), envp.data(), out.write(), err.write(),
+                    execFailure.write());
     }
     out.closeWrite();
     err.closeWrite();

@@ -6,6 +6,7 @@
 
 #include "support/db_helpers.h"
 #include "support/firebird_tools.h"
+#include "support/thrown_message.h"
 
 namespace testing_support {
 
@@ -51,6 +52,10 @@ void PracticeFixture::run(ScriptedInteraction& interaction) {
     renumbering::RenumberingRun run(databases.runComponents(journalFolder()), interaction);
     run.execute();
     lastReport = run.reportPath();
+}
+
+std::string PracticeFixture::runError(ScriptedInteraction& interaction) {
+    return thrownMessage([&] { run(interaction); });
 }
 
 std::vector<std::string> PracticeFixture::patients(const std::string& sql) const {

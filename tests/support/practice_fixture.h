@@ -55,6 +55,9 @@ public:
     void open();
     // Runs the renumbering with the given answers.
     void run(ScriptedInteraction& interaction);
+    // Runs it as run() does: the message of the error that refuses or stops it, ""
+    // when it ends without one.
+    std::string runError(ScriptedInteraction& interaction);
 
     std::vector<std::string> patients(const std::string& sql) const;
     std::vector<std::string> config(const std::string& sql) const;

@@ -166,6 +166,34 @@ pid_t startServer(const std::vector<std::string>& environment, const std::filesy
     return pid;
 }
 
+// Waits for the started server to listen on its port: "" once it does, else why not
+// (then it is gone and pid is -1).
+std::string waitUntilListening(pid_t& pid, int port) {
+    const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
+    for (;;) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            pid = -1;
+            return WIFEXITED(status)
+                       ? "it exited with status " + std::to_string(WEXITSTATUS(status))
+                       : "it died of signal " + std::to_string(WTERMSIG(status));
+        }
+        // The reserved port cannot be anyone else's, so whoever listens is our server.
+        if (acceptsConnections(port)) {
+            return {};
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            killAndReap(pid);
+            pid = -1;
+            return "it did not listen within " +
+                   std::to_string(
+                       std::chrono::duration_cast<std::chrono::seconds>(kStartTimeout).count()) +
+                   " s";
+        }
+        std::this_thread::sleep_for(kPollInterval);
+    }
+}
+
 }  // namespace
 
 TestServer::TestServer() : data_(dir_.path() / "data") {
@@ -203,31 +231,9 @@ TestServer::TestServer() : data_(dir_.path() / "data") {
 
     const std::filesystem::path log = dir_.path() / "server.log";
     pid_ = startServer(environmentWith(serverVariables), log);
-    const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
-    std::string failure;
-    for (;;) {
-        int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) == pid_) {
-            pid_ = -1;
-            failure = WIFEXITED(status)
-                          ? "it exited with status " + std::to_string(WEXITSTATUS(status))
-                          : "it died of signal " + std::to_string(WTERMSIG(status));
-            break;
-        }
-        // The reserved port cannot be anyone else's, so whoever listens is our server.
-        if (acceptsConnections(port_)) {
-            return;
-        }
-        if (std::chrono::steady_clock::now() >= deadline) {
-            killAndReap(pid_);
-            pid_ = -1;
-            failure = "it did not listen within " +
-                      std::to_string(
-                          std::chrono::duration_cast<std::chrono::seconds>(kStartTimeout).count()) +
-                      " s";
-            break;
-        }
-        std::this_thread::sleep_for(kPollInterval);
+    const std::string failure = waitUntilListening(pid_, port_);
+    if (failure.empty()) {
+        return;
     }
     throw std::runtime_error("Firebird test server on 127.0.0.1:" + std::to_string(port_) +
                              " did not come up: " + failure + ". Its output:\n" + fileContent(log) +

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QColor>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -10,6 +11,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
+#include <QPoint>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -224,9 +226,22 @@ TEST_F(MainWindow, ControlsHaveTheirTextsTagsTipsFontAndIcon) {
     }
     EXPECT_EQ(w.Edit1->maxLength(), INT_MAX);
     EXPECT_EQ(w.Edit4->maxLength(), INT_MAX);
-    EXPECT_EQ(w.Panel1->frameShape(), QFrame::Panel);
-    EXPECT_EQ(w.Panel1->frameShadow(), QFrame::Raised);
-    EXPECT_EQ(w.Panel1->lineWidth(), 1);
+    // The panel stands out as a raised panel: an edge one pixel wide, lighter than its
+    // inside at the top and left, darker at the bottom and right.
+    const QImage panel = w.Panel1->grab().toImage();
+    ASSERT_EQ(panel.size(), w.Panel1->size());
+    const int right = panel.width() - 1;
+    const int bottom = panel.height() - 1;
+    const QRgb inside = panel.pixel(1, 1);
+    const auto lightness = [&panel](int x, int y) { return QColor(panel.pixel(x, y)).lightness(); };
+    EXPECT_GT(lightness(right / 2, 0), QColor(inside).lightness());
+    EXPECT_GT(lightness(0, bottom / 2), QColor(inside).lightness());
+    EXPECT_LT(lightness(right / 2, bottom), QColor(inside).lightness());
+    EXPECT_LT(lightness(right, bottom / 2), QColor(inside).lightness());
+    for (const QPoint& within : {QPoint(1, bottom / 2), QPoint(right / 2, bottom - 1),
+                                 QPoint(right - 1, bottom / 2), QPoint(right - 1, 1)}) {
+        EXPECT_EQ(panel.pixel(within), inside) << within.x() << "," << within.y();
+    }
 
     // "MS Sans Serif" 11 pixels where installed, else a sans-serif face, narrow first.
     QString expectedFamily;
@@ -325,7 +340,7 @@ TEST_F(MainWindow, AFailingHandlerShowsItsErrorOnceWhereTheOperatorActedAndTheWi
     const std::string patients = practice.patients("Pazienti.fdb", kPatientRows);
     const std::string config = practice.database("Agenda.fdb", configSql(), 3);
     const std::string missing = practice.dir.file("Manca.fdb").string();
-    const auto failAt = [](const std::string& kind, std::function<void()> fail) {
+    const auto failAt = [](const std::string& kind, const std::function<void()>& fail) {
         dialogs().onCall = [kind, fail](const window_testing::ScriptedDialogs::Call& call) {
             if (call.kind == kind) {
                 fail();

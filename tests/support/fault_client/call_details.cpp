@@ -1,22 +1,18 @@
 #include "support/fault_client/call_details.h"
 
 #include <cstring>
+#include <string_view>
+
+#include "support/hex_text.h"
 
 namespace fault_client {
 
 std::string hex(const void* bytes, long length) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string text;
     if (bytes == nullptr || length <= 0) {
-        return text;
+        return {};
     }
-    const auto* byte = static_cast<const unsigned char*>(bytes);
-    text.reserve(static_cast<std::size_t>(length) * 2);
-    for (long i = 0; i < length; ++i) {
-        text += kDigits[byte[i] >> 4];
-        text += kDigits[byte[i] & 0x0f];
-    }
-    return text;
+    return testing_support::hexOf(
+        std::string_view(static_cast<const char*>(bytes), static_cast<std::size_t>(length)));
 }
 
 std::string maskedDpbHex(const ISC_SCHAR* dpb, short length) {
