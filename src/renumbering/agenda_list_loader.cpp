@@ -9,6 +9,7 @@
 #include "database/platform.h"
 #include "renumbering/ini_reader.h"
 #include "renumbering/platform_files.h"
+#include "texts/operator_texts.h"
 
 namespace renumbering {
 
@@ -16,14 +17,14 @@ namespace {
 
 std::runtime_error creationError(const std::filesystem::path& file,
                                  const std::system_error& error) {
-    return std::runtime_error("Cannot create file \"" + db::platform::localText(file) + "\". " +
-                              error.code().message());
+    return std::runtime_error(
+        texts::cannotCreateFile(db::platform::localText(file), error.code().message()));
 }
 
 // The failure as before, with the file and what was being done said first.
 std::system_error fileError(const std::system_error& error, const char* what,
                             const std::filesystem::path& file) {
-    return {error.code(), std::string(what) + " file \"" + db::platform::localText(file) + "\""};
+    return {error.code(), texts::fileFailure(what, db::platform::localText(file))};
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "database/platform.h"
 #include "renumbering/message_text.h"
 #include "renumbering/platform_files.h"
+#include "texts/operator_texts.h"
 
 namespace renumbering {
 
@@ -38,9 +39,7 @@ std::string reportStem() {
 }
 
 JournalError reportError(const fs::path& file, const std::string& reason) {
-    return JournalError("La conversione è terminata, ma il resoconto " +
-                        db::platform::localText(file) + " non si è potuto scrivere (" + reason +
-                        "). Premere di nuovo \"Esegui\" per riprovare: i codici non cambiano più.");
+    return JournalError(texts::reportNotWritten(db::platform::localText(file), reason));
 }
 
 constexpr const char* kRunIdLabel = "Identità della conversione;";

@@ -18,7 +18,6 @@
 #include "ui_Unit1.h"
 #include "window/application.h"
 #include "window/auto_select_edit.h"
-#include "window/credentials_setup.h"
 #include "window/termination_signals.h"
 
 // The resources of a static library are registered by hand, outside any namespace.
@@ -145,8 +144,8 @@ TForm1::TForm1(WindowDialogs& dialogs, const QString& applicationFolder, QWidget
             IBDatabase1AfterDisconnect(sender);
         };
     }
-    databases_.setCredentials(loadWindowCredentials(db::userConfigFolder(), applicationFolder_,
-                                                    PROJECT1_CREDENTIALS_TEMPLATE));
+    databases_.setCredentials(db::loadCredentialsSetting(db::userConfigFolder(), applicationFolder_,
+                                                         PROJECT1_CREDENTIALS_TEMPLATE));
 
     connect(SpeedButton1, &QToolButton::clicked, this,
             guardedHandler(dialogs_, [this] { SpeedButton1Click(SpeedButton1); }));

@@ -10,6 +10,8 @@
 #include <QScreen>
 #include <QShowEvent>
 
+#include "texts/operator_texts.h"
+
 namespace {
 
 // The system's message box: centred on the screen, its buttons showing only text.
@@ -99,10 +101,7 @@ std::optional<QString> QtWindowDialogs::chooseFile(const QString& initialDir,
 }
 
 QString errorBoxText(const QString& message) {
-    if (!message.isEmpty() && message.back() > QLatin1Char('.')) {
-        return message + QLatin1Char('.');
-    }
-    return message;
+    return QString::fromLocal8Bit(texts::boxText(message.toLocal8Bit().toStdString()));
 }
 
 QString folderOf(const QString& path) {
