@@ -25,17 +25,17 @@ std::string readChecked(const std::filesystem::path& file) {
         case Outcome::Read:
             return std::move(read.text);
         case Outcome::Missing:
-            throw refused(file, texts::kCredentialsMissing);
+            throw refused(file, texts::kFileMissing);
         case Outcome::Link:
             throw refused(file, texts::kCredentialsLink);
         case Outcome::NotRegular:
-            throw refused(file, texts::kCredentialsNotRegular);
+            throw refused(file, texts::kNotRegularFile);
         case Outcome::OtherOwner:
             throw refused(file, texts::kCredentialsOtherOwner);
         case Outcome::OthersHaveAccess:
             throw refused(file, texts::credentialsOthersHaveAccess(platform::ownerOnlyHint(file)));
         case Outcome::TooLarge:
-            throw refused(file, texts::credentialsTooLarge(kMaxCredentialsFileSize));
+            throw refused(file, texts::tooLarge(kMaxCredentialsFileSize));
         case Outcome::OpenFailed:
             throw refused(file, texts::credentialsCannotOpen(read.text));
         case Outcome::ReadFailed:

@@ -5,6 +5,7 @@
 
 #include "database/platform.h"
 #include "renumbering/platform_files.h"
+#include "texts/operator_texts.h"
 
 namespace renumbering::platform {
 
@@ -23,18 +24,17 @@ std::string readPrivateFile(const std::filesystem::path& file, std::size_t maxBy
         case Outcome::Read:
             return std::move(read.text);
         case Outcome::Missing:
-            refuse(std::errc::no_such_file_or_directory, "non esiste");
+            refuse(std::errc::no_such_file_or_directory, texts::kFileMissing);
         case Outcome::Link:
-            refuse(std::errc::too_many_symbolic_link_levels, "è un collegamento simbolico");
+            refuse(std::errc::too_many_symbolic_link_levels, texts::kFileIsLink);
         case Outcome::NotRegular:
-            refuse(std::errc::invalid_argument, "non è un file normale");
+            refuse(std::errc::invalid_argument, texts::kNotRegularFile);
         case Outcome::OtherOwner:
-            refuse(std::errc::operation_not_permitted, "appartiene a un altro utente");
+            refuse(std::errc::operation_not_permitted, texts::kOtherUsersFile);
         case Outcome::OthersHaveAccess:
-            refuse(std::errc::permission_denied, "è accessibile ad altri utenti");
+            refuse(std::errc::permission_denied, texts::kOthersHaveAccess);
         case Outcome::TooLarge:
-            refuse(std::errc::file_too_large,
-                   "supera i " + std::to_string(maxBytes) + " byte ammessi");
+            refuse(std::errc::file_too_large, texts::tooLarge(maxBytes));
         case Outcome::OpenFailed:
         case Outcome::ReadFailed:
             break;

@@ -10,6 +10,7 @@
 
 #include "database/platform_posix_descriptor.h"
 #include "renumbering/platform_files.h"
+#include "texts/operator_texts.h"
 
 namespace renumbering::platform {
 
@@ -201,16 +202,16 @@ void requirePrivateFolder(const std::filesystem::path& folder) {
         fail(errno);
     }
     if (S_ISLNK(info.st_mode)) {
-        refuse(ELOOP, "è un collegamento simbolico");
+        refuse(ELOOP, texts::kFileIsLink);
     }
     if (!S_ISDIR(info.st_mode)) {
-        refuse(ENOTDIR, "non è una cartella");
+        refuse(ENOTDIR, texts::kNotAFolder);
     }
     if (info.st_uid != ::geteuid()) {
-        refuse(EPERM, "appartiene a un altro utente");
+        refuse(EPERM, texts::kOtherUsersFile);
     }
     if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
-        refuse(EACCES, "è accessibile ad altri utenti");
+        refuse(EACCES, texts::kOthersHaveAccess);
     }
 }
 

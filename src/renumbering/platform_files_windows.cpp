@@ -5,6 +5,7 @@
 
 #include "database/platform_windows_security.h"
 #include "renumbering/platform_files.h"
+#include "texts/operator_texts.h"
 
 namespace renumbering::platform {
 
@@ -222,20 +223,20 @@ void requirePrivateFolder(const std::filesystem::path& folder) {
         fail(GetLastError());
     }
     if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-        refuse(std::errc::too_many_symbolic_link_levels, "è un collegamento simbolico");
+        refuse(std::errc::too_many_symbolic_link_levels, texts::kFileIsLink);
     }
     if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-        refuse(std::errc::not_a_directory, "non è una cartella");
+        refuse(std::errc::not_a_directory, texts::kNotAFolder);
     }
     switch (windows::judgeAccess(opened.get())) {
         case windows::Access::OwnerOnly:
             return;
         case windows::Access::OtherOwner:
-            refuse(std::errc::operation_not_permitted, "appartiene a un altro utente");
+            refuse(std::errc::operation_not_permitted, texts::kOtherUsersFile);
         case windows::Access::OthersHaveAccess:
             break;
     }
-    refuse(std::errc::permission_denied, "è accessibile ad altri utenti");
+    refuse(std::errc::permission_denied, texts::kOthersHaveAccess);
 }
 
 std::int64_t processId() {

@@ -25,10 +25,6 @@ const std::string kOwnerOnly = "leggibile e scrivibile dal solo proprietario (";
 const std::string kJournal = "Il registro della conversione ";
 const std::string kPatientId = "CODICE_CLIENTE ";
 
-std::string tooLarge(std::size_t maxBytes) {
-    return "supera i " + std::to_string(maxBytes) + " byte ammessi";
-}
-
 std::string quotedCode(const std::string& code) {
     return "\"" + code + "\"";
 }
@@ -53,16 +49,20 @@ std::string boxText(const std::string& message, LineEnds lineEnds) {
     return text;
 }
 
+std::string tooLarge(std::size_t maxBytes) {
+    return "supera i " + std::to_string(maxBytes) + " byte ammessi";
+}
+
+const std::string kCredentialsLink = std::string(kFileIsLink) + ": serve un file normale";
+const std::string kCredentialsOtherOwner =
+    std::string(kOtherUsersFile) + ": deve appartenere all'utente che avvia il programma";
+
 std::string credentialsFileRefused(const std::string& file, const std::string& reason) {
     return kCredentialsFile + file + " " + reason;
 }
 
 std::string credentialsOthersHaveAccess(const std::string& ownerOnlyHint) {
-    return "è accessibile ad altri utenti: va reso " + kOwnerOnly + ownerOnlyHint + ")";
-}
-
-std::string credentialsTooLarge(std::size_t maxBytes) {
-    return tooLarge(maxBytes);
+    return kOthersHaveAccess + (": va reso " + kOwnerOnly) + ownerOnlyHint + ")";
 }
 
 std::string credentialsCannotOpen(const std::string& reason) {

@@ -22,18 +22,24 @@ enum class LineEnds {
 // LF.
 std::string boxText(const std::string& message, LineEnds lineEnds = LineEnds::Box);
 
+// ---- Why a private file (the credentials, a journal, their folder) is refused
+
+inline constexpr const char* kFileMissing = "non esiste";
+inline constexpr const char* kFileIsLink = "è un collegamento simbolico";
+inline constexpr const char* kNotRegularFile = "non è un file normale";
+inline constexpr const char* kNotAFolder = "non è una cartella";
+inline constexpr const char* kOtherUsersFile = "appartiene a un altro utente";
+inline constexpr const char* kOthersHaveAccess = "è accessibile ad altri utenti";
+std::string tooLarge(std::size_t maxBytes);
+
 // ---- The credentials setting
 
-// "Il file delle credenziali FILE REASON", the reason one of the texts below.
+// "Il file delle credenziali FILE REASON", the reason one of the texts above or below.
 std::string credentialsFileRefused(const std::string& file, const std::string& reason);
-inline constexpr const char* kCredentialsMissing = "non esiste";
-inline constexpr const char* kCredentialsLink =
-    "è un collegamento simbolico: serve un file normale";
-inline constexpr const char* kCredentialsNotRegular = "non è un file normale";
-inline constexpr const char* kCredentialsOtherOwner =
-    "appartiene a un altro utente: deve appartenere all'utente che avvia il programma";
+// The reasons above, with what the operator is to do.
+extern const std::string kCredentialsLink;
+extern const std::string kCredentialsOtherOwner;
 std::string credentialsOthersHaveAccess(const std::string& ownerOnlyHint);
-std::string credentialsTooLarge(std::size_t maxBytes);
 std::string credentialsCannotOpen(const std::string& reason);
 std::string credentialsCannotRead(const std::string& reason);
 std::string credentialsInvalidLine(std::size_t line);
