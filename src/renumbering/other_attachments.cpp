@@ -8,7 +8,6 @@
 #include "database/sql_statement.h"
 #include "database/sql_value.h"
 #include "database/transaction.h"
-#include "renumbering/message_text.h"
 #include "renumbering/platform_files.h"
 #include "texts/operator_texts.h"
 
@@ -117,7 +116,7 @@ std::string otherAttachmentsWarning(const std::vector<OtherAttachment>& patients
         }
     }
     // The run reserves the tables it changes: the others can read them, not write them.
-    return texts::otherAttachmentsWarning(count, joined(sources, kSourcesNamed));
+    return texts::otherAttachmentsWarning(count, texts::joined(sources, kSourcesNamed));
 }
 
 }  // namespace renumbering

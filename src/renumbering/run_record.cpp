@@ -9,7 +9,6 @@
 #include "database/sql_names.h"
 #include "database/sql_statement.h"
 #include "renumbering/content_digest.h"
-#include "renumbering/message_text.h"
 #include "renumbering/renumbering_run.h"
 #include "texts/operator_texts.h"
 

@@ -25,15 +25,26 @@ const std::string kOwnerOnly = "leggibile e scrivibile dal solo proprietario (";
 const std::string kJournal = "Il registro della conversione ";
 const std::string kPatientId = "CODICE_CLIENTE ";
 
-std::string quotedCode(const std::string& code) {
-    return "\"" + code + "\"";
-}
-
 std::string rowsText(std::size_t rows) {
     return std::to_string(rows) + (rows == 1 ? " riga" : " righe");
 }
 
 }  // namespace
+
+std::string quoted(const std::string& text) {
+    return "\"" + text + "\"";
+}
+
+std::string joined(const std::vector<std::string>& items, std::size_t shown) {
+    std::string text;
+    for (std::size_t i = 0; i < items.size() && i < shown; ++i) {
+        text += (i == 0 ? "" : ", ") + items[i];
+    }
+    if (items.size() > shown) {
+        text += " e altri " + std::to_string(items.size() - shown);
+    }
+    return text;
+}
 
 std::string boxText(const std::string& message, LineEnds lineEnds) {
     std::string text;
@@ -274,7 +285,7 @@ std::string tableHeld(const std::string& table, const std::string& role) {
 std::string badgeTooNarrow(const std::string& table, const std::string& capacity,
                            const std::string& longestCode) {
     return "La colonna BADGE della tabella " + table + " " + capacity +
-           ", ma il codice più lungo della conversione è " + quotedCode(longestCode) + " (" +
+           ", ma il codice più lungo della conversione è " + quoted(longestCode) + " (" +
            std::to_string(longestCode.size()) + " cifre). " + kRunNotStarted +
            ": allargare la colonna, poi " + kPressRunAgain + ".";
 }
@@ -316,7 +327,7 @@ std::string noTableToUpdate(const std::string& passedOver) {
 }
 
 std::string passedOverLine(const std::string& entry, const std::string& reason) {
-    return "\r\n" + quotedCode(entry) + ": " + reason;
+    return "\r\n" + quoted(entry) + ": " + reason;
 }
 
 std::string appointmentsSettingDiffers(bool startedWithAppointments) {
@@ -339,8 +350,8 @@ std::string codesChangedMeanwhile(const std::string& patientsDatabase,
 
 std::string changedPatient(const std::string& id, const std::string& code,
                            const std::string& original, const std::string& newCode) {
-    return id + " (ora " + quotedCode(code) + ", era " + quotedCode(original) +
-           ", doveva diventare " + quotedCode(newCode) + ")";
+    return id + " (ora " + quoted(code) + ", era " + quoted(original) + ", doveva diventare " +
+           quoted(newCode) + ")";
 }
 
 std::string addedWithRunCodes(const std::string& patients, std::size_t runPatients) {
@@ -353,7 +364,7 @@ std::string addedWithRunCodes(const std::string& patients, std::size_t runPatien
 
 std::string clashingPatient(const std::string& id, const std::string& code,
                             const std::string& owner) {
-    return id + " (codice " + quotedCode(code) + ", che la conversione dà a " + kPatientId + owner +
+    return id + " (codice " + quoted(code) + ", che la conversione dà a " + kPatientId + owner +
            ")";
 }
 
@@ -363,7 +374,7 @@ std::string halfConverted(std::size_t converted, const std::string& id, const st
            "conserva il registro: i primi " +
            std::to_string(converted) + " pazienti hanno già i codici da 1 a " +
            std::to_string(converted) + ", e " + kPatientId + id + " ha ancora il codice " +
-           quotedCode(original) + ", come " + kPatientId + holder +
+           quoted(original) + ", come " + kPatientId + holder +
            ". Una nuova conversione darebbe a uno i loro appuntamenti dell'altro. " +
            kRunNotStarted + ": ripristinare " + kBackup +
            ", oppure correggere a mano i codici ripetuti.";
@@ -450,8 +461,8 @@ std::string reportNotWritten(const std::string& file, const std::string& reason)
 
 std::string patientText(const std::string& id, const std::string& original,
                         const std::string& newCode) {
-    return kPatientId + id + " (codice " + quotedCode(original) + ", nuovo codice " +
-           quotedCode(newCode) + ")";
+    return kPatientId + id + " (codice " + quoted(original) + ", nuovo codice " + quoted(newCode) +
+           ")";
 }
 
 const std::string kNoWriteRight =
@@ -476,8 +487,8 @@ std::string appointmentsNotUpdated(const std::string& table, const std::string& 
                                    const std::string& keptTables, const std::string& nextStep,
                                    const std::string& error) {
     return "Aggiornamento degli appuntamenti non riuscito nella tabella " + table +
-           " (dal codice " + quotedCode(original) + " al codice " + quotedCode(newCode) +
-           ", paziente " + kPatientId + id +
+           " (dal codice " + quoted(original) + " al codice " + quoted(newCode) + ", paziente " +
+           kPatientId + id +
            "). La conversione si è fermata: il paziente ha già il nuovo codice, i suoi "
            "appuntamenti delle tabelle " +
            keptTables + " hanno ancora quello vecchio. " + kEarlierPatientsDone + nextStep +
@@ -528,7 +539,7 @@ std::string checkSharedCodes(std::size_t codes) {
 }
 
 std::string checkSharedCode(const std::string& code, const std::string& ids) {
-    return "  codice " + quotedCode(code) + ": " + kPatientId + ids + "\n";
+    return "  codice " + quoted(code) + ": " + kPatientId + ids + "\n";
 }
 
 std::string checkMoreCodes(const std::string& indent, std::size_t more) {
@@ -557,7 +568,7 @@ std::string checkTable(const std::string& table, std::size_t rows, std::size_t m
 }
 
 std::string checkOrphanedCode(const std::string& code, std::size_t rows) {
-    return "    codice " + quotedCode(code) + ": " + rowsText(rows) + "\n";
+    return "    codice " + quoted(code) + ": " + rowsText(rows) + "\n";
 }
 
 std::string checkOrphanedWithoutCode(std::size_t rows) {
@@ -565,7 +576,7 @@ std::string checkOrphanedWithoutCode(std::size_t rows) {
 }
 
 std::string checkPassedOver(const std::string& entry, const std::string& reason) {
-    return "  " + quotedCode(entry) + ": saltata (" + reason + ")\n";
+    return "  " + quoted(entry) + ": saltata (" + reason + ")\n";
 }
 
 const std::string kCheckTablesNotUpdated =
@@ -577,7 +588,7 @@ std::string checkBadgeColumn(const std::string& table, const std::string& capaci
     std::string line =
         "  " + table + ": " + (capacity.empty() ? "nessun limite per questi codici" : capacity);
     if (!longestCode.empty()) {
-        line += "; codice più lungo " + quotedCode(longestCode) + " (" +
+        line += "; codice più lungo " + quoted(longestCode) + " (" +
                 std::to_string(longestCode.size()) + " cifre)";
     }
     return line + (fits ? ": ci sta" : ": NON ci sta") + "\n";

@@ -3,12 +3,20 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // What the operator reads, in the window's boxes, on the terminal and in the errors:
 // every sentence in one place, so that the window and the command line say the same
 // thing and a repeated phrase reads the same everywhere. The texts are bytes in the
 // local 8-bit encoding; names, paths and codes are passed in as they are shown.
 namespace texts {
+
+// ---- Pieces of the messages
+
+// "TEXT", as codes and names are shown.
+std::string quoted(const std::string& text);
+// The first `shown` items, then how many more there are.
+std::string joined(const std::vector<std::string>& items, std::size_t shown = 5);
 
 // ---- How a message is shown
 
@@ -31,6 +39,14 @@ inline constexpr const char* kNotAFolder = "non è una cartella";
 inline constexpr const char* kOtherUsersFile = "appartiene a un altro utente";
 inline constexpr const char* kOthersHaveAccess = "è accessibile ad altri utenti";
 std::string tooLarge(std::size_t maxBytes);
+
+// ---- The window's boxes, in the system's own words
+
+inline constexpr const char* kConfirmationTitle = "Information";
+inline constexpr const char* kStartupFailureTitle = "Application Error";
+// The box of an error that stops the start: %1 the error's kind, %2 the executable's
+// name, %3 the address, %4 the message as its box shows it.
+inline constexpr const char* kStartupReport = "Exception %1 in module %2 at %3.\r\n%4\r\n";
 
 // ---- The credentials setting
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <typeinfo>
 
+#include "texts/operator_texts.h"
 #include "window/application.h"
 #include "window/window_dialogs.h"
 
@@ -29,7 +30,7 @@ QString errorKindName(const std::exception& error) {
 
 QString startupReportText(const QString& kind, const QString& module, quint32 address,
                           const QString& message) {
-    return QStringLiteral("Exception %1 in module %2 at %3.\r\n%4\r\n")
+    return fromLocalText(texts::kStartupReport)
         .arg(kind, module, QStringLiteral("%1").arg(address, 8, 16, QLatin1Char('0')).toUpper(),
              errorBoxText(message));
 }
@@ -42,5 +43,5 @@ QString startupReportText(const std::exception& error) {
 }
 
 void showStartupFailureReport(const std::exception& error) {
-    makeErrorBox(QStringLiteral("Application Error"), startupReportText(error))->exec();
+    makeErrorBox(fromLocalText(texts::kStartupFailureTitle), startupReportText(error))->exec();
 }

@@ -41,7 +41,7 @@ protected:
 
 std::unique_ptr<QMessageBox> makeConfirmationBox(const QString& text) {
     return std::make_unique<SystemMessageBox>(
-        QMessageBox::Information, QStringLiteral("Information"), text,
+        QMessageBox::Information, QString::fromLocal8Bit(texts::kConfirmationTitle), text,
         QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, QMessageBox::No);
 }
 
