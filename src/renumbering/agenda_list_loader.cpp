@@ -54,12 +54,12 @@ void loadAgendaTables(db::DataSet& settings, const std::filesystem::path& parent
         try {
             file->write(settings.blobField(kSettingsField));
         } catch (const std::system_error& error) {
-            throw fileError(error, "Cannot write", listFile);
+            throw fileError(error, texts::kCannotWrite, listFile);
         }
         try {
             text = file->readAll();
         } catch (const std::system_error& error) {
-            throw fileError(error, "Cannot read", listFile);
+            throw fileError(error, texts::kCannotRead, listFile);
         }
     }
     std::vector<std::string>& names = tables.names();

@@ -247,10 +247,12 @@ std::string checkBadgeColumn(const std::string& table, const std::string& capaci
 extern const std::string kCheckWouldStart;
 extern const std::string kCheckWouldRefuse;
 
-// ---- Files
+// ---- The appointment list's temporary file, in the system's own words
 
 std::string cannotCreateFile(const std::string& file, const std::string& reason);
-// "Cannot read file "FILE"", what being "Cannot read" or "Cannot write".
+inline constexpr const char* kCannotRead = "Cannot read";
+inline constexpr const char* kCannotWrite = "Cannot write";
+// "Cannot read file "FILE"", what being one of the two above.
 std::string fileFailure(const char* what, const std::string& file);
 
 }  // namespace texts
