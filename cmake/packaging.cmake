@@ -6,12 +6,6 @@
 
 include(GNUInstallDirs)
 
-# Where the package puts the delivered credentials setting. It holds the database
-# password, so it is root's only; each user copies it into ~/.config/Project1.
-set(PROJECT1_CREDENTIALS_TEMPLATE /etc/project1/${PROJECT_NAME}.credentials)
-target_compile_definitions(window PRIVATE
-    PROJECT1_CREDENTIALS_TEMPLATE="${PROJECT1_CREDENTIALS_TEMPLATE}")
-
 # The menu icon, drawn from the window's own icon resource.
 set(PROJECT1_ICON_SIZE 32)
 add_executable(ico_to_png packaging/ico_to_png.cpp)

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "texts/operator_texts.h"
+
 namespace command_line {
 
 namespace {
@@ -34,7 +36,7 @@ Options parseArguments(const std::vector<std::string>& arguments) {
     std::vector<std::string> seen;
     auto once = [&seen](const std::string& name) {
         if (std::find(seen.begin(), seen.end(), name) != seen.end()) {
-            throw UsageError("opzione " + name + " ripetuta");
+            throw UsageError(texts::repeatedOption(name));
         }
         seen.push_back(name);
     };
@@ -47,7 +49,7 @@ Options parseArguments(const std::vector<std::string>& arguments) {
         });
         if (flag != std::end(kFlags)) {
             if (equals != std::string::npos) {
-                throw UsageError("l'opzione " + name + " non vuole un valore");
+                throw UsageError(texts::optionWithoutValue(name));
             }
             once(flag->name);
             options.*(flag->field) = flag->value;
@@ -56,8 +58,8 @@ Options parseArguments(const std::vector<std::string>& arguments) {
         const auto valued = std::find_if(std::begin(kValued), std::end(kValued),
                                          [&](const Valued& v) { return name == v.name; });
         if (valued == std::end(kValued)) {
-            throw UsageError(argument.rfind("--", 0) == 0 ? "opzione sconosciuta " + name
-                                                          : "argomento inatteso " + argument);
+            throw UsageError(argument.rfind("--", 0) == 0 ? texts::unknownOption(name)
+                                                          : texts::unexpectedArgument(argument));
         }
         once(name);
         std::string value;
@@ -66,12 +68,12 @@ Options parseArguments(const std::vector<std::string>& arguments) {
         } else if (i + 1 < arguments.size()) {
             value = arguments[++i];
         } else {
-            throw UsageError("manca il valore di " + name);
+            throw UsageError(texts::missingValue(name));
         }
         // An empty name would open no database; a typo such as "--patients --check"
         // would take the next option as a path.
         if (value.empty() || value.rfind("--", 0) == 0) {
-            throw UsageError("manca il valore di " + name);
+            throw UsageError(texts::missingValue(name));
         }
         options.*(valued->field) = value;
     }
@@ -80,42 +82,10 @@ Options parseArguments(const std::vector<std::string>& arguments) {
     }
     for (const Valued& valued : kValued) {
         if ((options.*(valued.field)).empty()) {
-            throw UsageError(std::string("manca ") + valued.name + " DATABASE");
+            throw UsageError(texts::missingDatabase(valued.name));
         }
     }
     return options;
-}
-
-std::string usageText(const std::string& programName) {
-    return "Uso: " + programName +
-           " --patients DATABASE --config DATABASE [--no-appointments] [--check] [--yes]\n"
-           "     " +
-           programName +
-           " --init-credentials\n"
-           "     " +
-           programName +
-           " -h | --help | -V | --version\n"
-           "Senza argomenti si apre la finestra.\n"
-           "\n"
-           "Dà a ogni paziente dell'anagrafica un nuovo codice personale (1, 2, 3... in ordine\n"
-           "di CODICE_CLIENTE) e lo porta negli appuntamenti del database di configurazione.\n"
-           "Un DATABASE è un percorso locale oppure host[/porta]:percorso.\n"
-           "\n"
-           "  --patients DATABASE  il database dei pazienti (ANAGRAFICA)\n"
-           "  --config DATABASE    il database di configurazione (IMPOSTAZIONI, appuntamenti)\n"
-           "  --no-appointments    non aggiornare gli appuntamenti (\"Aggiorna Appuntamenti\"\n"
-           "                       tolto)\n"
-           "  --check              solo la verifica: dice che cosa farebbe la conversione e\n"
-           "                       non scrive nulla, nemmeno il registro\n"
-           "  --yes                non chiedere conferma (serve senza un terminale)\n"
-           "  --init-credentials   scrive le credenziali dell'utente (utente e password\n"
-           "                       chiesti sul terminale) in ~/.config/Project1/\n"
-           "  -h, --help           questo aiuto\n"
-           "  -V, --version        la versione\n"
-           "\n"
-           "Uscita: 0 riuscita (con --check: la conversione si potrebbe avviare), 1 conversione\n"
-           "non riuscita, rifiutata o non avviata, 2 riga di comando errata, 3 conversione\n"
-           "fermata a metà (da un segnale o da un errore): lo stesso comando la completa.\n";
 }
 
 }  // namespace command_line

@@ -30,7 +30,4 @@ public:
 // Throws UsageError.
 Options parseArguments(const std::vector<std::string>& arguments);
 
-// The text of --help.
-std::string usageText(const std::string& programName);
-
 }  // namespace command_line

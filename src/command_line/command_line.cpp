@@ -18,20 +18,11 @@
 #include "renumbering/practice_databases.h"
 #include "renumbering/renumbering_run.h"
 #include "renumbering/run_check.h"
+#include "texts/operator_texts.h"
 
 namespace command_line {
 
 namespace {
-
-std::string withLineFeeds(const std::string& text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) {
-            out += text[i];
-        }
-    }
-    return out;
-}
 
 std::string programName(int argc, char** argv) {
     if (argc < 1 || argv[0] == nullptr) {
@@ -42,8 +33,8 @@ std::string programName(int argc, char** argv) {
 
 // The window's own steps: the credentials setting, then "Apri Database".
 void openDatabases(renumbering::PracticeDatabases& databases, const Options& options) {
-    databases.setCredentials(
-        db::loadCredentials(db::credentialsFile(db::userConfigFolder(), executableFolder())));
+    databases.setCredentials(db::loadCredentialsSetting(db::userConfigFolder(), executableFolder(),
+                                                        PROJECT1_CREDENTIALS_TEMPLATE));
     // Two databases are named on the line: the message says which one failed.
     const auto side = [](const std::string& which, const std::string& name, const auto& open) {
         try {
@@ -88,13 +79,13 @@ int run(renumbering::PracticeDatabases& databases, const Options& options) {
             std::cout << interaction.lastProgress() << "\n";
         }
         if (run.reportPath()) {
-            std::cout << "Resoconto: " << run.reportPath()->string() << "\n";
+            std::cout << texts::reportLine(run.reportPath()->string()) << "\n";
         }
         std::cout << std::flush;
         return kSuccess;
     }
     if (!interaction.confirmed()) {
-        std::cerr << "La conversione non è stata avviata: nessun codice è stato cambiato.\n";
+        std::cerr << texts::kNotConfirmed << "\n";
         if (platform::StopSignals::requested()) {
             // A signal that interrupted the question leaves the embedded engine unable
             // to detach (it spins in its monitoring area). Nothing was changed and no
@@ -106,21 +97,14 @@ int run(renumbering::PracticeDatabases& databases, const Options& options) {
         }
         return kFailure;
     }
-    std::cerr << "Conversione interrotta da un segnale dopo un paziente completo"
-              << (interaction.lastProgress().empty() ? "" : " (" + interaction.lastProgress() + ")")
-              << ". Avviare di nuovo lo stesso comando per completarla: i pazienti e gli "
-                 "appuntamenti rimasti seguiranno i codici giusti.\n";
+    std::cerr << texts::stoppedBySignal(interaction.lastProgress()) << "\n";
     return kStopped;
 }
 
 }  // namespace
 
 std::string errorText(const std::string& message) {
-    std::string text = withLineFeeds(message);
-    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') {
-        text += '.';
-    }
-    return text;
+    return texts::boxText(message, texts::LineEnds::Terminal);
 }
 
 std::filesystem::path executableFolder() {
@@ -141,12 +125,11 @@ int runCommandLine(int argc, char** argv) {
     try {
         options = parseArguments(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const UsageError& error) {
-        std::cerr << name << ": " << error.what() << "\n"
-                  << "Per l'aiuto: " << name << " --help\n";
+        std::cerr << texts::usageErrorText(name, error.what());
         return kUsageError;
     }
     if (options.help) {
-        std::cout << usageText(name);
+        std::cout << texts::usageText(name);
         return kSuccess;
     }
     if (options.version) {
@@ -158,15 +141,11 @@ int runCommandLine(int argc, char** argv) {
     }
     // Nobody could answer the question, and a run is not to start unasked.
     if (!options.check && !options.yes && !platform::standardInputIsTerminal()) {
-        std::cerr << "Lo standard input non è un terminale e la conferma non si può chiedere: "
-                     "la conversione non è stata avviata e nessun codice è stato cambiato. Per "
-                     "avviarla senza domanda aggiungere --yes.\n";
+        std::cerr << texts::kNoTerminalToAsk << "\n";
         return kFailure;
     }
     if (db::userDataFolder().empty()) {
-        std::cerr << "La cartella dei dati dell'utente non è nota (manca HOME): il registro "
-                     "della conversione non avrebbe dove stare. Nessun codice è stato "
-                     "cambiato.\n";
+        std::cerr << texts::kNoUserDataFolder << "\n";
         return kFailure;
     }
     try {

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "texts/operator_texts.h"
+
 namespace command_line {
 
 namespace {
@@ -38,8 +40,9 @@ std::string pace(std::size_t done, std::size_t total, std::size_t counted, doubl
         return {};
     }
     const double perSecond = static_cast<double>(counted) / elapsed;
-    return rateText(perSecond) + "  rimane " +
-           durationText(static_cast<double>(total - std::min(done, total)) / perSecond);
+    return rateText(perSecond) + "  " +
+           texts::remainingTime(
+               durationText(static_cast<double>(total - std::min(done, total)) / perSecond));
 }
 
 }  // namespace
@@ -48,14 +51,14 @@ std::string progressBar(std::size_t done, std::size_t total, std::size_t counted
                         double elapsedSeconds) {
     const std::size_t filled = total == 0 ? kBarWidth : std::min(done, total) * kBarWidth / total;
     std::string text = "[" + std::string(filled, '#') + std::string(kBarWidth - filled, '-') +
-                       "]  " + std::to_string(done) + "/" + std::to_string(total) + " pazienti";
+                       "]  " + texts::progressBarCount(done, total);
     const std::string rest = pace(done, total, countedRecords, elapsedSeconds);
     return rest.empty() ? text : text + "  " + rest;
 }
 
 std::string progressLine(std::size_t done, std::size_t total, std::size_t countedRecords,
                          double elapsedSeconds) {
-    std::string text = "Pazienti " + std::to_string(done) + "/" + std::to_string(total);
+    std::string text = texts::progressLineCount(done, total);
     std::string rest = pace(done, total, countedRecords, elapsedSeconds);
     if (const std::size_t gap = rest.find("  "); gap != std::string::npos) {
         rest.replace(gap, 2, ", ");

@@ -5,6 +5,7 @@
 
 #include "platform/stop_signals.h"
 #include "platform/terminal.h"
+#include "texts/operator_texts.h"
 
 namespace command_line {
 
@@ -27,11 +28,11 @@ bool TerminalInteraction::confirm(const std::string& question) {
         return false;
     }
     if (answeredYes_) {
-        err_ << first << " sì (--yes)\n" << std::flush;
+        err_ << texts::answeredByOption(first) << "\n" << std::flush;
         confirmed_ = true;
         return true;
     }
-    err_ << first << " [s/N] " << std::flush;
+    err_ << texts::askedOnTerminal(first) << std::flush;
     const std::optional<std::string> answer = platform::readInputLine();
     if (!answer) {
         err_ << "\n";

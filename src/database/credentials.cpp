@@ -1,12 +1,14 @@
 #include "database/credentials.h"
 
 #include <string_view>
+#include <system_error>
 #include <utility>
 
 #include "database/database_error.h"
 #include "platform/local_encoding.h"
 #include "platform/private_files.h"
 #include "platform/user_folders.h"
+#include "texts/operator_texts.h"
 
 namespace db {
 
@@ -15,8 +17,7 @@ namespace {
 constexpr std::size_t kMaxValueSize = 255;
 
 DatabaseError refused(const std::filesystem::path& file, const std::string& reason) {
-    return DatabaseError::client("Il file delle credenziali " + platform::localText(file) + " " +
-                                 reason);
+    return DatabaseError::client(texts::credentialsFileRefused(platform::localText(file), reason));
 }
 
 std::string readChecked(const std::filesystem::path& file) {
@@ -31,30 +32,24 @@ std::string readChecked(const std::filesystem::path& file) {
     }
     switch (problem) {
         case Problem::Missing:
-            throw refused(file, "non esiste");
+            throw refused(file, texts::kFileMissing);
         case Problem::Link:
-            throw refused(file, "è un collegamento simbolico: serve un file normale");
+            throw refused(file, texts::kCredentialsLink);
         case Problem::NotRegular:
         case Problem::NotFolder:
-            throw refused(file, "non è un file normale");
+            throw refused(file, texts::kNotRegularFile);
         case Problem::OtherOwner:
-            throw refused(file,
-                          "appartiene a un altro utente: deve appartenere all'utente che "
-                          "avvia il programma");
+            throw refused(file, texts::kCredentialsOtherOwner);
         case Problem::OthersHaveAccess:
-            throw refused(file,
-                          "è accessibile ad altri utenti: va reso leggibile e scrivibile dal "
-                          "solo proprietario (" +
-                              platform::ownerOnlyHint(file) + ")");
+            throw refused(file, texts::credentialsOthersHaveAccess(platform::ownerOnlyHint(file)));
         case Problem::TooLarge:
-            throw refused(file,
-                          "supera i " + std::to_string(kMaxCredentialsFileSize) + " byte ammessi");
+            throw refused(file, texts::tooLarge(kMaxCredentialsFileSize));
         case Problem::OpenFailed:
-            throw refused(file, "non si può aprire: " + reason);
+            throw refused(file, texts::credentialsCannotOpen(reason));
         case Problem::ReadFailed:
             break;
     }
-    throw refused(file, "non si può leggere: " + reason);
+    throw refused(file, texts::credentialsCannotRead(reason));
 }
 
 bool passedOver(std::string_view line) {
@@ -88,23 +83,20 @@ std::vector<std::string> loadCredentials(const std::filesystem::path& file) {
         const std::size_t equals = line.find('=');
         const std::string_view name = line.substr(0, equals);
         if (equals == std::string_view::npos || (name != "user_name" && name != "password")) {
-            throw refused(file, "contiene una riga non valida (riga " + std::to_string(number) +
-                                    "): sono ammesse solo user_name=... e password=...");
+            throw refused(file, texts::credentialsInvalidLine(number));
         }
         bool& seen = name == "user_name" ? hasUser : hasPassword;
         if (seen) {
-            throw refused(file, "contiene più di una riga " + std::string(name) + "= (riga " +
-                                    std::to_string(number) + ")");
+            throw refused(file, texts::credentialsRepeatedLine(std::string(name), number));
         }
         seen = true;
         if (line.size() - equals - 1 > kMaxValueSize) {
-            throw refused(file, "contiene un valore di " + std::string(name) + " che supera i " +
-                                    std::to_string(kMaxValueSize) + " byte ammessi");
+            throw refused(file, texts::credentialsValueTooLong(std::string(name), kMaxValueSize));
         }
         lines.emplace_back(line);
     }
     if (!hasUser || !hasPassword) {
-        throw refused(file, "deve contenere user_name=... e password=...");
+        throw refused(file, texts::kCredentialsIncomplete);
     }
     return lines;
 }
@@ -137,6 +129,26 @@ std::filesystem::path credentialsFile(const std::filesystem::path& userConfigFol
         }
     }
     return executableFolder / kCredentialsFileName;
+}
+
+std::vector<std::string> loadCredentialsSetting(const std::filesystem::path& userConfigFolder,
+                                                const std::filesystem::path& executableFolder,
+                                                const std::filesystem::path& deliveredSetting) {
+    const std::filesystem::path file = credentialsFile(userConfigFolder, executableFolder);
+    // The user's own setting is chosen whenever anything stands there, so an absent
+    // choice means that neither place holds one.
+    if (!platform::mayExist(file)) {
+        std::error_code error;
+        const bool delivered =
+            !deliveredSetting.empty() &&
+            std::filesystem::exists(std::filesystem::symlink_status(deliveredSetting, error));
+        throw DatabaseError::client(texts::missingCredentials(
+            kCredentialsFileName, platform::localText(userConfigFolder),
+            platform::localText(executableFolder),
+            platform::ownerOnlyHint(userConfigFolder / kCredentialsFileName),
+            delivered ? platform::localText(deliveredSetting) : std::string()));
+    }
+    return loadCredentials(file);
 }
 
 }  // namespace db

@@ -36,4 +36,13 @@ std::filesystem::path userDataFolder();
 std::filesystem::path credentialsFile(const std::filesystem::path& userConfigFolder,
                                       const std::filesystem::path& executableFolder);
 
+// The credentials of the setting that credentialsFile chooses, for the window and the
+// command line alike. When no setting stands in either place, as after installing the
+// package, the error says where it was looked for, where it belongs and which
+// delivered setting to copy there (deliveredSetting, named only when it exists).
+// Other faults of a setting keep loadCredentials's errors.
+std::vector<std::string> loadCredentialsSetting(const std::filesystem::path& userConfigFolder,
+                                                const std::filesystem::path& executableFolder,
+                                                const std::filesystem::path& deliveredSetting);
+
 }  // namespace db

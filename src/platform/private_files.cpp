@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "platform/file_reading.h"
+#include "texts/operator_texts.h"
 
 namespace platform {
 
@@ -84,20 +85,19 @@ PrivateFileError PrivateFileError::refusal(Problem problem, std::size_t maxBytes
     };
     switch (problem) {
         case Problem::Missing:
-            return refused(std::errc::no_such_file_or_directory, "non esiste");
+            return refused(std::errc::no_such_file_or_directory, texts::kFileMissing);
         case Problem::Link:
-            return refused(std::errc::too_many_symbolic_link_levels, "è un collegamento simbolico");
+            return refused(std::errc::too_many_symbolic_link_levels, texts::kFileIsLink);
         case Problem::NotRegular:
-            return refused(std::errc::invalid_argument, "non è un file normale");
+            return refused(std::errc::invalid_argument, texts::kNotRegularFile);
         case Problem::NotFolder:
-            return refused(std::errc::not_a_directory, "non è una cartella");
+            return refused(std::errc::not_a_directory, texts::kNotAFolder);
         case Problem::OtherOwner:
-            return refused(std::errc::operation_not_permitted, "appartiene a un altro utente");
+            return refused(std::errc::operation_not_permitted, texts::kOtherUsersFile);
         case Problem::OthersHaveAccess:
-            return refused(std::errc::permission_denied, "è accessibile ad altri utenti");
+            return refused(std::errc::permission_denied, texts::kOthersHaveAccess);
         case Problem::TooLarge:
-            return refused(std::errc::file_too_large,
-                           "supera i " + std::to_string(maxBytes) + " byte ammessi");
+            return refused(std::errc::file_too_large, texts::tooLarge(maxBytes));
         case Problem::OpenFailed:
         case Problem::ReadFailed:
             break;

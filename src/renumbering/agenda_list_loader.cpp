@@ -9,6 +9,7 @@
 #include "platform/local_encoding.h"
 #include "platform/temporary_folder.h"
 #include "renumbering/ini_reader.h"
+#include "texts/operator_texts.h"
 
 namespace renumbering {
 
@@ -16,14 +17,14 @@ namespace {
 
 std::runtime_error creationError(const std::filesystem::path& file,
                                  const std::system_error& error) {
-    return std::runtime_error("Cannot create file \"" + platform::localText(file) + "\". " +
-                              error.code().message());
+    return std::runtime_error(
+        texts::cannotCreateFile(platform::localText(file), error.code().message()));
 }
 
 // The failure as before, with the file and what was being done said first.
 std::system_error fileError(const std::system_error& error, const char* what,
                             const std::filesystem::path& file) {
-    return {error.code(), std::string(what) + " file \"" + platform::localText(file) + "\""};
+    return {error.code(), texts::fileFailure(what, platform::localText(file))};
 }
 
 }  // namespace
@@ -53,12 +54,12 @@ void loadAgendaTables(db::DataSet& settings, const std::filesystem::path& parent
         try {
             file->write(settings.blobField(kSettingsField));
         } catch (const std::system_error& error) {
-            throw fileError(error, "Cannot write", listFile);
+            throw fileError(error, texts::kCannotWrite, listFile);
         }
         try {
             text = file->readAll();
         } catch (const std::system_error& error) {
-            throw fileError(error, "Cannot read", listFile);
+            throw fileError(error, texts::kCannotRead, listFile);
         }
     }
     std::vector<std::string>& names = tables.names();

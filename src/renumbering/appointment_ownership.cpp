@@ -7,6 +7,7 @@
 #include "database/database_error.h"
 #include "database/sql_names.h"
 #include "database/sql_statement.h"
+#include "texts/operator_texts.h"
 
 namespace renumbering {
 
@@ -67,14 +68,14 @@ constexpr std::size_t kMaxNameLength = 31;
 // Why the server could not read the table, when that means it is no usable table.
 std::string unusableTable(const db::DatabaseError& error) {
     if (error.hasStatusCode(isc_dsql_relation_err)) {
-        return "tabella inesistente";
+        return texts::kTableMissing;
     }
     if (error.hasStatusCode(isc_dsql_field_err)) {
-        return "tabella senza colonna BADGE";
+        return texts::kTableWithoutBadge;
     }
     // A plain name that breaks the statement's syntax is a reserved word.
     if (error.hasStatusCode(isc_dsql_token_unk_err) || error.sqlCode() == -104) {
-        return "parola riservata di SQL, non un nome di tabella";
+        return texts::kReservedWord;
     }
     return {};
 }
@@ -107,7 +108,7 @@ AppointmentOwnership AppointmentOwnership::take(db::Connection& connection,
             continue;
         }
         if (table.size() > kMaxNameLength) {
-            ownership.problems_[key] = "nome più lungo di 31 caratteri";
+            ownership.problems_[key] = texts::kNameTooLong;
             continue;
         }
         try {
@@ -118,7 +119,7 @@ AppointmentOwnership AppointmentOwnership::take(db::Connection& connection,
                 ownership.problems_[key] = std::move(problem);
                 continue;
             }
-            throw std::runtime_error("Tabella " + table + ": " + error.what());
+            throw std::runtime_error(texts::tableError(table, error.what()));
         }
         TableRows& rows = ownership.tables_[key];
         std::size_t read = 0;
@@ -147,7 +148,7 @@ AppointmentOwnership AppointmentOwnership::take(db::Connection& connection,
             }
             select.close();
         } catch (const db::DatabaseError& error) {
-            throw std::runtime_error("Tabella " + table + ": " + error.what());
+            throw std::runtime_error(texts::tableError(table, error.what()));
         }
     }
     return ownership;

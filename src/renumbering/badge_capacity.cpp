@@ -4,6 +4,7 @@
 
 #include "database/sql_names.h"
 #include "database/sql_statement.h"
+#include "texts/operator_texts.h"
 
 namespace renumbering {
 
@@ -22,15 +23,6 @@ constexpr std::int64_t kVarchar = 37;
 
 std::int64_t number(const db::SqlValue& value) {
     return value.isNull ? 0 : std::stoll(value.asText());
-}
-
-std::string refusal(const std::string& table, const std::string& capacity,
-                    const std::string& longest) {
-    return "La colonna BADGE della tabella " + table + " " + capacity +
-           ", ma il codice più lungo della conversione è \"" + longest + "\" (" +
-           std::to_string(longest.size()) +
-           " cifre). La conversione non è stata avviata e nessun codice è stato cambiato: "
-           "allargare la colonna, poi premere di nuovo \"Esegui\".";
 }
 
 }  // namespace
@@ -61,18 +53,18 @@ BadgeColumn badgeColumn(db::Connection& connection, db::Transaction& transaction
     const std::string& longest = column.longestCode;
     if (type == kChar || type == kVarchar) {
         const std::int64_t width = characters.isNull ? bytes : number(characters);
-        column.capacity = "è larga " + std::to_string(width) + " caratteri";
+        column.capacity = texts::badgeWidth(width);
         if (static_cast<std::int64_t>(longest.size()) > width) {
-            column.problem = refusal(table, column.capacity, longest);
+            column.problem = texts::badgeTooNarrow(table, column.capacity, longest);
         }
     } else if (type == kSmallint || type == kInteger) {
         std::int64_t largest = type == kSmallint ? 32767 : 2147483647;
         for (std::int64_t s = scale; s < 0; ++s) {
             largest /= 10;
         }
-        column.capacity = "contiene numeri fino a " + std::to_string(largest);
+        column.capacity = texts::badgeLargest(largest);
         if (static_cast<std::int64_t>(lastCode) > largest) {
-            column.problem = refusal(table, column.capacity, longest);
+            column.problem = texts::badgeTooNarrow(table, column.capacity, longest);
         }
     }
     return column;

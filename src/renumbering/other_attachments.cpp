@@ -9,6 +9,7 @@
 #include "database/sql_value.h"
 #include "database/transaction.h"
 #include "platform/workstation.h"
+#include "texts/operator_texts.h"
 
 namespace renumbering {
 
@@ -75,8 +76,7 @@ std::string_view programOf(std::string_view process) {
 std::string sourceOf(const OtherAttachment& attachment) {
     const std::string_view host = hostOf(attachment.remoteAddress);
     const std::string_view program = programOf(attachment.remoteProcess);
-    return (host.empty() ? std::string("indirizzo sconosciuto") : printable(host)) + " (" +
-           (program.empty() ? std::string("programma sconosciuto") : printable(program)) + ")";
+    return texts::attachmentSource(printable(host), printable(program));
 }
 
 }  // namespace
@@ -115,21 +115,8 @@ std::string otherAttachmentsWarning(const std::vector<OtherAttachment>& patients
             }
         }
     }
-    std::string named;
-    for (std::size_t i = 0; i < std::min(sources.size(), kSourcesNamed); ++i) {
-        named += (i == 0 ? "" : ", ") + sources[i];
-    }
-    if (sources.size() > kSourcesNamed) {
-        named += " e altri " + std::to_string(sources.size() - kSourcesNamed);
-    }
-    const std::string opening =
-        count == 1 ? std::string("Attenzione: c'è un'altra connessione aperta ai database, da ")
-                   : "Attenzione: ci sono " + std::to_string(count) +
-                         " altre connessioni aperte ai database, da ";
     // The run reserves the tables it changes: the others can read them, not write them.
-    return opening + named +
-           ". Finché la conversione lavora, da lì non si potranno modificare né i pazienti né "
-           "gli appuntamenti (si potranno solo leggere): chi ci prova riceverà un errore.";
+    return texts::otherAttachmentsWarning(count, texts::joined(sources, kSourcesNamed));
 }
 
 }  // namespace renumbering

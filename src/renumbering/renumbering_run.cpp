@@ -22,6 +22,7 @@
 #include "renumbering/run_state.h"
 #include "renumbering/run_steps.h"
 #include "renumbering/table_reservation.h"
+#include "texts/operator_texts.h"
 
 namespace renumbering {
 
@@ -37,14 +38,9 @@ double secondsSince(Clock::time_point start) {
 
 constexpr const char* kBadgeField = "BADGE";
 constexpr const char* kIdField = "CODICE_CLIENTE";
-constexpr const char* kAgainHint =
-    "Premere di nuovo \"Esegui\" (dopo \"Apri Database\", se la connessione è caduta) per "
-    "completare la conversione: i pazienti e gli appuntamenti rimasti seguiranno i codici "
-    "giusti.";
 
 std::string recordText(const JournalPatient& patient) {
-    return "CODICE_CLIENTE " + patient.id + " (codice " + quoted(patient.original) +
-           ", nuovo codice " + quoted(patient.newCode) + ")";
+    return texts::patientText(patient.id, patient.original, patient.newCode);
 }
 
 // What the operator can do next. Without the rights to write, pressing "Esegui"
@@ -53,11 +49,9 @@ std::string recordText(const JournalPatient& patient) {
 std::string nextStep(const std::exception& error) {
     const auto* database = dynamic_cast<const db::DatabaseError*>(&error);
     if (database != nullptr && database->hasStatusCode(isc_no_priv)) {
-        return "L'utente delle credenziali non ha il permesso di modificare questa tabella: "
-               "chiedere all'amministratore del database di concederlo, poi premere di nuovo "
-               "\"Esegui\" per completare la conversione.";
+        return texts::kNoWriteRight;
     }
-    return kAgainHint;
+    return texts::kRunAgain;
 }
 
 // The rows a step claims in the table at position t of the journal's table order.
@@ -145,7 +139,7 @@ bool RenumberingRun::workReserved(RunState& state, bool appointments) {
     prepareJournalFolder(components_.journalFolder);
     if (!plan.resumed) {
         const Clock::time_point start = Clock::now();
-        interaction_.showPreparation("Scrittura del registro della conversione nei database");
+        interaction_.showPreparation(texts::kWritingJournal);
         recordRun(plan, state);
         journalSeconds_ += secondsSince(start);
     }
@@ -200,7 +194,7 @@ void RenumberingRun::finish(const RunPlan& plan, RunState& state, std::vector<Ta
     // one uninterrupted run nobody else could write them, and each claimed row was
     // carried. A run that stopped after its report was written has one already.
     if (plan.resumed) {
-        interaction_.showPreparation("Conteggio delle righe degli appuntamenti spostate");
+        interaction_.showPreparation(texts::kCountingMovedRows);
         tallies = tally(plan);
         reportPath_ = findRunReport(components_.journalFolder, plan.journal.runId);
     }
@@ -231,8 +225,8 @@ void RenumberingRun::recordRun(RunPlan& plan, RunState& state) {
         }
     }
     if (!state.patientsLock) {
-        state.patientsLock =
-            std::make_unique<RunRecordLock>(components_.patients.connection(), "dei pazienti");
+        state.patientsLock = std::make_unique<RunRecordLock>(components_.patients.connection(),
+                                                             texts::kPatientsRole);
     }
     // Both records are there before the patients database says the run is at work: a
     // run that stops before that has changed nothing and is set aside.
@@ -244,7 +238,7 @@ void RenumberingRun::recordRun(RunPlan& plan, RunState& state) {
     if (journal.updateAppointments) {
         if (!state.configLock) {
             state.configLock =
-                std::make_unique<RunRecordLock>(components_.configConnection, "di configurazione");
+                std::make_unique<RunRecordLock>(components_.configConnection, texts::kConfigRole);
         }
         state.configLock->record(record);
     }
@@ -301,10 +295,7 @@ void RenumberingRun::writePatient(const JournalPatient& patient) {
     } catch (const std::exception& error) {
         undoUncommitted();
         throw RunStopped(
-            "La conversione si è fermata al paziente " + recordText(patient) +
-                ": il suo codice non è stato cambiato. I pazienti precedenti hanno già il nuovo "
-                "codice, con i loro appuntamenti. " +
-                nextStep(error) + "\r\n" + error.what(),
+            texts::patientNotWritten(recordText(patient), nextStep(error), error.what()),
             std::current_exception());
     }
 }
@@ -332,16 +323,9 @@ void RenumberingRun::updateAppointments(const RunPlan& plan, const RunStep& step
             const std::vector<std::string> kept(tables.begin() + static_cast<std::ptrdiff_t>(t),
                                                 tables.end());
             throw AppointmentUpdateError(
-                "Aggiornamento degli appuntamenti non riuscito nella tabella " + table +
-                    " (dal codice " + quoted(patient.original) + " al codice " +
-                    quoted(patient.newCode) + ", paziente CODICE_CLIENTE " + patient.id +
-                    "). La conversione si è fermata: il paziente ha già il nuovo codice, i suoi "
-                    "appuntamenti delle tabelle " +
-                    joined(kept, kept.size()) +
-                    " hanno ancora quello vecchio. I pazienti precedenti hanno già il nuovo "
-                    "codice, "
-                    "con i loro appuntamenti. " +
-                    nextStep(error) + "\r\n" + error.what(),
+                texts::appointmentsNotUpdated(table, patient.original, patient.newCode, patient.id,
+                                              joined(kept, kept.size()), nextStep(error),
+                                              error.what()),
                 std::current_exception());
         }
     }

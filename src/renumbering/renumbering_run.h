@@ -12,6 +12,7 @@
 #include "renumbering/agenda_tables.h"
 #include "renumbering/run_interaction.h"
 #include "renumbering/run_journal.h"
+#include "texts/operator_texts.h"
 
 namespace db {
 class Connection;
@@ -66,8 +67,7 @@ struct RunComponents {
 };
 
 // The line added under the confirmation question when an interrupted run is found.
-inline constexpr const char* kResumeLine =
-    "Una conversione precedente si è interrotta: verrà completata.";
+using texts::kResumeLine;
 
 // The renumbering run: every patient of the register, in register order, gets the
 // next personal code 1, 2, 3...; with the appointment update on, the rows that held

@@ -14,6 +14,7 @@
 #include "database/sql_statement.h"
 #include "renumbering/message_text.h"
 #include "renumbering/run_state.h"
+#include "texts/operator_texts.h"
 
 namespace renumbering {
 
@@ -210,23 +211,18 @@ TableCount countTable(const RunComponents& components, const RunPlan& plan, std:
     return count;
 }
 
-std::string rowsText(std::size_t rows) {
-    return std::to_string(rows) + (rows == 1 ? " riga" : " righe");
-}
-
 // The codes that no patient has, for the operator to look up before the run.
 std::string orphanedLines(const TableCount& table) {
     std::string text;
     for (std::size_t i = 0; i < table.orphanedCodes.size() && i < kListed; ++i) {
         const OrphanedCode& orphaned = table.orphanedCodes[i];
-        text += "    codice " + quoted(orphaned.code) + ": " + rowsText(orphaned.rows) + "\n";
+        text += texts::checkOrphanedCode(orphaned.code, orphaned.rows);
     }
     if (table.orphanedCodes.size() > kListed) {
-        text += "    e altri " + std::to_string(table.orphanedCodes.size() - kListed) + " codici\n";
+        text += texts::checkMoreCodes("    ", table.orphanedCodes.size() - kListed);
     }
     if (table.orphanedWithoutCode > 0) {
-        text += "    con un valore che non può essere un codice: " +
-                rowsText(table.orphanedWithoutCode) + "\n";
+        text += texts::checkOrphanedWithoutCode(table.orphanedWithoutCode);
     }
     return text;
 }
@@ -236,14 +232,8 @@ std::string listed(const std::vector<std::string>& ids) {
 }
 
 std::string badgeLine(const BadgeColumn& column) {
-    std::string line = "  " + column.table + ": ";
-    line += column.capacity.empty() ? "nessun limite per questi codici" : column.capacity;
-    if (!column.longestCode.empty()) {
-        line += "; codice più lungo " + quoted(column.longestCode) + " (" +
-                std::to_string(column.longestCode.size()) + " cifre)";
-    }
-    line += column.problem.empty() ? ": ci sta" : ": NON ci sta";
-    return line + "\n";
+    return texts::checkBadgeColumn(column.table, column.capacity, column.longestCode,
+                                   column.problem.empty());
 }
 
 // The run's messages use CR LF between lines; a terminal wants LF.
@@ -292,80 +282,62 @@ RunCheck checkRun(const RunComponents& components, bool updateAppointments) {
 
 std::string checkReportText(const RunCheck& check) {
     const RunPlan& plan = check.plan;
-    std::string text = "Verifica prima della conversione: nessun dato è stato cambiato.\n";
-    text += "Database dei pazienti: " + check.patientsDatabase + "\n";
-    text += "Database di configurazione: " + check.configDatabase + "\n";
-    text +=
-        std::string("Aggiorna Appuntamenti: ") + (check.updateAppointments ? "sì" : "no") + "\n";
+    std::string text = texts::kCheckHeading;
+    text += texts::checkDatabases(check.patientsDatabase, check.configDatabase,
+                                  check.updateAppointments);
     if (plan.resumed) {
-        text += std::string("Conversione interrotta, registrata nei database") +
-                (plan.refusals.empty() ? ": verrebbe completata" : "") + "\n";
-        text += "  iniziata il " + plan.journal.startedAt + " sulla postazione " +
-                plan.journal.hostName + " (utente " + plan.journal.osUser + ")\n";
+        text += texts::checkResumed(plan.refusals.empty(), plan.journal.startedAt,
+                                    plan.journal.hostName, plan.journal.osUser);
     }
     for (const std::filesystem::path& file : check.strayJournals) {
-        text +=
-            "Registro non usato (questi database non registrano la sua conversione; si può "
-            "cancellare): " +
-            file.string() + "\n";
+        text += texts::checkStrayJournal(file.string());
     }
     if (plan.nothingToDo) {
-        text += "Nessun paziente nell'anagrafica: la conversione non ha nulla da fare.\n";
+        text += texts::kCheckNothingToDo;
     }
     if (!plan.journal.patients.empty()) {
-        text += "Pazienti da convertire: " + std::to_string(check.toRenumber);
+        text += texts::checkToRenumber(check.toRenumber);
         if (check.toRenumber > 0) {
-            text += " (nuovi codici da " + check.firstCode + " a " + check.lastCode + ")";
+            text += texts::checkNewCodes(check.firstCode, check.lastCode);
         }
         if (plan.resumed) {
-            text += ", già convertiti: " +
-                    std::to_string(plan.journal.patients.size() - check.toRenumber);
+            text += texts::checkAlreadyDone(plan.journal.patients.size() - check.toRenumber);
         }
         text += "\n";
     }
     if (!check.sharedCodes.empty()) {
-        text +=
-            "Pazienti con lo stesso vecchio codice: i loro appuntamenti non si distinguono "
-            "e andranno tutti al primo di ciascun gruppo (" +
-            std::to_string(check.sharedCodes.size()) + " codici):\n";
+        text += texts::checkSharedCodes(check.sharedCodes.size());
         for (std::size_t i = 0; i < check.sharedCodes.size() && i < kListed; ++i) {
             const SharedCode& shared = check.sharedCodes[i];
-            text +=
-                "  codice " + quoted(shared.code) + ": CODICE_CLIENTE " + listed(shared.ids) + "\n";
+            text += texts::checkSharedCode(shared.code, listed(shared.ids));
         }
         if (check.sharedCodes.size() > kListed) {
-            text += "  e altri " + std::to_string(check.sharedCodes.size() - kListed) + " codici\n";
+            text += texts::checkMoreCodes("  ", check.sharedCodes.size() - kListed);
         }
     }
     if (!check.nullCodes.empty() || !check.emptyCodes.empty()) {
-        text +=
-            "Pazienti senza vecchio codice (gli appuntamenti con BADGE vuoto andranno al "
-            "primo di loro):\n";
+        text += texts::kCheckWithoutCode;
         if (!check.nullCodes.empty()) {
-            text += "  NULL (" + std::to_string(check.nullCodes.size()) + "): CODICE_CLIENTE " +
-                    listed(check.nullCodes) + "\n";
+            text += texts::checkNullCodes(check.nullCodes.size(), listed(check.nullCodes));
         }
         if (!check.emptyCodes.empty()) {
-            text += "  vuoto (" + std::to_string(check.emptyCodes.size()) + "): CODICE_CLIENTE " +
-                    listed(check.emptyCodes) + "\n";
+            text += texts::checkEmptyCodes(check.emptyCodes.size(), listed(check.emptyCodes));
         }
     }
     if (plan.journal.updateAppointments && plan.ownership) {
-        text += "Tabelle degli appuntamenti (sezione [Agenda]):\n";
+        text += texts::kCheckTables;
         for (const TableCount& table : check.tables) {
-            text += "  " + table.table + ": verrà aggiornata; righe " + std::to_string(table.rows) +
-                    ", da spostare " + std::to_string(table.moving) +
-                    ", con un codice che nessun paziente ha " + std::to_string(table.orphaned) +
-                    "\n" + orphanedLines(table);
+            text += texts::checkTable(table.table, table.rows, table.moving, table.orphaned) +
+                    orphanedLines(table);
         }
         for (const PassedOverTable& passed : plan.journal.passedOver) {
-            text += "  " + quoted(passed.entry) + ": saltata (" + passed.reason + ")\n";
+            text += texts::checkPassedOver(passed.entry, passed.reason);
         }
     } else if (!check.updateAppointments) {
-        text += "Tabelle degli appuntamenti: non aggiornate (--no-appointments)\n";
+        text += texts::kCheckTablesNotUpdated;
     }
     if (!plan.badgeColumns.empty()) {
-        text += "Colonna BADGE:\n";
+        text += texts::kCheckBadge;
         for (const BadgeColumn& column : plan.badgeColumns) {
             text += badgeLine(column);
         }
@@ -375,9 +347,9 @@ std::string checkReportText(const RunCheck& check) {
     }
     const std::vector<std::string> refusals = plan.refusalMessages();
     if (refusals.empty()) {
-        text += "Esito: la conversione si potrebbe avviare.\n";
+        text += texts::kCheckWouldStart;
     } else {
-        text += "Esito: la conversione verrebbe rifiutata:\n";
+        text += texts::kCheckWouldRefuse;
         for (const std::string& refusal : refusals) {
             text += indented(refusal);
         }

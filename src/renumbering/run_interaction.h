@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string>
 
+#include "texts/operator_texts.h"
+
 namespace renumbering {
 
 // What a run needs of the operator's window: the confirmation, the check box, the
@@ -30,8 +32,9 @@ public:
     virtual bool stopRequested() { return false; }
 };
 
-inline constexpr const char* kConfirmText = "Avviare la conversione?";
-inline constexpr const char* kProgressPrefix = "Ultimo Numero utilizzato: ";
-inline constexpr const char* kEndText = "Finito!";
+// The question, the progress text's start and the end message.
+using texts::kConfirmText;
+using texts::kEndText;
+using texts::kProgressPrefix;
 
 }  // namespace renumbering

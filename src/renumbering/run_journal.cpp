@@ -14,6 +14,7 @@
 #include "platform/sha256.h"
 #include "platform/workstation.h"
 #include "renumbering/hex_text.h"
+#include "texts/operator_texts.h"
 
 namespace renumbering {
 
@@ -29,16 +30,11 @@ constexpr const char* kPrefix = "conversione-in-corso-";
 constexpr const char* kSuffix = ".journal";
 
 JournalError writeError(const fs::path& where, const std::string& reason) {
-    return JournalError(
-        "Il registro della conversione non si è potuto scrivere in " + platform::localText(where) +
-        " (" + reason +
-        "). La conversione non è stata avviata e nessun codice è stato cambiato: liberare spazio "
-        "o rendere scrivibile la cartella, poi premere di nuovo \"Esegui\".");
+    return JournalError(texts::journalNotWritten(platform::localText(where), reason));
 }
 
 JournalError damaged(const std::string& where, const std::string& what) {
-    return JournalError("Il registro della conversione " + where + " è danneggiato (" + what +
-                        ") e non si può usare; nessun codice è stato cambiato.");
+    return JournalError(texts::journalDamaged(where, what));
 }
 
 // Every text goes in hex behind "=", so names and codes of any bytes survive and
@@ -266,8 +262,7 @@ namespace {
 void requireRunOrder(const RunJournal& journal, const std::string& where) {
     for (std::size_t i = 0; i < journal.patients.size(); ++i) {
         if (journal.patients[i].newCode != std::to_string(i + 1)) {
-            throw damaged(where,
-                          "i nuovi codici non sono 1, 2, 3... nell'ordine della conversione");
+            throw damaged(where, texts::kDamagedOrder);
         }
     }
 }
@@ -278,7 +273,7 @@ JournalPatient patientLine(const std::vector<std::string>& t, const std::string&
     patient.originalNull = t[2] == "-";
     if (!unhex(t[1], patient.id) || (!patient.originalNull && !unhex(t[2], patient.original)) ||
         !unhex(t[3], patient.newCode)) {
-        throw damaged(where, "paziente");
+        throw damaged(where, texts::kDamagedPatient);
     }
     return patient;
 }
@@ -288,10 +283,10 @@ AppointmentOwnership::TableRows& tableLine(const std::vector<std::string>& t, Ru
                                            const std::string& where) {
     std::string name;
     if (!unhex(t[1], name)) {
-        throw damaged(where, "tabella");
+        throw damaged(where, texts::kDamagedTable);
     }
     if (journal.snapshot.count(name) != 0) {
-        throw damaged(where, "tabella ripetuta");
+        throw damaged(where, texts::kDamagedRepeatedTable);
     }
     journal.tableOrder.push_back(name);
     AppointmentOwnership::TableRows& table = journal.snapshot[name];
@@ -304,14 +299,14 @@ RunJournal parseJournalText(const std::string& text, const std::string& where) {
     LineReader in(text);
     RunJournal journal;
     if (!readHeader(in, journal)) {
-        throw damaged(where, "intestazione");
+        throw damaged(where, texts::kDamagedHeader);
     }
     AppointmentOwnership::TableRows* table = nullptr;
     std::size_t codes = 0;
     for (std::string line; in.next(line);) {
         const std::vector<std::string> t = tokens(line);
         if (t.empty()) {
-            throw damaged(where, "riga vuota");
+            throw damaged(where, texts::kDamagedEmptyLine);
         }
         if (t[0] == "patient" && t.size() == 4) {
             journal.patients.push_back(patientLine(t, where));
@@ -322,31 +317,31 @@ RunJournal parseJournalText(const std::string& text, const std::string& where) {
             std::string keys;
             if (!unhex(t[1], code) || !unhex(t[2], keys) || table->keyLength == 0 ||
                 keys.size() % table->keyLength != 0) {
-                throw damaged(where, "righe degli appuntamenti");
+                throw damaged(where, texts::kDamagedRows);
             }
             table->keysByCode[code] = std::move(keys);
             ++codes;
         } else if (t[0] == "passed" && t.size() == 3) {
             PassedOverTable passed;
             if (!unhex(t[1], passed.entry) || !unhex(t[2], passed.reason)) {
-                throw damaged(where, "tabella esclusa");
+                throw damaged(where, texts::kDamagedPassedOver);
             }
             journal.passedOver.push_back(std::move(passed));
         } else if (t[0] == "end" && t.size() == 4) {
             if (t[1] != std::to_string(journal.patients.size()) ||
                 t[2] != std::to_string(journal.snapshot.size()) || t[3] != std::to_string(codes)) {
-                throw damaged(where, "conteggi");
+                throw damaged(where, texts::kDamagedCounts);
             }
             if (in.next(line)) {
-                throw damaged(where, "righe dopo la fine");
+                throw damaged(where, texts::kDamagedAfterEnd);
             }
             requireRunOrder(journal, where);
             return journal;
         } else {
-            throw damaged(where, "riga sconosciuta");
+            throw damaged(where, texts::kDamagedUnknownLine);
         }
     }
-    throw damaged(where, "incompleto");
+    throw damaged(where, texts::kDamagedIncomplete);
 }
 
 }  // namespace
@@ -357,7 +352,7 @@ RunJournal parseJournal(const std::string& text, const std::string& where) {
     } catch (const JournalError&) {
         throw;
     } catch (const std::exception&) {
-        throw damaged(where, "valore non valido");
+        throw damaged(where, texts::kDamagedValue);
     }
 }
 
@@ -397,14 +392,14 @@ std::string checkedCopy(const std::string& bytes, const std::string& where) {
     const std::size_t last = bytes.rfind(kDigestTag);
     if (last == std::string::npos || bytes.empty() || bytes.back() != '\n' ||
         (last != 0 && bytes[last - 1] != '\n')) {
-        throw damaged(where, "manca la somma di controllo");
+        throw damaged(where, texts::kDamagedNoDigest);
     }
     std::string text = bytes.substr(0, last);
     const std::string digest =
         bytes.substr(last + std::string(kDigestTag).size(),
                      bytes.size() - 1 - last - std::string(kDigestTag).size());
     if (digest != platform::sha256Hex(text)) {
-        throw damaged(where, "la somma di controllo non corrisponde al contenuto");
+        throw damaged(where, texts::kDamagedDigest);
     }
     return text;
 }
@@ -413,9 +408,7 @@ std::string readLocalFile(const fs::path& file) {
     try {
         return platform::readPrivateFile(file, kMaxJournalBytes);
     } catch (const std::system_error& error) {
-        throw JournalError("Il registro della conversione " + platform::localText(file) +
-                           " non si può leggere (" + error.what() +
-                           "); nessun codice è stato cambiato.");
+        throw JournalError(texts::journalUnreadable(platform::localText(file), error.what()));
     }
 }
 

@@ -18,6 +18,7 @@
 #include "renumbering/message_text.h"
 #include "renumbering/other_attachments.h"
 #include "renumbering/update_rights.h"
+#include "texts/operator_texts.h"
 
 namespace renumbering {
 
@@ -64,10 +65,10 @@ void refuse(RunPlan& plan, const std::string& message) {
 // Why a list entry cannot be updated, or "" when it can be looked for.
 std::string entryProblem(const std::string& entry, const std::vector<std::string>& seen) {
     if (!isPlainIdentifier(entry)) {
-        return "non è un nome di tabella semplice";
+        return texts::kNotPlainTableName;
     }
     if (std::find(seen.begin(), seen.end(), db::upperSqlName(entry)) != seen.end()) {
-        return "ripetuta nell'elenco";
+        return texts::kRepeatedInList;
     }
     return {};
 }
@@ -115,15 +116,11 @@ void planFresh(const RunComponents& components, bool updateAppointments, RunPlan
             components.configConnection, components.configTransaction, entries,
             [&prepare](const std::string& table, std::size_t rows) {
                 if (prepare) {
-                    prepare("Lettura della tabella " + table + ": " + std::to_string(rows) +
-                            " righe");
+                    prepare(texts::readingTable(table, rows));
                 }
             }));
     } catch (const std::exception& error) {
-        refuse<AppointmentUpdateError>(
-            plan, std::string("Lettura delle tabelle degli appuntamenti non riuscita; nessun "
-                              "codice è stato cambiato.\r\n") +
-                      error.what());
+        refuse<AppointmentUpdateError>(plan, texts::tablesNotRead(error.what()));
         return;
     }
     for (const std::string& entry : entries) {
@@ -131,7 +128,7 @@ void planFresh(const RunComponents& components, bool updateAppointments, RunPlan
         if (problem.empty() && !plan.ownership->hasTable(entry)) {
             problem = plan.ownership->problem(entry);
             if (problem.empty()) {
-                problem = "tabella non trovata";
+                problem = texts::kTableNotFound;
             }
         }
         if (problem.empty()) {
@@ -141,20 +138,11 @@ void planFresh(const RunComponents& components, bool updateAppointments, RunPlan
         }
     }
     if (journal.tableOrder.empty()) {
-        std::string text =
-            "Con \"Aggiorna Appuntamenti\" spuntato la conversione non potrebbe aggiornare "
-            "nessuna tabella degli appuntamenti, e ogni appuntamento finirebbe al paziente "
-            "che riceve il suo vecchio codice. La conversione non è stata avviata e nessun "
-            "codice è stato cambiato.\r\n";
-        if (entries.empty()) {
-            text += "La sezione [Agenda] delle impostazioni non elenca nessuna tabella.";
-        } else {
-            text += "Voci lette dalla sezione [Agenda]:";
-            for (const PassedOverTable& passed : journal.passedOver) {
-                text += "\r\n" + quoted(passed.entry) + ": " + passed.reason;
-            }
+        std::string passedOver;
+        for (const PassedOverTable& passed : journal.passedOver) {
+            passedOver += texts::passedOverLine(passed.entry, passed.reason);
         }
-        refuse<RunRefused>(plan, text);
+        refuse<RunRefused>(plan, texts::noTableToUpdate(passedOver));
     }
 }
 
@@ -165,17 +153,9 @@ bool planResumed(const RunComponents& components, bool updateAppointments, RunPl
     db::DataSet& patients = components.patients;
     plan.resumed = true;
     const RunJournal& journal = plan.journal;
-    const std::string databases = "della conversione registrata nel database dei pazienti " +
-                                  patients.connection().databaseName();
 
     if (journal.updateAppointments != updateAppointments) {
-        refuse<RunRefused>(
-            plan, "La conversione interrotta era stata " +
-                      std::string(journal.updateAppointments ? "avviata con" : "avviata senza") +
-                      " \"Aggiorna Appuntamenti\". Per completarla " +
-                      (journal.updateAppointments ? "spuntare" : "togliere la spunta a") +
-                      " \"Aggiorna Appuntamenti\" e premere di nuovo \"Esegui\". Nessun codice "
-                      "è stato cambiato.");
+        refuse<RunRefused>(plan, texts::appointmentsSettingDiffers(journal.updateAppointments));
         return false;
     }
 
@@ -196,43 +176,27 @@ bool planResumed(const RunComponents& components, bool updateAppointments, RunPl
             plan.added.push_back(id);
             if (const auto owner = byNewCode.find(code.code);
                 !code.isNull && owner != byNewCode.end()) {
-                clashing.push_back(id + " (codice " + quoted(code.code) +
-                                   ", che la conversione dà a CODICE_CLIENTE " + owner->second->id +
-                                   ")");
+                clashing.push_back(texts::clashingPatient(id, code.code, owner->second->id));
             }
             continue;
         }
         const JournalPatient& patient = *found->second;
         if (!holdsOriginalCode(code, patient) && !holdsNewCode(code, patient)) {
-            changed.push_back(id + " (ora " + quoted(code.code) + ", era " +
-                              quoted(patient.original) + ", doveva diventare " +
-                              quoted(patient.newCode) + ")");
+            changed.push_back(
+                texts::changedPatient(id, code.code, patient.original, patient.newCode));
         }
     }
     std::sort(plan.added.begin(), plan.added.end());
     std::sort(changed.begin(), changed.end());
     std::sort(clashing.begin(), clashing.end());
     if (!changed.empty()) {
-        refuse<JournalError>(
-            plan, "Il codice di questi pazienti non è né quello vecchio né quello nuovo " +
-                      databases + ": CODICE_CLIENTE " + joined(changed) +
-                      ". La conversione non è stata avviata e nessun codice è stato cambiato. "
-                      "Rimettere a questi pazienti il vecchio codice (o quello nuovo, se i loro "
-                      "appuntamenti lo hanno già), poi premere di nuovo \"Esegui\" per "
-                      "completare la conversione.");
+        refuse<JournalError>(plan, texts::codesChangedMeanwhile(
+                                       patients.connection().databaseName(), joined(changed)));
         return false;
     }
     if (!clashing.empty()) {
-        refuse<JournalError>(
-            plan,
-            "Questi pazienti sono stati aggiunti dopo l'inizio della conversione con un "
-            "codice che la conversione dà a un altro paziente: CODICE_CLIENTE " +
-                joined(clashing) +
-                ". La conversione non è stata avviata e nessun codice è stato cambiato. "
-                "Dare a questi pazienti un codice maggiore di " +
-                std::to_string(journal.patients.size()) +
-                " (i pazienti aggiunti mantengono il loro codice), poi premere di nuovo "
-                "\"Esegui\" per completare la conversione.");
+        refuse<JournalError>(plan,
+                             texts::addedWithRunCodes(joined(clashing), journal.patients.size()));
         return false;
     }
     // The one copy of the snapshot: the journal's, moved.
@@ -264,18 +228,8 @@ void refuseHalfConverted(RunPlan& plan) {
         const JournalPatient& patient = patients[i];
         const auto holder = holderOfCode.find(patient.original);
         if (!patient.originalNull && holder != holderOfCode.end()) {
-            refuse<RunRefused>(
-                plan,
-                "I database sembrano quelli di una conversione interrotta di cui nessun "
-                "database conserva il registro: i primi " +
-                    std::to_string(prefix) + " pazienti hanno già i codici da 1 a " +
-                    std::to_string(prefix) + ", e CODICE_CLIENTE " + patient.id +
-                    " ha ancora il codice " + quoted(patient.original) + ", come " +
-                    "CODICE_CLIENTE " + patients[holder->second].id +
-                    ". Una nuova conversione darebbe a uno i loro appuntamenti dell'altro. "
-                    "La conversione non è stata avviata e nessun codice è stato cambiato: "
-                    "ripristinare i due database dalla copia di sicurezza fatta prima della "
-                    "conversione, oppure correggere a mano i codici ripetuti.");
+            refuse<RunRefused>(plan, texts::halfConverted(prefix, patient.id, patient.original,
+                                                          patients[holder->second].id));
             return;
         }
     }
@@ -299,17 +253,10 @@ std::string incompleteTableHint(const std::string& table) {
 
 void checkDatabases(const RunComponents& components, RunPlan& plan) {
     if (components.patients.connection().readOnly()) {
-        refuse<RunRefused>(
-            plan,
-            "Il database dei pazienti è di sola lettura: la conversione non è stata avviata e "
-            "nessun codice è stato cambiato.");
+        refuse<RunRefused>(plan, texts::kPatientsReadOnly);
     }
     if (plan.journal.updateAppointments && components.configConnection.readOnly()) {
-        refuse<RunRefused>(
-            plan,
-            "Il database di configurazione è di sola lettura, e con \"Aggiorna Appuntamenti\" "
-            "spuntato gli appuntamenti non potrebbero seguire i pazienti: la conversione non è "
-            "stata avviata e nessun codice è stato cambiato.");
+        refuse<RunRefused>(plan, texts::kConfigReadOnly);
     }
     // A table the run may not write would stop it at its first patient, and every run
     // after it the same way.
@@ -408,11 +355,7 @@ RunPlan planCodes(const RunComponents& components, bool updateAppointments, RunS
     // A list read from another database, or read only in part, would carry codes
     // into the wrong tables.
     if (updateAppointments && !components.tables.belongsTo(components.configConnection)) {
-        refuse<AppointmentUpdateError>(
-            plan,
-            "L'elenco delle tabelle degli appuntamenti non è stato letto dal database di "
-            "configurazione aperto. Premere \"Apri Database\" e attendere che entrambi i "
-            "database siano aperti, poi eseguire di nuovo la conversione.");
+        refuse<AppointmentUpdateError>(plan, texts::kTablesNotFromOpenDatabase);
         return plan;
     }
     if (!state.journal && patients.eof()) {

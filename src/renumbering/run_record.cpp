@@ -11,6 +11,7 @@
 #include "platform/sha256.h"
 #include "renumbering/message_text.h"
 #include "renumbering/renumbering_run.h"
+#include "texts/operator_texts.h"
 
 namespace renumbering {
 
@@ -31,20 +32,11 @@ db::SqlValue bytesValue(const std::string& text, std::size_t limit) {
 }
 
 std::string tableRightsText(const std::string& role, const std::string& database) {
-    return std::string("L'utente delle credenziali non ha i permessi sulla tabella ") + kRunTable +
-           " del database " + role + " " + database +
-           ", dove la conversione registra il suo stato: servono SELECT, INSERT, UPDATE e "
-           "DELETE (GRANT ALL ON " +
-           kRunTable +
-           " TO ...). La conversione non è stata avviata e nessun codice è stato cambiato.";
+    return texts::runTableRights(kRunTable, role, database);
 }
 
 std::string busyText(const RunRecord& record, const std::string& role) {
-    return "Una conversione è al lavoro su questi database: è stata avviata " +
-           whereAndWhen(record) + " (registrata nel database " + role +
-           "). Attendere che finisca; se quella postazione si è fermata, la conversione si "
-           "potrà completare da qui appena la sua connessione sarà chiusa. Nessun codice è "
-           "stato cambiato.";
+    return texts::runAtWork(whereAndWhen(record), role);
 }
 
 bool runTableExists(db::Connection& connection, db::Transaction& transaction) {
@@ -100,12 +92,7 @@ std::string runTableSql() {
 }
 
 std::string whereAndWhen(const RunRecord& record) {
-    std::string text = "il " + record.startedAt + " sulla postazione " +
-                       (record.hostName.empty() ? std::string("sconosciuta") : record.hostName);
-    if (!record.osUser.empty()) {
-        text += " (utente " + record.osUser + ")";
-    }
-    return text;
+    return texts::whereAndWhen(record.startedAt, record.hostName, record.osUser);
 }
 
 std::optional<RunRecord> readRunRecord(db::Connection& connection, const std::string& role,
@@ -162,11 +149,7 @@ void RunRecordLock::holdRow() {
     update.setParameter(std::size_t{0}, db::SqlValue::text(runId_));
     update.execute();
     if (update.rowsChanged() == 0) {
-        throw RunRefused("La registrazione della conversione nel database " + role_ + " " +
-                         connection_.databaseName() +
-                         " è cambiata mentre la si leggeva (un'altra postazione l'ha appena "
-                         "conclusa?): premere di nuovo \"Esegui\". Nessun codice è stato "
-                         "cambiato.");
+        throw RunRefused(texts::runRecordChanged(role_, connection_.databaseName()));
     }
 }
 
@@ -207,15 +190,8 @@ void createRunTableIfMissing(db::Connection& connection, const std::string& role
         definition.commit();
     } catch (const db::DatabaseError& error) {
         // Creating a table needs the right CREATE TABLE; the server's words follow.
-        throw RunRefused(std::string("L'utente delle credenziali non ha potuto creare "
-                                     "la tabella ") +
-                         kRunTable + " nel database " + role + " " + connection.databaseName() +
-                         ", dove la conversione registra il suo stato: serve il permesso "
-                         "CREATE TABLE (GRANT CREATE TABLE TO ...), oppure che "
-                         "l'amministratore la crei come descritto nella documentazione. La "
-                         "conversione non è stata avviata e nessun codice è stato "
-                         "cambiato.\r\n" +
-                         error.what());
+        throw RunRefused(
+            texts::runTableNotCreated(kRunTable, role, connection.databaseName(), error.what()));
     }
 }
 

@@ -10,6 +10,7 @@
 #include "platform/local_time.h"
 #include "platform/private_files.h"
 #include "renumbering/message_text.h"
+#include "texts/operator_texts.h"
 
 namespace renumbering {
 
@@ -39,9 +40,7 @@ std::string reportStem() {
 }
 
 JournalError reportError(const fs::path& file, const std::string& reason) {
-    return JournalError("La conversione è terminata, ma il resoconto " + platform::localText(file) +
-                        " non si è potuto scrivere (" + reason +
-                        "). Premere di nuovo \"Esegui\" per riprovare: i codici non cambiano più.");
+    return JournalError(texts::reportNotWritten(platform::localText(file), reason));
 }
 
 constexpr const char* kRunIdLabel = "Identità della conversione;";

@@ -5,6 +5,7 @@
 #include "platform/local_encoding.h"
 #include "platform/private_files.h"
 #include "platform/sha256.h"
+#include "texts/operator_texts.h"
 
 namespace renumbering {
 
@@ -12,8 +13,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kPatientsRole = "dei pazienti";
-constexpr const char* kConfigRole = "di configurazione";
+using texts::kConfigRole;
+using texts::kPatientsRole;
 
 template <typename Error>
 void refuse(RunState& state, const std::string& message) {
@@ -37,20 +38,15 @@ bool lockRecord(RunState& state, std::unique_ptr<RunRecordLock>& slot, db::Conne
 }
 
 std::string runText(const RunRecord& record) {
-    return "una conversione avviata " + whereAndWhen(record) + " e non conclusa";
+    return texts::unfinishedRun(whereAndWhen(record));
 }
 
 void readJournalOf(RunState& state, const RunComponents& components) {
     RunRecord& patients = *state.patientsRecord;
     const std::string patientsName = components.patients.connection().databaseName();
-    const std::string where = "nel database dei pazienti " + patientsName;
+    const std::string where = texts::inPatientsDatabase(patientsName);
     if (platform::sha256Hex(patients.journal) != patients.journalSha256) {
-        refuse<JournalError>(
-            state, "Il registro della conversione " + where +
-                       " è stato alterato: la sua somma di controllo (SHA-256) non corrisponde "
-                       "al contenuto, e non si può usare. Nessun codice è stato cambiato. "
-                       "Ripristinare i due database dalla copia di sicurezza fatta prima della "
-                       "conversione.");
+        refuse<JournalError>(state, texts::journalAltered(where));
         return;
     }
     try {
@@ -63,25 +59,16 @@ void readJournalOf(RunState& state, const RunComponents& components) {
     std::string().swap(patients.journal);
     if (state.journal->runId != patients.runId) {
         state.journal.reset();
-        refuse<JournalError>(state, "Il registro della conversione " + where +
-                                        " non è quello della conversione registrata; nessun "
-                                        "codice è stato cambiato.");
+        refuse<JournalError>(state, texts::journalOfAnotherRun(where));
         return;
     }
     const RunRecord* config = state.configRecord ? &*state.configRecord : nullptr;
     if (state.journal->updateAppointments &&
         (config == nullptr || config->runId != patients.runId)) {
         refuse<RunRefused>(
-            state,
-            "Il database dei pazienti " + patientsName + " registra " + runText(patients) +
-                ", ma il database di configurazione " + components.configConnection.databaseName() +
-                (config == nullptr
-                     ? std::string(" non ne registra nessuna")
-                     : " registra un'altra conversione, avviata " + whereAndWhen(*config)) +
-                ": non è il database di configurazione su cui la conversione era cominciata "
-                "(per esempio è stato ripristinato da una copia fatta prima). Aprire insieme "
-                "i due database su cui la conversione era cominciata per completarla. La "
-                "conversione non è stata avviata e nessun codice è stato cambiato.");
+            state, texts::configDatabaseDiffers(patientsName, runText(patients),
+                                                components.configConnection.databaseName(),
+                                                config == nullptr ? "" : whereAndWhen(*config)));
         state.journal.reset();
     }
 }
@@ -91,14 +78,10 @@ void readJournalOf(RunState& state, const RunComponents& components) {
 std::string RunState::questionLines() const {
     std::string lines;
     if (journal) {
-        lines += std::string("\n") + kResumeLine + "\nEra stata avviata " +
-                 whereAndWhen(*patientsRecord) + ".";
+        lines += texts::resumeLines(whereAndWhen(*patientsRecord));
     }
     for (const std::filesystem::path& file : strayJournals) {
-        lines += "\nIl file " + platform::localText(file) +
-                 " è il registro di una conversione che questi database non registrano (fatta "
-                 "su una copia, già conclusa, o di una versione precedente del programma): non "
-                 "verrà usato e si può cancellare.";
+        lines += texts::strayJournalLine(platform::localText(file));
     }
     return lines;
 }
@@ -116,12 +99,8 @@ void readJournalFolder(RunState& state, const RunComponents& components) {
             platform::requirePrivateFolder(components.journalFolder);
         } catch (const std::system_error& error) {
             refuse<JournalError>(
-                state, "La cartella dei registri e dei resoconti " +
-                           platform::localText(components.journalFolder) +
-                           " non è riservata all'utente (" + error.what() +
-                           "): la conversione non vi legge né scrive nulla, non è stata avviata "
-                           "e nessun codice è stato cambiato. Toglierla o renderla dell'utente e "
-                           "accessibile solo a lui (chmod 700), poi premere di nuovo \"Esegui\".");
+                state, texts::journalFolderNotPrivate(platform::localText(components.journalFolder),
+                                                      error.what()));
             return;
         }
     }
@@ -174,14 +153,8 @@ RunState readRunState(const RunComponents& components, bool updateAppointments, 
                configRecord->stage == RunStage::Working &&
                (patientsRecord == nullptr || patientsRecord->runId != configRecord->runId)) {
         refuse<RunRefused>(
-            state, "Il database di configurazione " + config.databaseName() + " registra " +
-                       runText(*configRecord) + ", che il database dei pazienti " +
-                       patients.databaseName() +
-                       " non registra: non è il database dei pazienti su cui la conversione era "
-                       "cominciata (per esempio è stato ripristinato da una copia fatta prima). "
-                       "Aprire insieme i due database su cui la conversione era cominciata per "
-                       "completarla. La conversione non è stata avviata e nessun codice è stato "
-                       "cambiato.");
+            state, texts::patientsDatabaseDiffers(config.databaseName(), runText(*configRecord),
+                                                  patients.databaseName()));
     }
 
     readJournalFolder(state, components);

@@ -10,6 +10,7 @@
 #include "database/sql_statement.h"
 #include "database/transaction.h"
 #include "renumbering/appointment_ownership.h"
+#include "texts/operator_texts.h"
 
 namespace renumbering {
 
@@ -33,15 +34,6 @@ bool reservable(db::Connection& connection, const std::string& table) {
     return true;
 }
 
-std::string heldText(const std::string& table, const char* database) {
-    return "La tabella " + table + " del database " + database +
-           " è in uso in scrittura da un altro programma (un'altra postazione ha una modifica in "
-           "corso o una transazione aperta su di essa). La conversione deve essere l'unica a "
-           "scriverla finché lavora: non è stata avviata e nessun codice è stato cambiato. "
-           "Chiudere il programma dello studio sulle altre postazioni, poi premere di nuovo "
-           "\"Esegui\".";
-}
-
 }  // namespace
 
 TableReservation::TableReservation(const RunComponents& components,
@@ -60,14 +52,14 @@ TableReservation::TableReservation(const RunComponents& components,
         }
         restart({}, {});
         if (!reservable(components_.patients.connection(), kPatientsTable)) {
-            throw RunRefused(heldText(kPatientsTable, "dei pazienti"));
+            throw RunRefused(texts::tableHeld(kPatientsTable, texts::kPatientsRole));
         }
         for (const std::string& table : appointmentTables) {
             if (!reservable(components_.configConnection, table)) {
-                throw RunRefused(heldText(table, "di configurazione"));
+                throw RunRefused(texts::tableHeld(table, texts::kConfigRole));
             }
         }
-        throw RunRefused(heldText("degli appuntamenti", "di configurazione"));
+        throw RunRefused(texts::tableHeld(texts::kAppointmentTables, texts::kConfigRole));
     }
 }
 

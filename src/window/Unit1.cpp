@@ -18,7 +18,6 @@
 #include "ui_Unit1.h"
 #include "window/application.h"
 #include "window/auto_select_edit.h"
-#include "window/credentials_setup.h"
 #include "window/termination_signals.h"
 
 // The resources of a static library are registered by hand, outside any namespace.
@@ -118,8 +117,8 @@ TForm1::TForm1(WindowDialogs& dialogs, const QString& applicationFolder, QWidget
 
     placeControls();
     connectHandlers();
-    databases_.setCredentials(loadWindowCredentials(db::userConfigFolder(), applicationFolder_,
-                                                    PROJECT1_CREDENTIALS_TEMPLATE));
+    databases_.setCredentials(db::loadCredentialsSetting(db::userConfigFolder(), applicationFolder_,
+                                                         PROJECT1_CREDENTIALS_TEMPLATE));
 
     // An error here is shown like any handler's, and the window still opens.
     guardedHandler(dialogs_, [this] { FormCreate(); })();

@@ -8,6 +8,7 @@
 #include <typeinfo>
 
 #include "platform/demangle.h"
+#include "texts/operator_texts.h"
 #include "window/application.h"
 #include "window/window_dialogs.h"
 
@@ -22,7 +23,7 @@ QString errorKindName(const std::exception& error) {
 
 QString startupReportText(const QString& kind, const QString& module, quint32 address,
                           const QString& message) {
-    return QStringLiteral("Exception %1 in module %2 at %3.\r\n%4\r\n")
+    return fromLocalText(texts::kStartupReport)
         .arg(kind, module, QStringLiteral("%1").arg(address, 8, 16, QLatin1Char('0')).toUpper(),
              errorBoxText(message));
 }
@@ -35,5 +36,5 @@ QString startupReportText(const std::exception& error) {
 }
 
 void showStartupFailureReport(const std::exception& error) {
-    makeErrorBox(QStringLiteral("Application Error"), startupReportText(error))->exec();
+    makeErrorBox(fromLocalText(texts::kStartupFailureTitle), startupReportText(error))->exec();
 }

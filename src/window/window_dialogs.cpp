@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QShowEvent>
 
+#include "texts/operator_texts.h"
 #include "window/termination_signals.h"
 
 namespace {
@@ -41,7 +42,7 @@ protected:
 
 std::unique_ptr<QMessageBox> makeConfirmationBox(const QString& text) {
     return std::make_unique<SystemMessageBox>(
-        QMessageBox::Information, QStringLiteral("Information"), text,
+        QMessageBox::Information, QString::fromLocal8Bit(texts::kConfirmationTitle), text,
         QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, QMessageBox::No);
 }
 
@@ -113,10 +114,7 @@ std::optional<QString> QtWindowDialogs::chooseFile(const QString& initialDir,
 }
 
 QString errorBoxText(const QString& message) {
-    if (!message.isEmpty() && message.back() > QLatin1Char('.')) {
-        return message + QLatin1Char('.');
-    }
-    return message;
+    return QString::fromLocal8Bit(texts::boxText(message.toLocal8Bit().toStdString()));
 }
 
 QString folderOf(const QString& path) {

@@ -20,6 +20,8 @@
 #include <thread>
 
 #include "command_line/command_line.h"
+#include "database/credentials.h"
+#include "database/database_error.h"
 #include "support/child_process.h"
 #include "support/firebird_tools.h"
 #include "support/practice_fixture.h"
@@ -55,9 +57,10 @@ public:
     explicit Program(const PracticeFixture& practice)
         : data_(practice.dir.path() / "data"), config_(practice.dir.path() / "config") {}
 
-    ChildResult run(const std::vector<std::string>& arguments) const {
+    ChildResult run(const std::vector<std::string>& arguments,
+                    const std::string& executable = kProgram) const {
         return testing_support::runChild(
-            kProgram, arguments,
+            executable, arguments,
             {"XDG_DATA_HOME=" + data_.string(), "XDG_CONFIG_HOME=" + config_.string()});
     }
     std::vector<std::string> on(const PracticeFixture& practice,
@@ -255,6 +258,39 @@ TEST(CommandLine, UsageErrorsExitWithTwoAndAnUnaskedRunIsRefused) {
     EXPECT_TRUE(contains(unasked.err, "aggiungere --yes")) << unasked.err;
     EXPECT_EQ(content(practice), before);
     EXPECT_FALSE(fs::exists(program.dataHome()));
+}
+
+// As after installing the package: no setting in the user's folder nor beside the
+// executable. The command line says what the window says.
+TEST(CommandLine, WithoutACredentialsSettingSaysWhereItBelongsAsTheWindowDoes) {
+    PracticeFixture practice(threePatients(), agendaSql());
+    const Program program(practice);
+    const fs::path folder = practice.dir.path() / "program";
+    fs::create_directories(folder);
+    fs::copy_file(kProgram, folder / "Project1");
+    const fs::path config = program.configHome() / "Project1";
+    std::string windowText;
+    try {
+        db::loadCredentialsSetting(config, folder, PROJECT1_CREDENTIALS_TEMPLATE);
+    } catch (const db::DatabaseError& error) {
+        windowText = error.what();
+    }
+    ASSERT_FALSE(windowText.empty());
+    const std::vector<std::string> before = content(practice);
+    for (const char* mode : {"--check", "--yes"}) {
+        SCOPED_TRACE(mode);
+        const ChildResult result =
+            program.run(program.on(practice, {mode}), (folder / "Project1").string());
+        EXPECT_TRUE(result.exitedWith(1)) << result.describe();
+        EXPECT_EQ(result.err, "Project1: " + command_line::errorText(windowText) + "\n");
+        EXPECT_TRUE(contains(result.err, "non c'è né in " + config.string() + " né in " +
+                                             folder.string() + ". Va messo in " + config.string()))
+            << result.err;
+        EXPECT_TRUE(contains(result.err, "(chmod 600)")) << result.err;
+        EXPECT_TRUE(contains(result.err, "Project1 --init-credentials")) << result.err;
+        EXPECT_TRUE(result.out.empty()) << result.out;
+    }
+    EXPECT_EQ(content(practice), before);
 }
 
 TEST(CommandLine, AStopSignalEndsTheRunAfterARecordAndARunAgainCompletesIt) {

@@ -1,7 +1,5 @@
-// The window's credentials when no setting has been put in place yet, as after
-// installing the package: the error tells where the setting belongs.
-
-#include "window/credentials_setup.h"
+// The credentials setting of the window and the command line when none has been put
+// in place yet, as after installing the package: the error tells where it belongs.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -24,14 +22,14 @@ void writeSetting(const fs::path& file, mode_t mode) {
 
 std::string loadError(const fs::path& config, const fs::path& program, const fs::path& delivered) {
     try {
-        loadWindowCredentials(config, program, delivered);
+        db::loadCredentialsSetting(config, program, delivered);
     } catch (const db::DatabaseError& error) {
         return error.what();
     }
     return "";
 }
 
-TEST(WindowCredentials, NoSettingAnywhereSaysWhereItBelongsAndWhatToCopy) {
+TEST(CredentialsSetting, NoSettingAnywhereSaysWhereItBelongsAndWhatToCopy) {
     testing_support::TempDir dir;
     const fs::path config = dir.file("config");
     const fs::path program = dir.file("program");
@@ -58,7 +56,7 @@ TEST(WindowCredentials, NoSettingAnywhereSaysWhereItBelongsAndWhatToCopy) {
     }
 }
 
-TEST(WindowCredentials, ASettingInEitherPlaceIsReadAndJudgedAsItStands) {
+TEST(CredentialsSetting, ASettingInEitherPlaceIsReadAndJudgedAsItStands) {
     testing_support::TempDir dir;
     const fs::path config = dir.file("config");
     const fs::path program = dir.file("program");
@@ -66,7 +64,7 @@ TEST(WindowCredentials, ASettingInEitherPlaceIsReadAndJudgedAsItStands) {
     const std::vector<std::string> lines{"user_name=u", "password=secret"};
 
     writeSetting(program / db::kCredentialsFileName, 0600);
-    EXPECT_EQ(loadWindowCredentials(config, program, delivered), lines);
+    EXPECT_EQ(db::loadCredentialsSetting(config, program, delivered), lines);
 
     // The user's own one comes first, and its faults are its own.
     writeSetting(config / db::kCredentialsFileName, 0644);
@@ -74,7 +72,7 @@ TEST(WindowCredentials, ASettingInEitherPlaceIsReadAndJudgedAsItStands) {
               std::string::npos);
     ::chmod((config / db::kCredentialsFileName).c_str(), 0600);
     fs::remove(program / db::kCredentialsFileName);
-    EXPECT_EQ(loadWindowCredentials(config, program, delivered), lines);
+    EXPECT_EQ(db::loadCredentialsSetting(config, program, delivered), lines);
 }
 
 }  // namespace
