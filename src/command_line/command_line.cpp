@@ -40,11 +40,11 @@ void openDatabases(renumbering::PracticeDatabases& databases, const Options& opt
         try {
             open();
         } catch (const std::exception& error) {
-            throw std::runtime_error("Database " + which + " " + name + ": " + error.what());
+            throw std::runtime_error(texts::databaseSideError(which, name, error.what()));
         }
     };
-    side("dei pazienti", options.patients, [&] { databases.openPatients(options.patients); });
-    side("di configurazione", options.config,
+    side(texts::kPatientsSide, options.patients, [&] { databases.openPatients(options.patients); });
+    side(texts::kConfigSide, options.config,
          [&] { databases.openConfig(options.config, std::filesystem::temp_directory_path()); });
 }
 

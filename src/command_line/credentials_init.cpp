@@ -9,6 +9,7 @@
 #include "database/credentials.h"
 #include "platform/private_files.h"
 #include "platform/terminal.h"
+#include "texts/operator_texts.h"
 
 namespace command_line {
 
@@ -37,26 +38,21 @@ std::optional<std::string> ask(const char* prompt, bool secret) {
 int initCredentials(const std::string& programName) {
     const fs::path folder = db::userConfigFolder();
     if (folder.empty()) {
-        std::cerr << programName
-                  << ": la cartella di configurazione dell'utente non è nota (manca HOME): "
-                     "le credenziali non sono state scritte.\n";
+        std::cerr << programName << ": " << texts::kCredentialsNoHome << "\n";
         return kFailure;
     }
     const fs::path file = folder / db::kCredentialsFileName;
     try {
         if (platform::mayExist(file)) {
-            std::cerr << programName << ": il file delle credenziali " << file.string()
-                      << " c'è già e non viene sovrascritto: per scriverne uno nuovo toglierlo "
-                         "prima.\n";
+            std::cerr << programName << ": " << texts::credentialsAlreadyThere(file.string())
+                      << "\n";
             return kFailure;
         }
-        const std::optional<std::string> user = ask("Utente del database: ", false);
+        const std::optional<std::string> user = ask(texts::kAskUserName, false);
         const std::optional<std::string> password =
-            user ? ask("Password (non viene mostrata): ", true) : std::nullopt;
+            user ? ask(texts::kAskPassword, true) : std::nullopt;
         if (!user || !password) {
-            std::cerr << programName
-                      << ": servono un utente e una password, ciascuno di 1 a 255 byte: le "
-                         "credenziali non sono state scritte.\n";
+            std::cerr << programName << ": " << texts::kCredentialsAnswersMissing << "\n";
             return kFailure;
         }
         fs::create_directories(folder);
@@ -67,12 +63,11 @@ int initCredentials(const std::string& programName) {
         // Read back as every start reads it, so that what was written is known to work.
         db::loadCredentials(file);
     } catch (const std::exception& error) {
-        std::cerr << programName << ": le credenziali non sono state scritte in " << file.string()
-                  << ": " << errorText(error.what()) << "\n";
+        std::cerr << programName << ": "
+                  << texts::credentialsNotWritten(file.string(), errorText(error.what())) << "\n";
         return kFailure;
     }
-    std::cout << "Credenziali scritte in " << file.string()
-              << " (leggibile e scrivibile dal solo proprietario).\n";
+    std::cout << texts::credentialsWritten(file.string()) << "\n";
     return kSuccess;
 }
 

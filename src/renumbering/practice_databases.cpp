@@ -6,6 +6,7 @@
 #include "database/patient_register.h"
 #include "platform/workstation.h"
 #include "renumbering/agenda_list_loader.h"
+#include "texts/operator_texts.h"
 
 namespace renumbering {
 
@@ -27,14 +28,8 @@ void attach(db::Connection& connection) {
             throw;
         }
         const std::string user = platform::userName().empty() ? "UTENTE" : platform::userName();
-        throw db::DatabaseError(
-            text + "\r\nPer aprire i database locali l'utente " + user +
-                " deve far parte del gruppo firebird, che possiede la cartella " +
-                kEngineLockFolder +
-                " del motore incorporato. Un amministratore lo aggiunge una "
-                "volta con il comando \"adduser " +
-                user + " firebird\"; poi occorre uscire dalla sessione e rientrare.",
-            error.sqlCode(), error.statusCodes());
+        throw db::DatabaseError(text + "\r\n" + texts::lockFolderAdvice(user, kEngineLockFolder),
+                                error.sqlCode(), error.statusCodes());
     }
 }
 

@@ -240,17 +240,6 @@ bool listed(const AgendaTables& tables, const std::string& table) {
                        [&](const std::string& name) { return db::sameSqlName(name, table); });
 }
 
-// The way forward for an interrupted run whose journal holds a table it cannot write.
-std::string incompleteTableHint(const std::string& table) {
-    return "Per completare la conversione interrotta: concedere all'utente delle credenziali "
-           "il permesso UPDATE sulla tabella " +
-           table +
-           ", oppure togliere la sua voce dall'elenco [Agenda] di IMPOSTAZIONI e "
-           "premere di nuovo \"Apri Database\" e \"Esegui\": la conversione completerà "
-           "le altre tabelle, e le righe di " +
-           table + " terranno i codici che hanno.";
-}
-
 void checkDatabases(const RunComponents& components, RunPlan& plan) {
     if (components.patients.connection().readOnly()) {
         refuse<RunRefused>(plan, texts::kPatientsReadOnly);
@@ -262,26 +251,23 @@ void checkDatabases(const RunComponents& components, RunPlan& plan) {
     // after it the same way.
     std::vector<std::string> problems = {badgeUpdateProblem(components.patients.connection(),
                                                             components.patients.transaction(),
-                                                            "ANAGRAFICA", "dei pazienti")};
+                                                            "ANAGRAFICA", texts::kPatientsSide)};
     if (plan.journal.updateAppointments) {
         std::vector<std::string>& tables = plan.journal.tableOrder;
         for (auto table = tables.begin(); table != tables.end();) {
             const std::string problem =
                 badgeUpdateProblem(components.configConnection, components.configTransaction,
-                                   *table, "di configurazione");
+                                   *table, texts::kConfigSide);
             if (problem.empty() || !plan.resumed) {
                 problems.push_back(problem);
                 ++table;
             } else if (!listed(components.tables, *table)) {
                 // Taken out of the list since the interruption, so that the others can be
                 // completed: its rows keep the codes they hold.
-                plan.journal.passedOver.push_back(
-                    {*table,
-                     "tolta dall'elenco [Agenda] dopo l'interruzione: non può essere "
-                     "aggiornata, le sue righe tengono i codici che hanno"});
+                plan.journal.passedOver.push_back({*table, texts::kUnlistedAfterInterruption});
                 table = tables.erase(table);
             } else {
-                problems.push_back(problem + "\r\n" + incompleteTableHint(*table));
+                problems.push_back(problem + "\r\n" + texts::interruptedRunTableHint(*table));
                 ++table;
             }
         }

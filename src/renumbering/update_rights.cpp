@@ -2,6 +2,7 @@
 
 #include "database/database_error.h"
 #include "database/sql_statement.h"
+#include "texts/operator_texts.h"
 
 namespace renumbering {
 
@@ -17,21 +18,13 @@ std::string badgeUpdateProblem(db::Connection& connection, db::Transaction& tran
         if (error.hasStatusCode(isc_dsql_relation_err) || error.hasStatusCode(isc_dsql_field_err)) {
             return "";
         }
-        std::string why;
+        const char* why = texts::kUpdateRefused;
         if (error.hasStatusCode(isc_no_priv)) {
-            why =
-                "l'utente delle credenziali non ha il permesso UPDATE su di essa: chiedere "
-                "all'amministratore del database di concederlo";
+            why = texts::kNoUpdateRight;
         } else if (error.hasStatusCode(isc_read_only_view)) {
-            why =
-                "è una vista di sola lettura: toglierla dall'elenco [Agenda] o indicare la "
-                "tabella da cui legge";
-        } else {
-            why = "il server non ne permette la modifica";
+            why = texts::kReadOnlyView;
         }
-        return "La tabella " + table + " del database " + where + " non può essere aggiornata (" +
-               why + "): la conversione non è stata avviata e nessun codice è stato cambiato.\r\n" +
-               error.what();
+        return texts::tableNotWritable(table, where, why, error.what());
     }
 }
 

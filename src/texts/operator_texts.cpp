@@ -612,4 +612,46 @@ std::string fileFailure(const char* what, const std::string& file) {
     return std::string(what) + " file \"" + file + "\"";
 }
 
+std::string tableNotWritable(const std::string& table, const std::string& where,
+                             const std::string& why, const std::string& serverText) {
+    return "La tabella " + table + " del database " + where + " non può essere aggiornata (" + why +
+           "): la conversione " + kNotStarted + ".\r\n" + serverText;
+}
+
+std::string interruptedRunTableHint(const std::string& table) {
+    return "Per completare la conversione interrotta: concedere all'utente delle credenziali "
+           "il permesso UPDATE sulla tabella " +
+           table +
+           ", oppure togliere la sua voce dall'elenco [Agenda] di IMPOSTAZIONI e premere di "
+           "nuovo \"Apri Database\" e \"Esegui\": la conversione completerà le altre tabelle, e "
+           "le righe di " +
+           table + " terranno i codici che hanno.";
+}
+
+std::string lockFolderAdvice(const std::string& user, const std::string& lockFolder) {
+    return "Per aprire i database locali l'utente " + user +
+           " deve far parte del gruppo firebird, che possiede la cartella " + lockFolder +
+           " del motore incorporato. Un amministratore lo aggiunge una volta con il comando "
+           "\"adduser " +
+           user + " firebird\"; poi occorre uscire dalla sessione e rientrare.";
+}
+
+std::string databaseSideError(const std::string& side, const std::string& name,
+                              const std::string& error) {
+    return "Database " + side + " " + name + ": " + error;
+}
+
+std::string credentialsAlreadyThere(const std::string& file) {
+    return "il file delle credenziali " + file +
+           " c'è già e non viene sovrascritto: per scriverne uno nuovo toglierlo prima.";
+}
+
+std::string credentialsNotWritten(const std::string& file, const std::string& reason) {
+    return "le credenziali non sono state scritte in " + file + ": " + reason;
+}
+
+std::string credentialsWritten(const std::string& file) {
+    return "Credenziali scritte in " + file + " (leggibile e scrivibile dal solo proprietario).";
+}
+
 }  // namespace texts

@@ -255,4 +255,49 @@ inline constexpr const char* kCannotWrite = "Cannot write";
 // "Cannot read file "FILE"", what being one of the two above.
 std::string fileFailure(const char* what, const std::string& file);
 
+// ---- What the run cannot write, found before any change
+
+// Why a table cannot be updated: the UPDATE right is missing, it is a view that
+// cannot be updated, or the server refuses for another reason.
+inline constexpr const char* kNoUpdateRight =
+    "l'utente delle credenziali non ha il permesso UPDATE su di essa: chiedere "
+    "all'amministratore del database di concederlo";
+inline constexpr const char* kReadOnlyView =
+    "è una vista di sola lettura: toglierla dall'elenco [Agenda] o indicare la tabella da cui "
+    "legge";
+inline constexpr const char* kUpdateRefused = "il server non ne permette la modifica";
+// where: "dei pazienti" or "di configurazione"; serverText: the server's own words.
+std::string tableNotWritable(const std::string& table, const std::string& where,
+                             const std::string& why, const std::string& serverText);
+// The way forward for an interrupted run whose journal holds such a table.
+std::string interruptedRunTableHint(const std::string& table);
+// Why the report lists such a table as passed over, once its entry is taken out.
+inline constexpr const char* kUnlistedAfterInterruption =
+    "tolta dall'elenco [Agenda] dopo l'interruzione: non può essere aggiornata, le sue righe "
+    "tengono i codici che hanno";
+
+// ---- Opening
+
+// An account outside the group that owns the embedded engine's lock folder.
+std::string lockFolderAdvice(const std::string& user, const std::string& lockFolder);
+// The command line names which of the two databases it was given failed to open.
+inline constexpr const char* kPatientsSide = "dei pazienti";
+inline constexpr const char* kConfigSide = "di configurazione";
+std::string databaseSideError(const std::string& side, const std::string& name,
+                              const std::string& error);
+
+// ---- --init-credentials
+
+inline constexpr const char* kAskUserName = "Utente del database: ";
+inline constexpr const char* kAskPassword = "Password (non viene mostrata): ";
+inline constexpr const char* kCredentialsNoHome =
+    "la cartella di configurazione dell'utente non è nota (manca HOME): le credenziali non sono "
+    "state scritte.";
+inline constexpr const char* kCredentialsAnswersMissing =
+    "servono un utente e una password, ciascuno di 1 a 255 byte: le credenziali non sono state "
+    "scritte.";
+std::string credentialsAlreadyThere(const std::string& file);
+std::string credentialsNotWritten(const std::string& file, const std::string& reason);
+std::string credentialsWritten(const std::string& file);
+
 }  // namespace texts
