@@ -43,7 +43,10 @@ deb=${debs[0]}
 expected_files="./etc/project1/Project1.credentials -rw-------
 ./usr/bin/Project1 -rwxr-xr-x
 ./usr/share/applications/project1.desktop -rw-r--r--
+./usr/share/doc/project1/changelog.gz -rw-r--r--
+./usr/share/doc/project1/copyright -rw-r--r--
 ./usr/share/icons/hicolor/32x32/apps/project1.png -rw-r--r--
+./usr/share/lintian/overrides/project1 -rw-r--r--
 ./usr/share/man/man1/Project1.1.gz -rw-r--r--"
 listing=$(dpkg-deb -c "$deb")
 files=$(awk '$1 !~ /^d/ { print $6, $1 }' <<<"$listing" | sort)
