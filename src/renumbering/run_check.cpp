@@ -280,21 +280,12 @@ RunCheck checkRun(const RunComponents& components, bool updateAppointments) {
     return check;
 }
 
-std::string checkReportText(const RunCheck& check) {
+namespace {
+
+// How many patients get which codes, and whose old codes need a look.
+std::string patientsText(const RunCheck& check) {
     const RunPlan& plan = check.plan;
-    std::string text = texts::kCheckHeading;
-    text += texts::checkDatabases(check.patientsDatabase, check.configDatabase,
-                                  check.updateAppointments);
-    if (plan.resumed) {
-        text += texts::checkResumed(plan.refusals.empty(), plan.journal.startedAt,
-                                    plan.journal.hostName, plan.journal.osUser);
-    }
-    for (const std::filesystem::path& file : check.strayJournals) {
-        text += texts::checkStrayJournal(file.string());
-    }
-    if (plan.nothingToDo) {
-        text += texts::kCheckNothingToDo;
-    }
+    std::string text;
     if (!plan.journal.patients.empty()) {
         text += texts::checkToRenumber(check.toRenumber);
         if (check.toRenumber > 0) {
@@ -324,6 +315,13 @@ std::string checkReportText(const RunCheck& check) {
             text += texts::checkEmptyCodes(check.emptyCodes.size(), listed(check.emptyCodes));
         }
     }
+    return text;
+}
+
+// The appointment tables and the BADGE columns.
+std::string tablesText(const RunCheck& check) {
+    const RunPlan& plan = check.plan;
+    std::string text;
     if (plan.journal.updateAppointments && plan.ownership) {
         text += texts::kCheckTables;
         for (const TableCount& table : check.tables) {
@@ -342,6 +340,27 @@ std::string checkReportText(const RunCheck& check) {
             text += badgeLine(column);
         }
     }
+    return text;
+}
+
+}  // namespace
+
+std::string checkReportText(const RunCheck& check) {
+    const RunPlan& plan = check.plan;
+    std::string text = texts::kCheckHeading;
+    text += texts::checkDatabases(check.patientsDatabase, check.configDatabase,
+                                  check.updateAppointments);
+    if (plan.resumed) {
+        text += texts::checkResumed(plan.refusals.empty(), plan.journal.startedAt,
+                                    plan.journal.hostName, plan.journal.osUser);
+    }
+    for (const std::filesystem::path& file : check.strayJournals) {
+        text += texts::checkStrayJournal(file.string());
+    }
+    if (plan.nothingToDo) {
+        text += texts::kCheckNothingToDo;
+    }
+    text += patientsText(check) + tablesText(check);
     if (!check.otherAttachments.empty()) {
         text += check.otherAttachments + "\n";
     }

@@ -73,20 +73,8 @@ std::string entryProblem(const std::string& entry, const std::vector<std::string
     return {};
 }
 
-void planFresh(const RunComponents& components, bool updateAppointments, RunPlan& plan,
-               const Preparation& prepare) {
-    db::DataSet& patients = components.patients;
-    RunJournal& journal = plan.journal;
-    journal.runId = hexText(platform::randomBytes(16));
-    journal.startedAt = localTimeText();
-    journal.hostName = platform::hostName();
-    journal.osUser = platform::userName();
-    journal.patientsDatabase = identityOf(patients.connection());
-    if (components.configConnection.connected()) {
-        journal.configDatabase = identityOf(components.configConnection);
-    }
-    journal.updateAppointments = updateAppointments;
-
+// Every patient of the register, in its order, with the next code.
+void planPatients(db::DataSet& patients, RunPlan& plan) {
     // The codes as the database holds them now; the register's copy for a row that
     // has gone since it was read.
     plan.current = readCurrentCodes(patients);
@@ -104,8 +92,24 @@ void planFresh(const RunComponents& components, bool updateAppointments, RunPlan
             patient.originalNull = badge.isNull;
             patient.original = db::withoutTrailingBlanks(badge.asText());
         }
-        journal.patients.push_back(std::move(patient));
+        plan.journal.patients.push_back(std::move(patient));
     }
+}
+
+void planFresh(const RunComponents& components, bool updateAppointments, RunPlan& plan,
+               const Preparation& prepare) {
+    db::DataSet& patients = components.patients;
+    RunJournal& journal = plan.journal;
+    journal.runId = hexText(platform::randomBytes(16));
+    journal.startedAt = localTimeText();
+    journal.hostName = platform::hostName();
+    journal.osUser = platform::userName();
+    journal.patientsDatabase = identityOf(patients.connection());
+    if (components.configConnection.connected()) {
+        journal.configDatabase = identityOf(components.configConnection);
+    }
+    journal.updateAppointments = updateAppointments;
+    planPatients(patients, plan);
     if (!updateAppointments) {
         return;
     }

@@ -24,7 +24,7 @@ TEST(StopSignals, ASignalIsNotedUntilTheInstanceGoes) {
             StopSignals::reclaim();
             ASSERT_EQ(std::raise(signal), 0);
             EXPECT_TRUE(StopSignals::requested());
-            EXPECT_THROW(StopSignals(StopSignals::Delivery::AnyThread), std::system_error);
+            EXPECT_THROW(StopSignals{StopSignals::Delivery::AnyThread}, std::system_error);
         }
         EXPECT_FALSE(StopSignals::requested());
         // Nothing to reclaim without an instance.

@@ -211,10 +211,13 @@ TEST_P(WindowSignal, WithABoxOpenClosesTheBoxAndTheWindow) {
     closeOnTermination(termination, w);
     QtWindowDialogs boxes;
     bool boxShown = false;
-    QTimer::singleShot(50, [&] {
+    QTimer raiser;
+    raiser.setSingleShot(true);
+    QObject::connect(&raiser, &QTimer::timeout, [&] {
         boxShown = QApplication::activeModalWidget() != nullptr;
         ::raise(GetParam().signal);
     });
+    raiser.start(50);
     // A guard against a box that stays, never a measure of speed.
     QTimer guard;
     guard.setSingleShot(true);
