@@ -11,7 +11,8 @@ std::string badgeUpdateProblem(db::Connection& connection, db::Transaction& tran
     try {
         db::SqlStatement probe(connection, transaction);
         probe.setNamedParameters(false);
-        probe.setText("update " + table + " set BADGE = BADGE where 1 = 0");
+        // ROWS 0, not a false condition, which the server would test on every row.
+        probe.setText("update " + table + " set BADGE = BADGE rows 0");
         probe.execute();
         return "";
     } catch (const db::DatabaseError& error) {
