@@ -6,6 +6,8 @@
 #include <memory>
 
 #include "command_line/command_line.h"
+#include "platform/standard_streams.h"
+#include "platform/stop_signals.h"
 #include "window/Unit1.h"
 #include "window/application.h"
 #include "window/startup_report.h"
@@ -13,6 +15,10 @@
 #include "window/window_dialogs.h"
 
 int main(int argc, char* argv[]) {
+    // Before any library opens a file or starts a thread: the toolkit's and the client
+    // library's threads never take the stop signals.
+    platform::ensureStandardStreams();
+    platform::blockStopSignals();
     // Arguments ask for the command line, which needs no display.
     if (argc > 1) {
         return command_line::runCommandLine(argc, argv);
@@ -31,7 +37,7 @@ int main(int argc, char* argv[]) {
         termination = std::make_unique<TerminationSignals>();
         form = std::make_unique<TForm1>(dialogs);
     } catch (const std::exception& error) {
-        // The report box answers the signals as any program does.
+        // Signals that come during the report box wait until it is closed.
         termination.reset();
         showStartupFailureReport(error);
         return 1;

@@ -173,6 +173,10 @@ ChildResult runChild(const std::string& program, const std::vector<std::string>&
         // timeout ends whatever it started too.
         setpgid(0, 0);
         prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // A test program that blocks the stop signals does not hand that on.
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
         if (getppid() != parent) {
             _exit(127);
         }
