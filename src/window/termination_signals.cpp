@@ -4,8 +4,7 @@
 
 #include "platform/stop_signals.h"
 
-TerminationSignals::TerminationSignals(QObject* parent)
-    : QObject(parent) {
+TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {
     const int wakeUp = stopSignals_.wakeUp();
     // A platform without a wake-up still answers pending() as it can.
     if (wakeUp >= 0) {

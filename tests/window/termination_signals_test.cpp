@@ -21,9 +21,9 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/stop_signals.h"
 #include "support/child_process.h"
 #include "support/db_helpers.h"
-#include "platform/stop_signals.h"
 #include "window/auto_select_edit.h"
 #include "window_test_support.h"
 
@@ -143,7 +143,7 @@ TEST_P(WindowSignal, DuringARunStopsAfterTheCurrentRecordAndClosesTheWindow) {
     TerminationSignals termination;
     TForm1& w = openWindow();
     const SignalOnPaint signalOnPaint(w.Label3, QStringLiteral("Ultimo Numero utilizzato: 2"),
-                             GetParam().signal);
+                                      GetParam().signal);
     dialogs().confirmAnswers = {true};
     click(w.Button2);
 
