@@ -157,7 +157,9 @@ StopSignals::StopSignals() {
 
 StopSignals::~StopSignals() {
     stopping.store(true);
-    // Directed at the watching thread, which takes it with sigwait() and ends.
+    // Directed at the watching thread, which takes it with sigwait() and returns: it
+    // blocks the signal, so nothing is terminated by it.
+    // NOLINTNEXTLINE(bugprone-bad-signal-to-kill-thread)
     ::pthread_kill(watcher.native_handle(), SIGTERM);
     watcher.join();
     for (std::size_t i = 0; i < std::size(kSignals); ++i) {
