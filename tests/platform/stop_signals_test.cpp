@@ -43,9 +43,8 @@ TEST(StopSignals, ASignalIsNotedUntilTheInstanceGoes) {
         {
             StopSignals signals;
             EXPECT_FALSE(StopSignals::requested());
-            sendToProcess(signal);
-            EXPECT_TRUE(requestedSoon());
-            // Noted only, also after a phase that ended at once.
+            // As after the end at once: noted only. (One signal: a second one could
+            // still wait when the instance goes.)
             StopSignals::noteOnly();
             sendToProcess(signal);
             EXPECT_TRUE(requestedSoon());
