@@ -6,6 +6,8 @@
 #include <memory>
 
 #include "command_line/command_line.h"
+#include "platform/standard_streams.h"
+#include "platform/stop_signals.h"
 #include "window/Unit1.h"
 #include "window/application.h"
 #include "window/close_on_termination.h"
@@ -14,6 +16,10 @@
 #include "window/window_dialogs.h"
 
 int main(int argc, char* argv[]) {
+    // Before any library opens a file or starts a thread: the toolkit's and the client
+    // library's threads never take the stop signals.
+    platform::ensureStandardStreams();
+    platform::blockStopSignals();
     // Arguments ask for the command line, which needs no display.
     if (argc > 1) {
         return command_line::runCommandLine(argc, argv);
@@ -32,8 +38,11 @@ int main(int argc, char* argv[]) {
         termination = std::make_unique<TerminationSignals>();
         form = std::make_unique<TForm1>(dialogs);
     } catch (const std::exception& error) {
-        // The report box answers the signals as any program does.
-        termination.reset();
+        // A signal closes the report box as it closes any box; the program then ends
+        // with the report's status.
+        if (termination) {
+            closeBoxesOnTermination(*termination);
+        }
         showStartupFailureReport(error);
         return 1;
     }

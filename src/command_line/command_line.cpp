@@ -149,13 +149,13 @@ int runCommandLine(int argc, char** argv) {
         return kFailure;
     }
     try {
-        // Blocked in the client library's threads, so that they reach this one, whose
-        // waits they interrupt.
-        platform::StopSignals signals(platform::StopSignals::Delivery::ConstructingThread);
+        platform::StopSignals signals;
+        // Until the question is answered Yes nothing is changed, and the wait may be
+        // in a connection, a file or the answer: a signal ends the program at once.
+        platform::StopSignals::endAtOnce(name + ": " + texts::kStoppedBeforeAnyChange + "\n",
+                                         kFailure);
         renumbering::PracticeDatabases databases;
         openDatabases(databases, options);
-        // Attaching put the client library's handlers in front of ours.
-        platform::StopSignals::reclaim();
         return options.check ? check(databases, options) : run(databases, options);
     } catch (const renumbering::RunStopped& error) {
         std::cerr << name << ": " << errorText(error.what()) << "\n";

@@ -28,6 +28,7 @@ bool TerminalInteraction::confirm(const std::string& question) {
         return false;
     }
     if (answeredYes_) {
+        platform::StopSignals::noteOnly();
         err_ << texts::answeredByOption(first) << "\n" << std::flush;
         confirmed_ = true;
         return true;
@@ -36,6 +37,10 @@ bool TerminalInteraction::confirm(const std::string& question) {
     const std::optional<std::string> answer = platform::readInputLine();
     if (!answer) {
         err_ << "\n";
+    }
+    if (answer && isYes(*answer)) {
+        // From the first change on, a run stops after the current record.
+        platform::StopSignals::noteOnly();
     }
     confirmed_ = answer && isYes(*answer) && !platform::StopSignals::requested();
     return confirmed_;

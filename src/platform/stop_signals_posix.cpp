@@ -5,6 +5,9 @@
 #include <atomic>
 #include <csignal>
 #include <iterator>
+#include <mutex>
+#include <string>
+#include <thread>
 
 #include "platform/descriptor_posix.h"
 #include "platform/stop_signals.h"
@@ -15,31 +18,31 @@ namespace {
 
 using posix::Descriptor;
 
-// What the handler touches: lock-free atomics only, and write().
 std::atomic<bool> requestFlag{false};
-// The wake-up's write end while an instance is installed, -1 otherwise.
+// The wake-up's write end while an instance exists, -1 otherwise.
 std::atomic<int> wakeUpWriteEnd{-1};
 static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
 
 constexpr int kSignals[] = {SIGTERM, SIGINT};
 
+// What a signal does while nothing has been changed; held by the watching thread
+// from a signal to the end of the process, so that noteOnly() returns only once
+// no signal can end it any more.
+std::mutex endingMutex;
+bool endingActive = false;
+std::string endingMessage;
+int endingStatus = 0;
+
 // Touched on the main thread only.
 bool installed = false;
-bool blockedInNewThreads = false;
+std::atomic<bool> stopping{false};
+std::thread watcher;
 Descriptor readEnd;
 Descriptor writeEnd;
 sigset_t previousMask;
 struct sigaction previous[std::size(kSignals)]{};
-// The handlers that reclaim() took out of the way, put back when the instance goes:
-// without us they would be in front.
-struct Displaced {
-    bool any = false;
-    struct sigaction action {};
-};
-Displaced displaced[std::size(kSignals)];
 
-extern "C" void onStopSignal(int /*signal*/) {
-    const int savedErrno = errno;
+void note() {
     requestFlag.store(true);
     const int fd = wakeUpWriteEnd.load();
     if (fd >= 0) {
@@ -47,6 +50,14 @@ extern "C" void onStopSignal(int /*signal*/) {
         // A full pipe already holds a wake-up; nothing is lost.
         [[maybe_unused]] const ssize_t written = ::write(fd, &byte, 1);
     }
+}
+
+// Only for a thread that let the signals in, which none of ours does: it notes. Being
+// there, it also keeps a signal that the parent set to be ignored from being
+// discarded before sigwait() sees it.
+extern "C" void onStopSignal(int /*signal*/) {
+    const int savedErrno = errno;
+    note();
     errno = savedErrno;
 }
 
@@ -59,19 +70,48 @@ sigset_t stopSignalSet() {
     return set;
 }
 
-struct sigaction ourAction() {
-    struct sigaction action {};
-    action.sa_handler = onStopSignal;
-    action.sa_mask = stopSignalSet();
-    // The database work goes on until the record is complete: its system calls must
-    // not fail for the signal.
-    action.sa_flags = SA_RESTART;
-    return action;
+void endProcess() {
+    std::size_t done = 0;
+    while (done < endingMessage.size()) {
+        const ssize_t written =
+            ::write(STDERR_FILENO, endingMessage.data() + done, endingMessage.size() - done);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(written);
+    }
+    ::_exit(endingStatus);
+}
+
+void watch() {
+    const sigset_t set = stopSignalSet();
+    for (;;) {
+        int signal = 0;
+        if (::sigwait(&set, &signal) != 0) {
+            continue;
+        }
+        if (stopping.load()) {
+            return;
+        }
+        const std::lock_guard<std::mutex> lock(endingMutex);
+        if (endingActive) {
+            endProcess();
+        }
+        note();
+    }
 }
 
 }  // namespace
 
-StopSignals::StopSignals(Delivery delivery) {
+void blockStopSignals() {
+    const sigset_t set = stopSignalSet();
+    ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+StopSignals::StopSignals() {
     if (installed) {
         throw std::system_error(std::make_error_code(std::errc::device_or_resource_busy),
                                 "stop signals are already handled");
@@ -82,58 +122,83 @@ StopSignals::StopSignals(Delivery delivery) {
     }
     readEnd = Descriptor(fds[0]);
     writeEnd = Descriptor(fds[1]);
-    blockedInNewThreads = delivery == Delivery::ConstructingThread;
-    if (blockedInNewThreads) {
-        // Threads inherit the mask: the client library's, started from here on, never
-        // take the signals, which reach this thread only.
-        const sigset_t set = stopSignalSet();
-        ::pthread_sigmask(SIG_BLOCK, &set, &previousMask);
-    }
+    // Also here, for a program that did not block them at its start: then at least
+    // this thread and those started from here on never take them.
+    const sigset_t set = stopSignalSet();
+    ::pthread_sigmask(SIG_BLOCK, &set, &previousMask);
     requestFlag.store(false);
     wakeUpWriteEnd.store(writeEnd.get());
-    installed = true;
-    const struct sigaction action = ourAction();
+    stopping.store(false);
+    {
+        const std::lock_guard<std::mutex> lock(endingMutex);
+        endingActive = false;
+    }
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    action.sa_mask = stopSignalSet();
+    action.sa_flags = SA_RESTART;
     for (std::size_t i = 0; i < std::size(kSignals); ++i) {
-        displaced[i] = {};
         ::sigaction(kSignals[i], &action, &previous[i]);
     }
+    try {
+        watcher = std::thread(watch);
+    } catch (const std::system_error&) {
+        for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+            ::sigaction(kSignals[i], &previous[i], nullptr);
+        }
+        ::pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
+        wakeUpWriteEnd.store(-1);
+        writeEnd = Descriptor();
+        readEnd = Descriptor();
+        throw;
+    }
+    installed = true;
 }
 
 StopSignals::~StopSignals() {
+    stopping.store(true);
+    // Directed at the watching thread, which takes it with sigwait() and returns: it
+    // blocks the signal, so nothing is terminated by it.
+    // NOLINTNEXTLINE(bugprone-bad-signal-to-kill-thread)
+    ::pthread_kill(watcher.native_handle(), SIGTERM);
+    watcher.join();
     for (std::size_t i = 0; i < std::size(kSignals); ++i) {
-        ::sigaction(kSignals[i], displaced[i].any ? &displaced[i].action : &previous[i], nullptr);
+        struct sigaction current {};
+        if (::sigaction(kSignals[i], nullptr, &current) == 0 &&
+            (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == onStopSignal) {
+            ::sigaction(kSignals[i], &previous[i], nullptr);
+        }
     }
-    if (blockedInNewThreads) {
-        ::pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
+    {
+        const std::lock_guard<std::mutex> lock(endingMutex);
+        endingActive = false;
     }
     wakeUpWriteEnd.store(-1);
     writeEnd = Descriptor();
     readEnd = Descriptor();
     requestFlag.store(false);
     installed = false;
+    ::pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
 }
 
-void StopSignals::reclaim() {
+void StopSignals::endAtOnce(const std::string& message, int status) {
     if (!installed) {
         return;
     }
-    const struct sigaction action = ourAction();
-    for (std::size_t i = 0; i < std::size(kSignals); ++i) {
-        struct sigaction current {};
-        if (::sigaction(kSignals[i], &action, &current) == 0 &&
-            ((current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != onStopSignal)) {
-            displaced[i] = {true, current};
-        }
-    }
-    if (blockedInNewThreads) {
-        const sigset_t set = stopSignalSet();
-        ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-    }
+    const std::lock_guard<std::mutex> lock(endingMutex);
+    endingMessage = message;
+    endingStatus = status;
+    endingActive = true;
+}
+
+void StopSignals::noteOnly() {
+    const std::lock_guard<std::mutex> lock(endingMutex);
+    endingActive = false;
 }
 
 bool StopSignals::requested() {
-    // A displaced handler that calls ours after the instance went leaves a flag that
-    // means nothing.
+    // A handler put back in front that calls ours after the instance went leaves a
+    // flag that means nothing.
     return wakeUpWriteEnd.load() >= 0 && requestFlag.load();
 }
 

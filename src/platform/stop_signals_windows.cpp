@@ -23,22 +23,20 @@ extern "C" void onStopSignal(int signal) {
     std::signal(signal, onStopSignal);
 }
 
-void putOursInFront() {
-    for (const int signal : kSignals) {
-        std::signal(signal, onStopSignal);
-    }
-}
-
 }  // namespace
 
-StopSignals::StopSignals(Delivery /*delivery*/) {
+void blockStopSignals() {}
+
+StopSignals::StopSignals() {
     if (installed.load()) {
         throw std::system_error(std::make_error_code(std::errc::device_or_resource_busy),
                                 "stop signals are already handled");
     }
     requestFlag.store(false);
     installed.store(true);
-    putOursInFront();
+    for (const int signal : kSignals) {
+        std::signal(signal, onStopSignal);
+    }
 }
 
 StopSignals::~StopSignals() {
@@ -49,11 +47,11 @@ StopSignals::~StopSignals() {
     requestFlag.store(false);
 }
 
-void StopSignals::reclaim() {
-    if (installed.load()) {
-        putOursInFront();
-    }
-}
+// The console's handler thread would have to end the process under the main one:
+// the request is noted in every phase.
+void StopSignals::endAtOnce(const std::string& /*message*/, int /*status*/) {}
+
+void StopSignals::noteOnly() {}
 
 bool StopSignals::requested() {
     return installed.load() && requestFlag.load();

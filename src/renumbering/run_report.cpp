@@ -1,9 +1,7 @@
 #include "renumbering/run_report.h"
 
 #include <ctime>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <system_error>
 
 #include "platform/local_encoding.h"
@@ -44,6 +42,8 @@ JournalError reportError(const fs::path& file, const std::string& reason) {
 }
 
 constexpr const char* kRunIdLabel = "Identità della conversione;";
+// Far more than the report of any practice's patients.
+constexpr std::size_t kMaxReportBytes = std::size_t{1} << 31;
 
 }  // namespace
 
@@ -55,10 +55,15 @@ std::optional<fs::path> findRunReport(const fs::path& folder, const std::string&
         if (path.extension() != ".csv" || path.filename().string().rfind("conversione-", 0) != 0) {
             continue;
         }
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        if (text.str().find(line) != std::string::npos) {
+        // Only a report of ours is read: a FIFO planted here would hold the run in its
+        // open for ever.
+        std::string text;
+        try {
+            text = platform::readPrivateFile(path, kMaxReportBytes);
+        } catch (const std::system_error&) {
+            continue;
+        }
+        if (text.find(line) != std::string::npos) {
             return path;
         }
     }

@@ -286,6 +286,11 @@ inline constexpr const char* kConfigSide = "di configurazione";
 std::string databaseSideError(const std::string& side, const std::string& name,
                               const std::string& error);
 
+// A stop signal before the run's first change (connecting, reading, the question).
+inline constexpr const char* kStoppedBeforeAnyChange =
+    "interrotto da un segnale: la conversione non è stata avviata e nessun codice è stato "
+    "cambiato.";
+
 // ---- --init-credentials
 
 inline constexpr const char* kAskUserName = "Utente del database: ";

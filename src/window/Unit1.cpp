@@ -163,11 +163,8 @@ void TForm1::connectHandlers() {
             guardedHandler(dialogs_, [this] { SpeedButton1Click(SpeedButton1); }));
     connect(SpeedButton3, &QToolButton::clicked, this,
             guardedHandler(dialogs_, [this] { SpeedButton1Click(SpeedButton3); }));
-    connect(SpeedButton2, &QToolButton::clicked, this, guardedHandler(dialogs_, [this] {
-                // Opening attaches: the client library may have put its signal handlers in.
-                const TerminationSignals::ReclaimAtScopeEnd reclaim;
-                SpeedButton2Click(SpeedButton2);
-            }));
+    connect(SpeedButton2, &QToolButton::clicked, this,
+            guardedHandler(dialogs_, [this] { SpeedButton2Click(SpeedButton2); }));
     connect(Button2, &QPushButton::clicked, this,
             guardedHandler(dialogs_, [this] { Button2Click(Button2); }));
 }
@@ -220,7 +217,6 @@ void TForm1::SpeedButton2Click(QObject* /*sender*/) {
 }
 
 void TForm1::Button2Click(QObject* /*sender*/) {
-    TerminationSignals::reclaim();
     WindowRunInteraction interaction(dialogs_, *CheckBox1, *Label3);
     renumbering::RenumberingRun run(databases_.runComponents(journalFolder()), interaction);
     run.execute();

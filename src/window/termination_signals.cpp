@@ -4,8 +4,7 @@
 
 #include "platform/stop_signals.h"
 
-TerminationSignals::TerminationSignals(QObject* parent)
-    : QObject(parent), stopSignals_(platform::StopSignals::Delivery::AnyThread) {
+TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {
     const int wakeUp = stopSignals_.wakeUp();
     // A platform without a wake-up still answers pending() as it can.
     if (wakeUp >= 0) {
@@ -21,10 +20,6 @@ TerminationSignals::~TerminationSignals() {
 
 bool TerminationSignals::pending() {
     return platform::StopSignals::requested();
-}
-
-void TerminationSignals::reclaim() {
-    platform::StopSignals::reclaim();
 }
 
 void TerminationSignals::drainPipe() {

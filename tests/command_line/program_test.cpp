@@ -1,22 +1,28 @@
 // The real executable with arguments, on databases of its own (embedded engine): the
 // run, the check that changes nothing, refusals, usage errors and a stop signal.
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
 #include <pwd.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
+#include <system_error>
 #include <thread>
 
 #include "command_line/command_line.h"
@@ -107,6 +113,82 @@ std::vector<std::string> content(const PracticeFixture& practice) {
 bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
+
+// The program started by hand, so that a signal can come at a moment of the test's
+// choosing: standard input /dev/null, output and errors together in a log, but for
+// those of 1 and 2 it is started with closed.
+class StartedProgram {
+public:
+    StartedProgram(const Program& program, std::vector<std::string> arguments, const fs::path& log,
+                   const std::vector<int>& closed = {})
+        : log_(log) {
+        const auto isClosed = [&closed](int fd) {
+            return std::find(closed.begin(), closed.end(), fd) != closed.end();
+        };
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        for (const int fd : {1, 2}) {
+            if (isClosed(fd)) {
+                posix_spawn_file_actions_addclose(&actions, fd);
+            } else if (fd == 2 && !isClosed(1)) {
+                posix_spawn_file_actions_adddup2(&actions, 1, 2);
+            } else {
+                posix_spawn_file_actions_addopen(&actions, fd, log.c_str(),
+                                                 O_WRONLY | O_CREAT | O_APPEND, 0600);
+            }
+        }
+        std::vector<std::string> environment =
+            testing_support::environmentWith({"XDG_DATA_HOME=" + program.dataHome().string(),
+                                              "XDG_CONFIG_HOME=" + program.configHome().string()});
+        std::vector<char*> envp = testing_support::execPointers(environment);
+        arguments.insert(arguments.begin(), kProgram);
+        std::vector<char*> argv = testing_support::execPointers(arguments);
+        const int failed =
+            ::posix_spawn(&pid_, kProgram.c_str(), &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (failed != 0) {
+            throw std::system_error(failed, std::generic_category(), "posix_spawn");
+        }
+    }
+    ~StartedProgram() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    StartedProgram(const StartedProgram&) = delete;
+    StartedProgram& operator=(const StartedProgram&) = delete;
+
+    std::string output() const {
+        std::ifstream in(log_);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    }
+    void signal(int number) const { ::kill(pid_, number); }
+    pid_t pid() const { return pid_; }
+    // The wait status, once the program ended; nothing while it still runs.
+    std::optional<int> ended() {
+        int status = 0;
+        if (pid_ > 0 && ::waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            status_ = status;
+        }
+        return status_;
+    }
+    // The wait status once the program ended within the time; nothing otherwise.
+    std::optional<int> endsWithin(std::chrono::milliseconds time) {
+        const auto deadline = std::chrono::steady_clock::now() + time;
+        while (!ended() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return ended();
+    }
+
+private:
+    fs::path log_;
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+};
 
 TEST(CommandLine, RunsTheRenumberingWithOrWithoutTheAppointments) {
     struct Case {
@@ -309,44 +391,23 @@ TEST(CommandLine, AStopSignalEndsTheRunAfterARecordAndARunAgainCompletesIt) {
                                  rows);
     const Program program(practice);
 
-    // Started by hand, so that the signal can come once the first record is done.
-    const fs::path log = practice.dir.file("run.log");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    std::vector<std::string> environment =
-        testing_support::environmentWith({"XDG_DATA_HOME=" + program.dataHome().string(),
-                                          "XDG_CONFIG_HOME=" + program.configHome().string()});
-    std::vector<char*> envp = testing_support::execPointers(environment);
-    std::vector<std::string> arguments = program.on(practice, {"--yes"});
-    arguments.insert(arguments.begin(), kProgram);
-    std::vector<char*> argv = testing_support::execPointers(arguments);
-    pid_t pid = -1;
-    ASSERT_EQ(::posix_spawn(&pid, kProgram.c_str(), &actions, nullptr, argv.data(), envp.data()),
-              0);
-    posix_spawn_file_actions_destroy(&actions);
-    auto output = [&log] {
-        std::ifstream in(log);
-        return std::string((std::istreambuf_iterator<char>(in)), {});
-    };
-    int status = 0;
+    // The signal comes once the first record is done.
+    StartedProgram started(program, program.on(practice, {"--yes"}), practice.dir.file("run.log"));
+    const auto output = [&started] { return started.output(); };
     bool sent = false;
     // Only a bound against a hung program, never a measure of speed.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (::waitpid(pid, &status, WNOHANG) == 0) {
+    while (!started.ended()) {
         if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
             FAIL() << "the program did not end:\n" << output();
         }
         if (!sent && contains(output(), "Pazienti 1/")) {
-            ::kill(pid, SIGTERM);
+            started.signal(SIGTERM);
             sent = true;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    const int status = *started.ended();
     ASSERT_TRUE(sent) << output();
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << output();
     // 3: stopped part-way, the same command completes it.
@@ -367,6 +428,8 @@ TEST(CommandLine, AStopSignalEndsTheRunAfterARecordAndARunAgainCompletesIt) {
         << checked.out;
     EXPECT_TRUE(contains(checked.out, "già convertiti: " + done.at(0) + "\n")) << checked.out;
 
+    // A FIFO where the run that completes looks for its report: never opened.
+    ASSERT_EQ(::mkfifo((program.journalFolder() / "conversione-planted.csv").c_str(), 0600), 0);
     const ChildResult again = program.run(program.on(practice, {"--yes"}));
     ASSERT_TRUE(again.exitedWith(0)) << again.describe();
     EXPECT_TRUE(contains(again.err, "Una conversione precedente si è interrotta")) << again.err;
@@ -434,6 +497,124 @@ TEST(CommandLine, AStopSignalAtTheQuestionEndsTheProgramAndChangesNothing) {
         for (const fs::path& file : program.journalFiles()) {
             EXPECT_NE(file.extension(), ".journal") << file;
         }
+    }
+}
+
+// A server on 127.0.0.1 that accepts connections and never answers: the client
+// library waits minutes for its reply.
+class BlackHole {
+public:
+    BlackHole() : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        auto* generic = reinterpret_cast<sockaddr*>(&address);
+        if (fd_ < 0 || ::bind(fd_, generic, sizeof address) != 0 || ::listen(fd_, 8) != 0 ||
+            ::getsockname(fd_, generic, &length) != 0) {
+            throw std::system_error(errno, std::generic_category(), "black hole");
+        }
+        port_ = ntohs(address.sin_port);
+    }
+    ~BlackHole() { ::close(fd_); }
+    BlackHole(const BlackHole&) = delete;
+    BlackHole& operator=(const BlackHole&) = delete;
+
+    // A database name on it, for the command line.
+    std::string database() const { return "127.0.0.1/" + std::to_string(port_) + ":/x.fdb"; }
+
+private:
+    int fd_;
+    int port_ = 0;
+};
+
+// Sends the signal and expects the end at once of a program that waits before any
+// change, with 1; "" when so.
+std::string endsAtOnceOn(StartedProgram& started, int signal) {
+    started.signal(signal);
+    // Only a bound against a hung program: the wait alone would take minutes.
+    const std::optional<int> status = started.endsWithin(std::chrono::seconds(5));
+    if (!status) {
+        return "the program did not end:\n" + started.output();
+    }
+    if (!WIFEXITED(*status) || WEXITSTATUS(*status) != 1) {
+        return "ended with status " + std::to_string(*status) + ":\n" + started.output();
+    }
+    return {};
+}
+
+const char* const kEndedBeforeAnyChange =
+    "Project1: interrotto da un segnale: la conversione non è stata avviata e nessun codice è "
+    "stato cambiato.\n";
+
+// Before the first change a signal ends the program at once, whatever it waits for:
+// here the connection to a server that never answers.
+TEST(CommandLine, AStopSignalBeforeAnyChangeEndsTheProgramAtOnceSayingNothingChanged) {
+    PracticeFixture practice(threePatients(), agendaSql());
+    const Program program(practice);
+    const BlackHole blackHole;
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal == SIGINT ? "SIGINT" : "SIGTERM");
+        const fs::path log = practice.dir.file(std::to_string(signal) + ".log");
+        StartedProgram started(
+            program,
+            {"--check", "--patients", blackHole.database(), "--config", practice.configPath}, log);
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        ASSERT_FALSE(started.ended()) << started.output();
+        EXPECT_EQ(endsAtOnceOn(started, signal), "");
+        EXPECT_TRUE(contains(started.output(), kEndedBeforeAnyChange)) << started.output();
+    }
+}
+
+// A FIFO planted where the check reads journals holds nothing up: it is named as a
+// file that cannot be told apart, and the check ends by itself.
+TEST(CommandLine, AFifoInTheJournalFolderDoesNotHoldTheCheck) {
+    PracticeFixture practice(threePatients(), agendaSql());
+    const Program program(practice);
+    fs::create_directories(program.journalFolder());
+    fs::permissions(program.journalFolder(), fs::perms::owner_all);
+    const fs::path fifo = program.journalFolder() / "conversione-in-corso-1-2.journal";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const ChildResult result = program.run(program.on(practice, {"--check"}));
+    EXPECT_TRUE(result.exitedWith(0)) << result.describe();
+    EXPECT_TRUE(contains(result.out, fifo.string())) << result.out;
+}
+
+// Standard output, or output and errors, closed by the caller: they are the null
+// device while the libraries open their files, and the report goes nowhere else.
+TEST(CommandLine, ClosedStandardStreamsAreTheNullDevice) {
+    PracticeFixture practice(threePatients(), agendaSql());
+    const Program program(practice);
+    const std::vector<std::string> before = content(practice);
+    const BlackHole blackHole;
+    for (const std::vector<int>& closed : {std::vector<int>{1}, std::vector<int>{1, 2}}) {
+        SCOPED_TRACE(closed.size() == 1 ? "1 closed" : "1 and 2 closed");
+        const fs::path log = practice.dir.file(std::to_string(closed.size()) + ".log");
+        StartedProgram checking(program, program.on(practice, {"--check"}), log, closed);
+        // Only a bound against a hung program.
+        const std::optional<int> status = checking.endsWithin(std::chrono::seconds(60));
+        ASSERT_TRUE(status) << checking.output();
+        ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+        EXPECT_EQ(WEXITSTATUS(*status), 0) << checking.output();
+        EXPECT_FALSE(contains(checking.output(), "Esito:")) << checking.output();
+        EXPECT_EQ(content(practice), before);
+
+        // Seen while the client library waits for a connection.
+        StartedProgram waiting(
+            program,
+            {"--check", "--patients", blackHole.database(), "--config", practice.configPath}, log,
+            closed);
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        ASSERT_FALSE(waiting.ended()) << waiting.output();
+        for (const int fd : closed) {
+            std::error_code error;
+            EXPECT_EQ(
+                fs::read_symlink(
+                    "/proc/" + std::to_string(waiting.pid()) + "/fd/" + std::to_string(fd), error),
+                "/dev/null")
+                << fd;
+        }
+        EXPECT_EQ(endsAtOnceOn(waiting, SIGTERM), "");
     }
 }
 

@@ -144,6 +144,10 @@ bool reapBefore(pid_t pid, std::chrono::steady_clock::time_point deadline, int& 
                               int out, int err, int failureFd) {
     setpgid(0, 0);
     prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // A test program that blocks the stop signals does not hand that on.
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
     if (getppid() != parent) {
         _exit(127);
     }

@@ -150,6 +150,11 @@ pid_t startServer(const std::vector<std::string>& environment, const std::filesy
     if (pid == 0) {
         // Only async-signal-safe calls from here on.
         prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // A test program that blocks the stop signals does not hand that on: the
+        // server ends on SIGTERM.
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
         if (getppid() != parent) {
             _exit(127);
         }

@@ -9,6 +9,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/select.h>
 #include <sys/stat.h>
@@ -70,9 +71,19 @@ public:
         posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND,
                                          0600);
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        // The stop signals that this test program blocks are not blocked in the child:
+        // the X server ends on SIGTERM.
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t none;
+        sigemptyset(&none);
+        posix_spawnattr_setsigmask(&attributes, &none);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
         std::vector<char*> argv = testing_support::execPointers(args);
         std::vector<char*> envp = testing_support::execPointers(environment);
-        const int error = posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
+        const int error =
+            posix_spawnp(&pid_, argv[0], &actions, &attributes, argv.data(), envp.data());
+        posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
         if (error != 0) {
             throw std::runtime_error("cannot start " + args[0]);
@@ -98,6 +109,11 @@ public:
             status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         }
         return status_;
+    }
+    void signal(int number) {
+        if (pid_ > 0) {
+            ::kill(pid_, number);
+        }
     }
     void terminate() {
         if (pid_ > 0) {
@@ -261,6 +277,8 @@ struct StartCase {
     std::function<std::vector<std::string>(const fs::path&)> command;
     const char* windowTitle;
     int exitCode;
+    // Ended by SIGTERM once its window is mapped, not by the window's close.
+    bool endedBySignal = false;
 };
 
 void PrintTo(const StartCase& c, std::ostream* out) {
@@ -309,7 +327,11 @@ TEST_P(ProgramStart, MapsOnlyItsWindowAndEndsWithItsExitCode) {
     while (!(exitCode = program.poll()) && Clock::now() < deadline) {
         server.takeEvents(mapped);
         if (!asked && !mapped.empty()) {
-            server.close(mapped.front().id);
+            if (c.endedBySignal) {
+                program.signal(SIGTERM);
+            } else {
+                server.close(mapped.front().id);
+            }
             asked = true;
         }
     }
@@ -358,7 +380,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "Application Error", 1},
         StartCase{"NormalStartAndClose", false,
                   [](const fs::path&) { return std::vector<std::string>{builtProgram().string()}; },
-                  "FIX CODICE PERSONALE", 0}),
+                  "FIX CODICE PERSONALE", 0},
+        // A signal closes the report box, or the window, as a close does.
+        StartCase{"ReportEndedBySignal", false, withCredentialsOthersCanRead, "Application Error",
+                  1, true},
+        StartCase{"WindowEndedBySignal", false,
+                  [](const fs::path&) { return std::vector<std::string>{builtProgram().string()}; },
+                  "FIX CODICE PERSONALE", 0, true}),
     [](const testing::TestParamInfo<StartCase>& caseInfo) { return caseInfo.param.name; });
 
 }  // namespace

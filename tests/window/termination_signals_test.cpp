@@ -22,6 +22,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/stop_signals.h"
 #include "support/child_process.h"
 #include "support/db_helpers.h"
 #include "window/auto_select_edit.h"
@@ -29,6 +30,10 @@
 #include "window_test_support.h"
 
 namespace {
+
+// As the program does first thing in main: no thread of this test program, the
+// toolkit's and the client library's included, takes the signals but the instance's.
+const bool kBlockedFromTheStart = (platform::blockStopSignals(), true);
 
 using testing_support::patientInsertSql;
 using testing_support::queryRows;
@@ -64,21 +69,32 @@ std::string handlerLibrary(int signal) {
     return info.dli_fname;
 }
 
-// Raises the signal when the label first shows the given text: the run paints its
+// Sends the signal to the whole process, as a kill does, and waits until it is noted
+// (by the instance's own thread); a bound against a hang, not a measure.
+void signalProcess(int signal) {
+    ASSERT_TRUE(kBlockedFromTheStart);
+    ASSERT_EQ(::kill(::getpid(), signal), 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!TerminationSignals::pending() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+// Signals when the label first shows the given text: the run paints its
 // progress after each record's changes and before it asks whether to stop.
-class RaiseOnPaint : public QObject {
+class SignalOnPaint : public QObject {
 public:
-    RaiseOnPaint(QLabel* label, QString text, int signal)
+    SignalOnPaint(QLabel* label, QString text, int signal)
         : label_(label), text_(std::move(text)), signal_(signal) {
         label->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == label_ && event->type() == QEvent::Paint && !raised_ &&
+        if (watched == label_ && event->type() == QEvent::Paint && !signalled_ &&
             label_->text() == text_) {
-            raised_ = true;
-            ::raise(signal_);
+            signalled_ = true;
+            signalProcess(signal_);
         }
         return false;
     }
@@ -87,7 +103,7 @@ private:
     QLabel* label_;
     QString text_;
     int signal_;
-    bool raised_ = false;
+    bool signalled_ = false;
 };
 
 class WindowSignal : public testing::TestWithParam<SignalCase> {
@@ -128,8 +144,8 @@ protected:
 TEST_P(WindowSignal, DuringARunStopsAfterTheCurrentRecordAndClosesTheWindow) {
     TerminationSignals termination;
     TForm1& w = openWindow();
-    const RaiseOnPaint raise(w.Label3, QStringLiteral("Ultimo Numero utilizzato: 2"),
-                             GetParam().signal);
+    const SignalOnPaint signalOnPaint(w.Label3, QStringLiteral("Ultimo Numero utilizzato: 2"),
+                                      GetParam().signal);
     dialogs().confirmAnswers = {true};
     click(w.Button2);
 
@@ -155,7 +171,7 @@ TEST_P(WindowSignal, WhileTheConfirmationIsAskedChangesNothingAndClosesTheWindow
     TForm1& w = openWindow();
     dialogs().confirmAnswers = {true};
     dialogs().onCall = [&](const window_testing::ScriptedDialogs::Call&) {
-        ::raise(GetParam().signal);
+        signalProcess(GetParam().signal);
     };
     click(w.Button2);
 
@@ -187,7 +203,7 @@ TEST_P(WindowSignal, WhileIdleClosesTheWindowAndTheClientLibraryKeepsTheAttachme
         w.close();
     });
 
-    ::raise(GetParam().signal);
+    signalProcess(GetParam().signal);
     EXPECT_TRUE(TerminationSignals::pending());
     // The attachments are still there.
     EXPECT_EQ(queryRows(w.IBDatabase1, "select count(*) from ANAGRAFICA"),
@@ -215,7 +231,7 @@ TEST_P(WindowSignal, WithABoxOpenClosesTheBoxAndTheWindow) {
     raiser.setSingleShot(true);
     QObject::connect(&raiser, &QTimer::timeout, [&] {
         boxShown = QApplication::activeModalWidget() != nullptr;
-        ::raise(GetParam().signal);
+        signalProcess(GetParam().signal);
     });
     raiser.start(50);
     // A guard against a box that stays, never a measure of speed.
