@@ -18,12 +18,21 @@ cd "$top"
 # clang-tidy counts the warnings it hid (system headers) in a line of its own.
 # Only the sources this build compiles: the other platform's seam files need that
 # platform's headers (the Windows cross check builds them).
-python3 - "$build/compile_commands.json" "$top/src/" "$top/tests/" "$top/bench/" <<'PY' | sort -z |
+# The path-sensitive analyzer runs over the program's own sources: over the tests and
+# the benchmark it would cost several times the rest of the checks (a minute for one
+# window test) and find only what the program's sources already answer for.
+sources() {
+    python3 - "$build/compile_commands.json" "$@" <<'PY' | sort -z
 import json, sys
 files = {entry["file"] for entry in json.load(open(sys.argv[1]))}
 folders = tuple(sys.argv[2:])
 sys.stdout.write("".join(f + "\0" for f in sorted(files) if f.startswith(folders)))
 PY
+}
+tidy() {
     xargs -0 -n 1 -P "$(nproc)" clang-tidy -p "$build" --quiet --warnings-as-errors='*' \
-        --header-filter="^$top/(src|tests|bench)/" 2>&1 |
-    sed -u -E '/^[0-9]+ warnings?( and [0-9]+ errors?)? generated\.$/d'
+        --header-filter="^$top/(src|tests|bench)/" "$@" 2>&1 |
+        sed -u -E '/^[0-9]+ warnings?( and [0-9]+ errors?)? generated\.$/d'
+}
+sources "$top/src/" | tidy
+sources "$top/tests/" "$top/bench/" | tidy --checks='-clang-analyzer-*'

@@ -24,7 +24,12 @@ esac
 
 export QT_QPA_PLATFORM=offscreen
 
-step() { printf '\n== %s\n' "$*"; }
+started=$(date +%s)
+# Each step with the minutes:seconds since the start, so that a slow one shows.
+step() {
+    local elapsed=$(($(date +%s) - started))
+    printf '\n== %s (at %d:%02d)\n' "$*" $((elapsed / 60)) $((elapsed % 60))
+}
 run_suite() {
     ctest --test-dir "$1" --output-on-failure -j"$(nproc)" --timeout 600
 }
@@ -61,3 +66,4 @@ run_suite "$top/build-asan"
 
 step "Windows cross build under wine"
 bash "$top/tools/windows-cross-check.sh"
+step "All passed"
