@@ -14,13 +14,17 @@ set -euo pipefail
 build=$1
 source=$2
 [ "$(id -u)" -eq 0 ] || { echo "SKIP: needs root to install the package"; exit 77; }
-for tool in cpack apt-get useradd userdel adduser su isql-fb; do
+for tool in cpack apt-get useradd userdel adduser su isql-fb flock; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing"; exit 77; }
 done
 if dpkg-query -W -f='${Status}' project1 2>/dev/null | grep -q "install ok installed"; then
     echo "SKIP: project1 is installed on this machine"
     exit 77
 fi
+
+# One at a time on a machine: the package and dpkg are the machine's.
+exec 9>/var/lock/project1-ordinary-user-test.lock
+flock 9
 
 work=$(mktemp -d)
 chmod 755 "$work"
