@@ -225,10 +225,11 @@ TEST_F(InterruptedRun, FailedCommitOfAPatientLeavesItsOldCode) {
     // Commits go: the run recorded in both databases, then marked at work in both,
     // then patient, its two tables, next patient...: 5, 8, 11 are patients'.
     const std::vector<std::string> oldCodes = {"10:3", "20:7", "30:3"};
-    for (int patient = 0; patient < 3; ++patient) {
+    for (std::size_t patient = 0; patient < 3; ++patient) {
         const Pair pair(*masters_);
         const ChildResult failed =
-            pair.run(faultAt("isc_commit_retaining", 5 + 3 * patient, fault_client::kLockConflict));
+            pair.run(faultAt("isc_commit_retaining", 5 + 3 * static_cast<int>(patient),
+                             fault_client::kLockConflict));
         ASSERT_TRUE(failed.exitedWith(1)) << failed.describe();
         EXPECT_NE(failed.out.find("CODICE_CLIENTE " + oldCodes[patient].substr(0, 2)),
                   std::string::npos)

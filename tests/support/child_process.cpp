@@ -47,7 +47,7 @@ public:
     void closeWrite() { closeEnd(1); }
 
 private:
-    void closeEnd(int end) {
+    void closeEnd(std::size_t end) {
         if (fds_[end] >= 0) {
             close(fds_[end]);
             fds_[end] = -1;

@@ -248,7 +248,16 @@ ISC_STATUS isc_start_transaction(ISC_STATUS* status, isc_tr_handle* transaction,
     // elements of isc_start_multiple itself, and so does this.
     std::vector<TransactionElement> elements(count > 0 ? static_cast<std::size_t>(count) : 0);
     va_list arguments;
+    // The client library's own declaration takes a short before the list; the
+    // stand-in must match it.
+#ifdef __clang__
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wvarargs"
+#endif
     va_start(arguments, count);
+#ifdef __clang__
+#pragma clang diagnostic pop
+#endif
     for (TransactionElement& element : elements) {
         element.database = va_arg(arguments, isc_db_handle*);
         element.tpbLength = va_arg(arguments, int);  // a short, promoted
