@@ -5,7 +5,8 @@
 #   --strict    shadowing and conversion warnings too, every warning an error
 #               (without it, build/ keeps the setting it was configured with)
 #   --sanitize  into build-asan/ instead, with AddressSanitizer and
-#               UndefinedBehaviorSanitizer, without the benchmark
+#               UndefinedBehaviorSanitizer (the benchmark is built, for tidy, but
+#               its figures there mean nothing)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 folder="$top/build"
@@ -15,8 +16,7 @@ for argument in "$@"; do
     --strict) options+=(-DPROJECT1_STRICT=ON) ;;
     --sanitize)
         folder="$top/build-asan"
-        # Nothing runs the benchmark there.
-        options+=(-DPROJECT1_SANITIZE=ON -DPROJECT1_BENCH=OFF)
+        options+=(-DPROJECT1_SANITIZE=ON)
         ;;
     *)
         echo "usage: $0 [--strict] [--sanitize]" >&2

@@ -3,10 +3,12 @@
 # databases; the ones that need a server start a throwaway one on 127.0.0.1.
 #
 # In order: the formatting of src/, tests/ and bench/; shellcheck over the shell
-# scripts; a build into build/ in which every warning is an error; clang-tidy over
-# src/, tests/ and bench/; the tests; then a second build into build-asan/ with
-# AddressSanitizer and UndefinedBehaviorSanitizer and the whole suite again on it;
-# the Windows cross build and its tests under wine. The first failure ends it.
+# scripts; one build into build-asan/ in which every warning is an error, with
+# AddressSanitizer and UndefinedBehaviorSanitizer; clang-tidy over src/, tests/ and
+# bench/; the whole suite on that build; the Windows cross build and its tests under
+# wine. The first failure ends it. One build serves the warnings, tidy and the
+# suite: on two cores a second build and a second run of the suite cost a quarter
+# of an hour, and a sanitized run finds all that a plain one does and more.
 #
 # Usage: bash tools/run-tests.sh [--quick]
 #   --quick  only build into build/ and run the tests there
@@ -44,14 +46,6 @@ step "Formatting"
 bash "$top/tools/check-format.sh"
 step "shellcheck"
 bash "$top/tools/check-shell.sh"
-step "Build, warnings as errors"
-bash "$top/tools/build.sh" --strict
-step "clang-tidy"
-bash "$top/tools/check-tidy.sh" "$top/build"
-step "Tests"
-run_suite "$top/build"
-
-step "Sanitized build"
 # Children (run_driver, the program itself) inherit these; isql-fb and the
 # Firebird server are not instrumented and ignore them. The runtime's tracking of
 # dynamic TLS blocks is off: with the client library's thread-local blocks it
@@ -60,7 +54,10 @@ step "Sanitized build"
 export ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0:check_initialization_order=1:strict_init_order=1
 export LSAN_OPTIONS="suppressions=$top/tools/lsan-suppressions.txt:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-bash "$top/tools/build.sh" --sanitize
+step "Build, warnings as errors, sanitized"
+bash "$top/tools/build.sh" --strict --sanitize
+step "clang-tidy"
+bash "$top/tools/check-tidy.sh" "$top/build-asan"
 step "Tests, sanitized"
 run_suite "$top/build-asan"
 
