@@ -48,7 +48,8 @@ add_core_test_suite(core_renumbering_tests
     renumbering/ini_text_encoding_test.cpp
     renumbering/run_journal_file_test.cpp)
 
-add_core_test_suite(core_command_line_tests command_line/arguments_test.cpp)
+add_core_test_suite(core_command_line_tests command_line/arguments_test.cpp
+    texts/program_texts_test.cpp)
 
 # Libraries without the client library's entry points, and with only the required
 # ones; beside the test program, where the system looks for them by name.

@@ -9,6 +9,7 @@
 
 #include "platform/demangle.h"
 #include "texts/operator_texts.h"
+#include "texts/program_texts.h"
 #include "window/application.h"
 #include "window/window_dialogs.h"
 
@@ -23,9 +24,10 @@ QString errorKindName(const std::exception& error) {
 
 QString startupReportText(const QString& kind, const QString& module, quint32 address,
                           const QString& message) {
-    return fromLocalText(texts::kStartupReport)
-        .arg(kind, module, QStringLiteral("%1").arg(address, 8, 16, QLatin1Char('0')).toUpper(),
-             errorBoxText(message));
+    return fromLocalText(texts::startupReport(kind.toLocal8Bit().toStdString(),
+                                              module.toLocal8Bit().toStdString(), address,
+                                              message.toLocal8Bit().toStdString())
+                             .c_str());
 }
 
 QString startupReportText(const std::exception& error) {

@@ -1,0 +1,586 @@
+#include "window_win32/main_window.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <exception>
+#include <system_error>
+#include <vector>
+
+#include "database/credentials.h"
+#include "texts/operator_texts.h"
+#include "window_win32/boxes.h"
+#include "window_win32/program_identity.h"
+#include "window_win32/stop_request.h"
+
+namespace win32_window {
+
+namespace {
+
+constexpr const char* kWindowClass = "TForm1";
+constexpr const char* kPanelClass = "TPanel";
+constexpr const char* kSpeedButtonClass = "TSpeedButton";
+constexpr const char* kCaption = "FIX CODICE PERSONALE";
+constexpr const char* kChooseHint = "Scegli Database";
+constexpr POINT kDesignPosition{556, 260};
+constexpr SIZE kDesignClientSize{463, 165};
+// "MS Sans Serif" 8 points at 96 pixels per inch: a character height of 11 pixels.
+constexpr int kFontPixelHeight = 11;
+
+// How a control follows the window's size (the original platform's anchors).
+enum class Anchor { LeftTop, LeftTopRight, TopRight, Bottom };
+
+enum class Kind { Label, SpeedButton, Edit, Panel, PushButton, CheckBox };
+
+struct ControlDesign {
+    ControlId id;
+    Kind kind;
+    ControlId parent;  // 0: the window
+    RECT place;        // left, top, width, height
+    Anchor anchor;
+    const char* text;
+};
+
+// The form, in creation order, which is also the stacking and the tab order.
+constexpr ControlDesign kControls[] = {
+    {kLabel1, Kind::Label, ControlId{}, {8, 8, 105, 13}, Anchor::LeftTop,
+     "File Database Pazienti"},
+    {kSpeedButton1, Kind::SpeedButton, ControlId{}, {352, 24, 23, 22}, Anchor::TopRight, "..."},
+    {kSpeedButton2, Kind::SpeedButton, ControlId{}, {7, 88, 77, 26}, Anchor::TopRight,
+     "Apri Database"},
+    {kLabel2, Kind::Label, ControlId{}, {8, 48, 98, 13}, Anchor::LeftTop, "File Database Config"},
+    {kSpeedButton3, Kind::SpeedButton, ControlId{}, {352, 65, 23, 22}, Anchor::TopRight, "..."},
+    {kEdit1, Kind::Edit, ControlId{}, {8, 24, 345, 21}, Anchor::LeftTopRight,
+     "C:\\Tirvo\\Quelmar\\Database\\Pazienti.GDB"},
+    {kEdit4, Kind::Edit, ControlId{}, {8, 64, 345, 21}, Anchor::LeftTopRight,
+     "C:\\Tirvo\\Quelmar\\Database\\Agenda.GDB"},
+    {kPanel1, Kind::Panel, ControlId{}, {0, 124, 463, 41}, Anchor::Bottom, ""},
+    {kLabel3, Kind::Label, kPanel1, {288, 16, 115, 13}, Anchor::LeftTop,
+     "Ultimo Numero utilizzato:"},
+    {kButton2, Kind::PushButton, kPanel1, {7, 13, 129, 25}, Anchor::LeftTop, "Esegui"},
+    {kCheckBox1, Kind::CheckBox, kPanel1, {144, 16, 137, 17}, Anchor::LeftTop,
+     "Aggiorna Appuntamenti"},
+};
+
+HFONT makeFont(int weight) {
+    return CreateFontA(-kFontPixelHeight, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                       DEFAULT_PITCH | FF_DONTCARE, "MS Sans Serif");
+}
+
+std::string windowText(HWND window) {
+    std::string text(static_cast<std::size_t>(GetWindowTextLengthA(window)) + 1, '\0');
+    text.resize(static_cast<std::size_t>(
+        GetWindowTextA(window, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+// Labels size themselves to their text.
+void fitToText(HWND label) {
+    const std::string text = windowText(label);
+    HDC dc = GetDC(label);
+    const auto previous =
+        SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(label, WM_GETFONT, 0, 0)));
+    SIZE extent{};
+    GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+    TEXTMETRICA metrics{};
+    GetTextMetricsA(dc, &metrics);
+    SelectObject(dc, previous);
+    ReleaseDC(label, dc);
+    SetWindowPos(label, nullptr, 0, 0, extent.cx, metrics.tmHeight,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void sendClick(HWND button) {
+    SendMessageA(GetParent(button), WM_COMMAND,
+                 MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
+                 reinterpret_cast<LPARAM>(button));
+}
+
+// The panel: a raised bevel of one pixel; its controls' commands go to the window.
+LRESULT CALLBACK panelProcedure(HWND panel, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_COMMAND:
+            return SendMessageA(GetParent(panel), message, wParam, lParam);
+        case WM_PAINT: {
+            PAINTSTRUCT paint{};
+            HDC dc = BeginPaint(panel, &paint);
+            RECT r{};
+            GetClientRect(panel, &r);
+            DrawEdge(dc, &r, BDR_RAISEDINNER, BF_RECT);
+            EndPaint(panel, &paint);
+            return 0;
+        }
+        default:
+            return DefWindowProcA(panel, message, wParam, lParam);
+    }
+}
+
+// The speed button: a button that never takes the keyboard focus. Its window bytes
+// hold the font and whether it is drawn pressed.
+constexpr int kFontSlot = 0;
+constexpr int kPressedSlot = static_cast<int>(sizeof(LONG_PTR));
+
+void drawSpeedButton(HWND button) {
+    PAINTSTRUCT paint{};
+    HDC dc = BeginPaint(button, &paint);
+    RECT r{};
+    GetClientRect(button, &r);
+    const bool pressed = GetWindowLongPtrA(button, kPressedSlot) != 0;
+    const bool enabled = IsWindowEnabled(button) != FALSE;
+    DrawFrameControl(dc, &r, DFC_BUTTON,
+                     DFCS_BUTTONPUSH | (pressed ? DFCS_PUSHED : 0U) |
+                         (enabled ? 0U : static_cast<UINT>(DFCS_INACTIVE)));
+    if (pressed) {
+        OffsetRect(&r, 1, 1);
+    }
+    const std::string text = windowText(button);
+    const auto previous = SelectObject(
+        dc, reinterpret_cast<HGDIOBJ>(GetWindowLongPtrA(button, kFontSlot)));
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+    DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &r,
+              DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    SelectObject(dc, previous);
+    EndPaint(button, &paint);
+}
+
+void setPressed(HWND button, bool pressed) {
+    if ((GetWindowLongPtrA(button, kPressedSlot) != 0) != pressed) {
+        SetWindowLongPtrA(button, kPressedSlot, pressed ? 1 : 0);
+        InvalidateRect(button, nullptr, FALSE);
+    }
+}
+
+bool pointerInside(HWND button, LPARAM lParam) {
+    RECT r{};
+    GetClientRect(button, &r);
+    const POINT p{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+    return PtInRect(&r, p) != FALSE;
+}
+
+LRESULT CALLBACK speedButtonProcedure(HWND button, UINT message, WPARAM wParam,
+                                      LPARAM lParam) {
+    switch (message) {
+        case WM_SETFONT:
+            SetWindowLongPtrA(button, kFontSlot, static_cast<LONG_PTR>(wParam));
+            return 0;
+        case WM_GETFONT:
+            return GetWindowLongPtrA(button, kFontSlot);
+        case WM_PAINT:
+            drawSpeedButton(button);
+            return 0;
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:
+            SetCapture(button);
+            setPressed(button, true);
+            return 0;
+        case WM_MOUSEMOVE:
+            if (GetCapture() == button) {
+                setPressed(button, pointerInside(button, lParam));
+            }
+            return 0;
+        case WM_LBUTTONUP:
+            if (GetCapture() == button) {
+                const bool inside = pointerInside(button, lParam);
+                ReleaseCapture();
+                if (inside) {
+                    sendClick(button);
+                }
+            }
+            return 0;
+        case WM_CAPTURECHANGED:
+            setPressed(button, false);
+            return 0;
+        case BM_CLICK:
+            sendClick(button);
+            return 0;
+        case WM_ENABLE:
+        case WM_SETTEXT: {
+            const LRESULT result = DefWindowProcA(button, message, wParam, lParam);
+            InvalidateRect(button, nullptr, TRUE);
+            return result;
+        }
+        default:
+            return DefWindowProcA(button, message, wParam, lParam);
+    }
+}
+
+void registerClasses(HINSTANCE instance, WNDPROC windowProcedure, HICON icon) {
+    WNDCLASSEXA window{};
+    window.cbSize = sizeof window;
+    window.lpfnWndProc = windowProcedure;
+    window.hInstance = instance;
+    window.hIcon = icon;
+    window.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+    window.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    window.lpszClassName = kWindowClass;
+    WNDCLASSEXA panel = window;
+    panel.lpfnWndProc = panelProcedure;
+    panel.hIcon = nullptr;
+    panel.lpszClassName = kPanelClass;
+    WNDCLASSEXA speedButton = panel;
+    speedButton.lpfnWndProc = speedButtonProcedure;
+    speedButton.cbWndExtra = 2 * static_cast<int>(sizeof(LONG_PTR));
+    speedButton.lpszClassName = kSpeedButtonClass;
+    for (const WNDCLASSEXA* windowClass : {&window, &panel, &speedButton}) {
+        // A second window in the same process finds its classes there.
+        if (RegisterClassExA(windowClass) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+            throw std::system_error(static_cast<int>(GetLastError()), std::system_category(),
+                                    "RegisterClassEx");
+        }
+    }
+}
+
+struct ClassAndStyle {
+    const char* windowClass;
+    DWORD style;
+    DWORD extendedStyle;
+};
+
+ClassAndStyle classAndStyle(Kind kind) {
+    switch (kind) {
+        case Kind::Label:
+            return {"STATIC", SS_LEFT | SS_NOPREFIX, 0};
+        case Kind::SpeedButton:
+            return {kSpeedButtonClass, 0, 0};
+        case Kind::Edit:
+            return {"EDIT", WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE};
+        case Kind::Panel:
+            // Disabled and hidden until a database is open; its controls are in the
+            // window's tab order.
+            return {kPanelClass, WS_DISABLED, WS_EX_CONTROLPARENT};
+        case Kind::PushButton:
+            return {"BUTTON", WS_TABSTOP | BS_PUSHBUTTON, 0};
+        case Kind::CheckBox:
+            return {"BUTTON", WS_TABSTOP | BS_AUTOCHECKBOX, 0};
+    }
+    return {"STATIC", 0, 0};
+}
+
+}  // namespace
+
+MainWindow::MainWindow(HINSTANCE instance, const std::filesystem::path& applicationFolder)
+    : instance_(instance) {
+    icon_ = LoadIconA(instance_, "MAINICON");
+    registerClasses(instance_, windowProcedure, icon_);
+    const DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+    const DWORD extendedStyle = WS_EX_CONTROLPARENT;
+    // The design gives the client area; the frame is the system's.
+    RECT outer{0, 0, kDesignClientSize.cx, kDesignClientSize.cy};
+    AdjustWindowRectEx(&outer, style, FALSE, extendedStyle);
+    window_ = CreateWindowExA(extendedStyle, kWindowClass, kCaption, style, kDesignPosition.x,
+                              kDesignPosition.y, outer.right - outer.left,
+                              outer.bottom - outer.top, nullptr, nullptr, instance_, this);
+    if (window_ == nullptr) {
+        throw std::system_error(static_cast<int>(GetLastError()), std::system_category(),
+                                "CreateWindowEx");
+    }
+    font_ = makeFont(FW_NORMAL);
+    boldFont_ = makeFont(FW_BOLD);
+    SendMessageA(window_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    try {
+        createControls();
+        form_ = std::make_unique<renumbering::PracticeForm>(
+            *this, db::userDataFolder(), [applicationFolder] {
+                return db::loadCredentialsSetting(db::userConfigFolder(), applicationFolder,
+                                                  PROJECT1_CREDENTIALS_TEMPLATE);
+            });
+    } catch (...) {
+        DestroyWindow(window_);
+        DeleteObject(font_);
+        DeleteObject(boldFont_);
+        throw;
+    }
+    form_->create();
+}
+
+MainWindow::~MainWindow() {
+    // The connections still open close with the form, and tell the window nothing.
+    form_.reset();
+    setStopWindow(nullptr);
+    if (IsWindow(window_) != FALSE) {
+        DestroyWindow(window_);
+    }
+    DeleteObject(font_);
+    DeleteObject(boldFont_);
+}
+
+void MainWindow::createControls() {
+    tooltip_ = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr,
+                               WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT,
+                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr,
+                               instance_, nullptr);
+    for (const ControlDesign& design : kControls) {
+        const ClassAndStyle kind = classAndStyle(design.kind);
+        const HWND parent = design.parent == ControlId{} ? window_ : control(design.parent);
+        const DWORD visible = design.kind == Kind::Panel ? 0 : WS_VISIBLE;
+        HWND created = CreateWindowExA(
+            kind.extendedStyle, kind.windowClass, design.text,
+            WS_CHILD | visible | kind.style, design.place.left, design.place.top,
+            design.place.right, design.place.bottom, parent,
+            reinterpret_cast<HMENU>(static_cast<INT_PTR>(design.id)), instance_, nullptr);
+        if (created == nullptr) {
+            throw std::system_error(static_cast<int>(GetLastError()), std::system_category(),
+                                    "CreateWindowEx");
+        }
+        const HFONT font = design.id == kButton2 ? boldFont_ : font_;
+        SendMessageA(created, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        if (design.kind == Kind::Label) {
+            fitToText(created);
+        }
+        if (design.kind == Kind::Edit) {
+            // No length limit.
+            SendMessageA(created, EM_SETLIMITTEXT, 0, 0);
+        }
+        if (design.kind == Kind::CheckBox) {
+            SendMessageA(created, BM_SETCHECK, BST_CHECKED, 0);
+        }
+        if ((design.id == kSpeedButton1 || design.id == kSpeedButton3) && tooltip_ != nullptr) {
+            TTTOOLINFOA tool{};
+            tool.cbSize = sizeof tool;
+            tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+            tool.hwnd = window_;
+            tool.uId = reinterpret_cast<UINT_PTR>(created);
+            tool.lpszText = const_cast<char*>(kChooseHint);
+            SendMessageA(tooltip_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+        }
+    }
+}
+
+HWND MainWindow::control(ControlId id) const {
+    if (window_ == nullptr) {
+        return nullptr;
+    }
+    HWND found = GetDlgItem(window_, id);
+    if (found == nullptr && id != kPanel1) {
+        found = GetDlgItem(GetDlgItem(window_, kPanel1), id);
+    }
+    return found;
+}
+
+void MainWindow::followClientSize(int width, int height) {
+    const int dx = width - kDesignClientSize.cx;
+    for (const ControlDesign& design : kControls) {
+        if (design.parent != ControlId{} || design.anchor == Anchor::LeftTop) {
+            continue;
+        }
+        const RECT& p = design.place;
+        RECT r{p.left, p.top, p.right, p.bottom};
+        switch (design.anchor) {
+            case Anchor::LeftTopRight:
+                r.right = std::max(0L, p.right + dx);
+                break;
+            case Anchor::TopRight:
+                r.left = p.left + dx;
+                break;
+            case Anchor::Bottom:
+                r = {0, height - p.bottom, width, p.bottom};
+                break;
+            case Anchor::LeftTop:
+                break;
+        }
+        SetWindowPos(control(design.id), nullptr, r.left, r.top, r.right, r.bottom,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
+int MainWindow::run(int showCommand) {
+    running_ = true;
+    setStopWindow(window_);
+    ShowWindow(window_, showCommand);
+    UpdateWindow(window_);
+    // The focus in the first control of the tab order, its whole text selected.
+    focus_ = control(kEdit1);
+    SetFocus(focus_);
+    SendMessageA(focus_, EM_SETSEL, 0, -1);
+    if (stopRequested()) {
+        PostMessageA(window_, WM_CLOSE, 0, 0);
+    }
+    MSG message{};
+    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+        // Tab and Shift+Tab between the controls, Space on a button.
+        if (IsWindow(window_) != FALSE && IsDialogMessageA(window_, &message) != FALSE) {
+            continue;
+        }
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+    return static_cast<int>(message.wParam);
+}
+
+LRESULT CALLBACK MainWindow::windowProcedure(HWND window, UINT message, WPARAM wParam,
+                                             LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        const auto* creation = reinterpret_cast<const CREATESTRUCTA*>(lParam);
+        SetWindowLongPtrA(window, GWLP_USERDATA,
+                          reinterpret_cast<LONG_PTR>(creation->lpCreateParams));
+    }
+    auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (self == nullptr) {
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
+    // Nothing may unwind through the system's dispatch: an error that some handler
+    // let go is shown as the form shows its own, and the window goes on.
+    try {
+        return self->onMessage(message, wParam, lParam);
+    } catch (const std::exception& error) {
+        self->showError(texts::boxText(error.what()));
+    }
+    return 0;
+}
+
+LRESULT MainWindow::onMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_SIZE:
+            if (wParam != SIZE_MINIMIZED) {
+                followClientSize(LOWORD(lParam), HIWORD(lParam));
+            }
+            return 0;
+        case WM_COMMAND:
+            if (lParam != 0 && HIWORD(wParam) == BN_CLICKED) {
+                onCommand(LOWORD(wParam));
+            }
+            return 0;
+        case WM_ACTIVATE:
+            // The focus comes back where it was when the window is activated again.
+            if (LOWORD(wParam) == WA_INACTIVE) {
+                if (HWND focus = GetFocus(); focus != nullptr && IsChild(window_, focus)) {
+                    focus_ = focus;
+                }
+            } else if (focus_ != nullptr && IsWindowVisible(focus_) != FALSE) {
+                SetFocus(focus_);
+                return 0;
+            }
+            break;
+        case WM_CLOSE:
+            onClose();
+            return 0;
+        case WM_DESTROY:
+            setStopWindow(nullptr);
+            // Not for a window that never ran: a quit message would close the
+            // start-up failure report at once.
+            if (running_) {
+                PostQuitMessage(0);
+            }
+            return 0;
+        default:
+            break;
+    }
+    return DefWindowProcA(window_, message, wParam, lParam);
+}
+
+void MainWindow::onCommand(int id) {
+    if (!form_) {
+        return;
+    }
+    switch (id) {
+        case kSpeedButton1:
+            form_->chooseFile(renumbering::DatabaseSide::Patients);
+            break;
+        case kSpeedButton3:
+            form_->chooseFile(renumbering::DatabaseSide::Config);
+            break;
+        case kSpeedButton2:
+            form_->openDatabases();
+            break;
+        case kButton2:
+            // Stopped by a request: the window closes as the request meant.
+            if (form_->execute()) {
+                closePending_ = true;
+            }
+            break;
+        default:
+            return;
+    }
+    if (closePending_ && !form_->busy()) {
+        closePending_ = false;
+        PostMessageA(window_, WM_CLOSE, 0, 0);
+    }
+}
+
+void MainWindow::onClose() {
+    // A box of a running entry turns the event loop; the window closes when the entry
+    // has ended.
+    if (form_ && form_->busy()) {
+        closePending_ = true;
+        return;
+    }
+    bool canClose = true;
+    if (form_) {
+        form_->closeQuery(canClose);
+    }
+    if (canClose) {
+        DestroyWindow(window_);
+    }
+}
+
+std::string MainWindow::pathText(renumbering::DatabaseSide side) {
+    return windowText(control(side == renumbering::DatabaseSide::Patients ? kEdit1 : kEdit4));
+}
+
+void MainWindow::setPathText(renumbering::DatabaseSide side, const std::string& path) {
+    SetWindowTextA(control(side == renumbering::DatabaseSide::Patients ? kEdit1 : kEdit4),
+                   path.c_str());
+}
+
+void MainWindow::showPanel(bool shown) {
+    // At the end the connections close after the window has gone.
+    HWND panel = control(kPanel1);
+    if (panel == nullptr) {
+        return;
+    }
+    if (!shown && IsChild(panel, GetFocus()) != FALSE) {
+        SetFocus(control(kEdit1));
+    }
+    EnableWindow(panel, shown ? TRUE : FALSE);
+    ShowWindow(panel, shown ? SW_SHOWNA : SW_HIDE);
+}
+
+void MainWindow::setProgressText(const std::string& text) {
+    HWND label = control(kLabel3);
+    if (label == nullptr) {
+        return;
+    }
+    SetWindowTextA(label, text.c_str());
+    fitToText(label);
+    // The run does not return to the event loop until it ends.
+    RedrawWindow(GetParent(label), nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+}
+
+bool MainWindow::updateAppointmentsChecked() {
+    return SendMessageA(control(kCheckBox1), BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+// Once a stop was requested the program is closing: a box would keep it waiting for
+// an answer nobody is there to give.
+bool MainWindow::confirm(const std::string& question) {
+    return !stopRequested() && confirmationBox(window_, question);
+}
+
+void MainWindow::showMessage(const std::string& text) {
+    if (!stopRequested()) {
+        messageBox(window_, applicationTitle(), text);
+    }
+}
+
+void MainWindow::showError(const std::string& text) {
+    if (!stopRequested()) {
+        errorBox(window_, applicationTitle(), text);
+    }
+}
+
+std::optional<std::string> MainWindow::chooseFile(const std::string& initialDir,
+                                                  const std::string& proposedFileName) {
+    if (stopRequested()) {
+        return std::nullopt;
+    }
+    return openFileDialog(window_, initialDir, proposedFileName);
+}
+
+bool MainWindow::stopRequested() {
+    return win32_window::stopRequested();
+}
+
+}  // namespace win32_window
