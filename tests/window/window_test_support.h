@@ -39,8 +39,12 @@ inline void PrintTo(const QString& text, std::ostream* out) {
 
 // Reads the window's private fields.
 struct TForm1TestAccess {
-    static const QString& patientsDbPath(const TForm1& form) { return form.PatientsDbPath; }
-    static const QString& configDbPath(const TForm1& form) { return form.ConfigDbPath; }
+    static QString patientsDbPath(const TForm1& form) {
+        return QString::fromLocal8Bit(form.PatientsDbPath);
+    }
+    static QString configDbPath(const TForm1& form) {
+        return QString::fromLocal8Bit(form.ConfigDbPath);
+    }
     static const renumbering::AgendaTables& agendaTables(const TForm1& form) {
         return form.AgendaTables;
     }
