@@ -88,3 +88,27 @@ if(CMAKE_CROSSCOMPILING AND WIN32)
     set_tests_properties(core_command_line_without_client_library PROPERTIES
         PASS_REGULAR_EXPRESSION "InterBase library gds32\\.dll not found in the path")
 endif()
+
+# The Win32 window under wine (tools/windows/window-test.sh, which needs a display):
+# the program beside a client library that refuses every attach and the delivered
+# credentials, and alone; apart from the test programs, which must find no client
+# library.
+if(WIN32)
+    set(WINDOW_TEST_FOLDER ${CMAKE_BINARY_DIR}/window-test)
+    file(COPY ${PROJECT_SOURCE_DIR}/config/Project1.credentials
+         DESTINATION ${WINDOW_TEST_FOLDER}/with-client FILE_PERMISSIONS OWNER_READ OWNER_WRITE)
+    file(MAKE_DIRECTORY ${WINDOW_TEST_FOLDER}/without-client)
+    add_library(refusing_client SHARED ${PROJECT1_TESTS_DIR}/window_win32/refusing_client.c)
+    target_include_directories(refusing_client PRIVATE ${PROJECT_SOURCE_DIR}/src)
+    set_target_properties(refusing_client PROPERTIES LINKER_LANGUAGE C PREFIX "" OUTPUT_NAME
+        fbclient RUNTIME_OUTPUT_DIRECTORY ${WINDOW_TEST_FOLDER}/with-client)
+    add_executable(window_win32_tests ${PROJECT1_TESTS_DIR}/window_win32/window_test.cpp)
+    target_link_libraries(window_win32_tests PRIVATE GTest::gtest user32)
+    set_target_properties(window_win32_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY
+        ${CMAKE_BINARY_DIR})
+    add_dependencies(window_win32_tests refusing_client)
+    add_custom_command(TARGET window_win32_tests POST_BUILD
+        COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:Project1> ${WINDOW_TEST_FOLDER}/with-client
+        COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:Project1>
+            ${WINDOW_TEST_FOLDER}/without-client)
+endif()

@@ -1,0 +1,276 @@
+// The Windows build's window, driven from outside as an operator would, through the
+// system's own messages: Project1.exe is started without arguments in a folder of its
+// own, its window and boxes are found by title and read, its buttons are clicked.
+// Run under wine with a display by tools/windows/window-test.sh.
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kCaption = "FIX CODICE PERSONALE";
+// The static text of a system message box.
+constexpr int kBoxTextId = 0xFFFF;
+constexpr auto kPatience = std::chrono::seconds(30);
+
+fs::path testFolder() {
+    char path[MAX_PATH] = "";
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    return fs::path(path).parent_path();
+}
+
+// Project1.exe started in one of the two folders that the build prepares: beside the
+// client library that refuses every attach and the delivered credentials, or alone.
+class Program {
+public:
+    explicit Program(bool withClientLibrary) {
+        const fs::path folder =
+            testFolder() / "window-test" / (withClientLibrary ? "with-client" : "without-client");
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        std::string commandLine = "\"" + (folder / "Project1.exe").string() + "\"";
+        const std::string workingFolder = folder.string();
+        if (CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                           workingFolder.c_str(), &startup, &process_) == FALSE) {
+            ADD_FAILURE() << "CreateProcess failed: " << GetLastError();
+        }
+    }
+    ~Program() {
+        if (process_.hProcess != nullptr) {
+            if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) {
+                TerminateProcess(process_.hProcess, 99);
+                WaitForSingleObject(process_.hProcess, 5000);
+            }
+            CloseHandle(process_.hThread);
+            CloseHandle(process_.hProcess);
+        }
+    }
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    // A top-level window of the program's, by class and caption.
+    HWND waitForWindow(const char* windowClass, const char* caption) const {
+        const auto end = std::chrono::steady_clock::now() + kPatience;
+        while (std::chrono::steady_clock::now() < end) {
+            HWND found = nullptr;
+            while ((found = FindWindowExA(nullptr, found, windowClass, caption)) != nullptr) {
+                DWORD owner = 0;
+                GetWindowThreadProcessId(found, &owner);
+                if (owner == process_.dwProcessId && IsWindowVisible(found) != FALSE) {
+                    return found;
+                }
+            }
+            if (WaitForSingleObject(process_.hProcess, 50) != WAIT_TIMEOUT) {
+                ADD_FAILURE() << "the program ended with " << exitCode() << " before showing \""
+                              << caption << "\"";
+                return nullptr;
+            }
+        }
+        ADD_FAILURE() << "no window \"" << caption << "\"";
+        return nullptr;
+    }
+
+    // The exit code, once the program has ended.
+    DWORD exitCode() const {
+        if (WaitForSingleObject(process_.hProcess, 30000) != WAIT_OBJECT_0) {
+            return STILL_ACTIVE;
+        }
+        DWORD code = 0;
+        GetExitCodeProcess(process_.hProcess, &code);
+        return code;
+    }
+
+    DWORD threadId() const { return process_.dwThreadId; }
+
+private:
+    PROCESS_INFORMATION process_{};
+};
+
+struct Search {
+    const char* text;
+    HWND found;
+};
+
+BOOL CALLBACK matchText(HWND control, LPARAM search) {
+    auto* wanted = reinterpret_cast<Search*>(search);
+    // Asked of the control itself: an edit keeps its text apart from its title.
+    char text[4096] = "";
+    SendMessageA(control, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+    if (std::string(text) == wanted->text) {
+        wanted->found = control;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The window's control, at any depth, that shows the text.
+HWND child(HWND window, const char* text) {
+    Search search{text, nullptr};
+    EnumChildWindows(window, matchText, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// A control's place in the client area of its parent.
+RECT placeOf(HWND control) {
+    RECT r{};
+    GetWindowRect(control, &r);
+    MapWindowPoints(HWND_DESKTOP, GetParent(control), reinterpret_cast<POINT*>(&r), 2);
+    return {r.left, r.top, r.right - r.left, r.bottom - r.top};
+}
+
+struct Placed {
+    const char* text;
+    RECT place;  // left, top, width, height; a width of 0: sized to its text
+};
+
+// As Unit1.ui has them.
+constexpr Placed kForm[] = {
+    {"File Database Pazienti", {8, 8, 0, 13}},
+    {"File Database Config", {8, 48, 0, 13}},
+    {"Apri Database", {7, 88, 77, 26}},
+    {"C:\\Tirvo\\Quelmar\\Database\\Pazienti.GDB", {8, 24, 345, 21}},
+    {"C:\\Tirvo\\Quelmar\\Database\\Agenda.GDB", {8, 64, 345, 21}},
+    {"Ultimo Numero utilizzato:", {288, 16, 0, 13}},
+    {"Esegui", {7, 13, 129, 25}},
+    {"Aggiorna Appuntamenti", {144, 16, 137, 17}},
+};
+
+void expectPlace(HWND window, const Placed& expected, int dx) {
+    HWND control = child(window, expected.text);
+    ASSERT_NE(control, nullptr) << expected.text;
+    const RECT r = placeOf(control);
+    const bool stretches = expected.place.right == 345;
+    const bool followsRight = std::string(expected.text) == "Apri Database";
+    EXPECT_EQ(r.left, expected.place.left + (followsRight ? dx : 0)) << expected.text;
+    EXPECT_EQ(r.top, expected.place.top) << expected.text;
+    if (expected.place.right != 0) {
+        EXPECT_EQ(r.right, expected.place.right + (stretches ? dx : 0)) << expected.text;
+    } else {
+        EXPECT_GT(r.right, 0) << expected.text;
+    }
+    EXPECT_EQ(r.bottom, expected.place.bottom) << expected.text;
+}
+
+SIZE clientSize(HWND window) {
+    RECT r{};
+    GetClientRect(window, &r);
+    return {r.right, r.bottom};
+}
+
+// The focus of the program's window thread.
+HWND focusOf(DWORD threadId) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    GetGUIThreadInfo(threadId, &info);
+    return info.hwndFocus;
+}
+
+TEST(Win32Window, OpensWithTheFormsControlsAndFollowsItsSize) {
+    const Program program(true);
+    HWND window = program.waitForWindow("TForm1", kCaption);
+    ASSERT_NE(window, nullptr);
+    const SIZE client = clientSize(window);
+    EXPECT_EQ(client.cx, 463);
+    EXPECT_EQ(client.cy, 165);
+    RECT frame{};
+    GetWindowRect(window, &frame);
+    EXPECT_EQ(frame.left, 556);
+    EXPECT_EQ(frame.top, 260);
+    for (const Placed& control : kForm) {
+        expectPlace(window, control, 0);
+    }
+    HWND panel = FindWindowExA(window, nullptr, "TPanel", nullptr);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(IsWindowVisible(panel), FALSE);
+    EXPECT_EQ(IsWindowEnabled(panel), FALSE);
+    const RECT panelPlace = placeOf(panel);
+    EXPECT_EQ(panelPlace.top, 124);
+    EXPECT_EQ(panelPlace.right, 463);
+    HWND check = child(window, "Aggiorna Appuntamenti");
+    EXPECT_EQ(SendMessageA(check, BM_GETCHECK, 0, 0), BST_CHECKED);
+
+    // The focus in the patients' path, all of it selected.
+    HWND edit1 = child(window, "C:\\Tirvo\\Quelmar\\Database\\Pazienti.GDB");
+    EXPECT_EQ(focusOf(program.threadId()), edit1);
+    const auto selection = static_cast<DWORD>(SendMessageA(edit1, EM_GETSEL, 0, 0));
+    EXPECT_EQ(LOWORD(selection), 0);
+    EXPECT_EQ(HIWORD(selection), std::string("C:\\Tirvo\\Quelmar\\Database\\Pazienti.GDB").size());
+
+    // 100 wider and 50 taller: the edits stretch, the buttons follow the right edge,
+    // the panel the bottom one; the labels stay.
+    SetWindowPos(window, nullptr, 0, 0, frame.right - frame.left + 100,
+                 frame.bottom - frame.top + 50, SWP_NOMOVE | SWP_NOZORDER);
+    for (const Placed& control : kForm) {
+        if (std::string(control.text) != "Ultimo Numero utilizzato:") {
+            expectPlace(window, control, 100);
+        }
+    }
+    const RECT widened = placeOf(panel);
+    EXPECT_EQ(widened.top, 124 + 50);
+    EXPECT_EQ(widened.right, 563);
+    EXPECT_EQ(widened.bottom, 41);
+
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(program.exitCode(), 0U);
+}
+
+TEST(Win32Window, ShowsTheClientLibrarysRefusalInTheErrorBox) {
+    const Program program(true);
+    HWND window = program.waitForWindow("TForm1", kCaption);
+    ASSERT_NE(window, nullptr);
+    HWND open = child(window, "Apri Database");
+    ASSERT_NE(open, nullptr);
+    PostMessageA(open, BM_CLICK, 0, 0);
+
+    HWND box = program.waitForWindow("#32770", "Project1");
+    ASSERT_NE(box, nullptr);
+    char text[4096] = "";
+    GetDlgItemTextA(box, kBoxTextId, text, sizeof text);
+    EXPECT_STREQ(text, "Stand-in client: attach refused.");
+    EXPECT_NE(GetDlgItem(box, IDOK), nullptr);
+    EXPECT_EQ(GetDlgItem(box, IDNO), nullptr);
+    PostMessageA(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+
+    // The window goes on, the panel hidden: nothing opened.
+    const auto end = std::chrono::steady_clock::now() + kPatience;
+    while (IsWindow(box) != FALSE && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(IsWindow(box), FALSE);
+    EXPECT_EQ(IsWindowVisible(FindWindowExA(window, nullptr, "TPanel", nullptr)), FALSE);
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(program.exitCode(), 0U);
+}
+
+TEST(Win32Window, WithoutAClientLibraryShowsTheStartupFailureReport) {
+    const Program program(false);
+    HWND box = program.waitForWindow("#32770", "Application Error");
+    ASSERT_NE(box, nullptr);
+    char text[4096] = "";
+    GetDlgItemTextA(box, kBoxTextId, text, sizeof text);
+    const std::string report = text;
+    EXPECT_EQ(report.rfind("Exception DatabaseError in module Project1.exe at ", 0), 0U)
+        << report;
+    EXPECT_NE(report.find(".\r\nInterBase library gds32.dll not found in the path. Please "
+                          "install InterBase to use this functionality."),
+              std::string::npos)
+        << report;
+    EXPECT_EQ(FindWindowA("TForm1", kCaption), nullptr);
+    PostMessageA(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+    EXPECT_EQ(program.exitCode(), 1U);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

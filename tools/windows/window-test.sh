@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Runs the Windows build's window tests (window_win32_tests.exe, built in BUILD) under
+# wine on an X server of their own (Xvfb, on a free display), in the wine prefix that
+# the caller set up (WINEPREFIX). With --screenshot FILE, also shows the window once
+# more and saves a picture of it, cropped to its frame, as a PNG.
+# Usage: tools/windows/window-test.sh BUILD [--screenshot FILE]
+set -euo pipefail
+build=$(cd "$1" && pwd)
+shift
+screenshot=""
+if [ "${1:-}" = "--screenshot" ]; then
+    screenshot=$2
+fi
+for tool in Xvfb wine; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "$tool is missing: install xvfb and wine" >&2
+        exit 1
+    fi
+done
+
+# The server says which display it took on a descriptor of ours.
+display_file=$(mktemp)
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
+xvfb=$!
+stop_xvfb() {
+    kill "$xvfb" 2>/dev/null || true
+    wait "$xvfb" 2>/dev/null || true
+    rm -f "$display_file"
+}
+trap stop_xvfb EXIT
+for _ in $(seq 100); do
+    [ -s "$display_file" ] && break
+    sleep 0.1
+done
+if [ ! -s "$display_file" ]; then
+    echo "Xvfb did not start" >&2
+    exit 1
+fi
+DISPLAY=:$(head -n1 "$display_file")
+export DISPLAY
+
+wine "$build/window_win32_tests.exe" 2>&1 | grep -vE '^\[ +(RUN|OK) +\]|^\[-+\]|^$' || {
+    echo "window_win32_tests failed" >&2
+    exit 1
+}
+
+if [ -n "$screenshot" ]; then
+    wine "$build/window_win32_tests.exe" --gtest_filter=Win32Window.ScreenshotHold \
+        --gtest_also_run_disabled_tests >/dev/null 2>&1 &
+    holder=$!
+    sleep 6
+    xwd -root -display "$DISPLAY" -silent | convert xwd:- -crop "$(cat "$build/window-rect.txt")" \
+        +repage "$screenshot"
+    wait "$holder" || true
+    echo "screenshot: $screenshot"
+fi
