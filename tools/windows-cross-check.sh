@@ -8,18 +8,28 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 started=$(date +%s)
 
 # System headers only in src/platform, the library that every system call goes
-# through.
+# through, and the Windows API's in the Win32 window, which is made of it.
 posix='unistd\.h|fcntl\.h|sys/[a-z_/]+\.h|dlfcn\.h|pwd\.h|poll\.h|pthread\.h|signal\.h|csignal'
-system="windows\.h|aclapi\.h|shlobj\.h|knownfolders\.h|bcrypt\.h|winternl\.h|ntsecapi\.h|io\.h"
+win32="windows\.h|commctrl\.h|commdlg\.h|shellapi\.h|winuser\.h|wingdi\.h"
+system="$win32|aclapi\.h|shlobj\.h|knownfolders\.h|bcrypt\.h|winternl\.h|ntsecapi\.h|io\.h"
 system="$system|openssl/[a-z_]+\.h|cxxabi\.h|iconv\.h|langinfo\.h|$posix"
-misplaced=$(grep -rlE "^[[:space:]]*#[[:space:]]*include[[:space:]]*<($system)>" "$top/src" |
-    grep -v "^$top/src/platform/" | sort || true)
+including() {
+    grep -rlE "^[[:space:]]*#[[:space:]]*include[[:space:]]*<($1)>" "${@:2}" | sort || true
+}
+misplaced=$(including "$system" "$top/src" |
+    grep -vE "^$top/src/(platform|window_win32)/" || true)
+# The Win32 window: the Windows API and the standard library, no toolkit's header
+# and no other system's or compiler's.
+misplaced="$misplaced
+$(including "Q[A-Za-z]*|Qt[A-Za-z]*/[A-Za-z]+|${system#"$win32|"}" \
+    "$top/src/window_win32")"
+misplaced=$(echo "$misplaced" | sed '/^$/d')
 if [ -n "$misplaced" ]; then
-    echo "System headers outside src/platform:" >&2
+    echo "System headers outside src/platform and the Win32 window's own:" >&2
     echo "$misplaced" >&2
     exit 1
 fi
-echo "system headers: only in src/platform"
+echo "system headers: only in src/platform, and the Windows API's in src/window_win32"
 
 for tool in x86_64-w64-mingw32-g++-posix wine wineserver; do
     if ! command -v "$tool" >/dev/null; then
@@ -46,4 +56,7 @@ wineboot --init >/dev/null 2>&1 || true
 # Each suite's own summary, and the whole output of a failing one.
 ctest --test-dir "$build" --output-on-failure --timeout 600 -V |
     grep -vE '^[0-9]+: \[ +(RUN|OK) +\]|^[0-9]+: \[-+\]|^[0-9]+: *$|^[0-9]+: (Test timeout|Environment variables|Working Directory)|^(UpdateCTestConfiguration|Constructing|Done constructing|Updating test list|Added 0 tests|Checking test dependency|test [0-9]+$)'
+# The window, on a display of its own.
+bash "$top/tools/windows/window-test.sh" "$build"
+echo "Project1.exe: $(stat -c %s "$build/Project1.exe") bytes"
 echo "windows_cross_check_seconds: $(($(date +%s) - started))"

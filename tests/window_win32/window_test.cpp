@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -266,6 +267,32 @@ TEST(Win32Window, WithoutAClientLibraryShowsTheStartupFailureReport) {
     EXPECT_EQ(FindWindowA("TForm1", kCaption), nullptr);
     PostMessageA(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
     EXPECT_EQ(program.exitCode(), 1U);
+}
+
+// For tools/windows/window-test.sh --screenshot: the window as it opens, its frame's
+// place written as an ImageMagick geometry, held until the picture is taken.
+TEST(Win32Window, DISABLED_HoldsTheWindowForAScreenshot) {
+    const Program program(true);
+    HWND window = program.waitForWindow("TForm1", kCaption);
+    ASSERT_NE(window, nullptr);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    RECT frame{};
+    GetWindowRect(window, &frame);
+    const fs::path taken = testFolder() / "window-shot-taken";
+    fs::remove(taken);
+    {
+        std::FILE* out = std::fopen((testFolder() / "window-rect.txt").string().c_str(), "w");
+        ASSERT_NE(out, nullptr);
+        std::fprintf(out, "%ldx%ld+%ld+%ld\n", frame.right - frame.left, frame.bottom - frame.top,
+                     frame.left, frame.top);
+        std::fclose(out);
+    }
+    const auto end = std::chrono::steady_clock::now() + kPatience;
+    while (!fs::exists(taken) && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(program.exitCode(), 0U);
 }
 
 }  // namespace

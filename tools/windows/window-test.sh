@@ -45,12 +45,20 @@ wine "$build/window_win32_tests.exe" 2>&1 | grep -vE '^\[ +(RUN|OK) +\]|^\[-+\]|
 }
 
 if [ -n "$screenshot" ]; then
-    wine "$build/window_win32_tests.exe" --gtest_filter=Win32Window.ScreenshotHold \
-        --gtest_also_run_disabled_tests >/dev/null 2>&1 &
+    # On a desktop of wine's own, which draws the window's frame and caption as
+    # Windows does; there is no window manager here to draw them.
+    rm -f "$build/window-rect.txt" "$build/window-shot-taken"
+    wine explorer /desktop=shot,1024x768 "$build/window_win32_tests.exe" \
+        --gtest_also_run_disabled_tests --gtest_filter='*ForAScreenshot' >/dev/null 2>&1 &
     holder=$!
-    sleep 6
-    xwd -root -display "$DISPLAY" -silent | convert xwd:- -crop "$(cat "$build/window-rect.txt")" \
-        +repage "$screenshot"
+    for _ in $(seq 300); do
+        [ -s "$build/window-rect.txt" ] && break
+        sleep 0.1
+    done
+    # The desktop sits at the top left of the screen.
+    xwd -root -display "$DISPLAY" -silent |
+        convert xwd:- -crop "$(cat "$build/window-rect.txt")" +repage "$screenshot"
+    touch "$build/window-shot-taken"
     wait "$holder" || true
     echo "screenshot: $screenshot"
 fi
