@@ -116,6 +116,17 @@ std::string missingCredentials(const std::string& fileName, const std::string& u
     return text;
 }
 
+namespace {
+
+// Where --init-credentials writes, as the help names it on each system.
+#ifdef _WIN32
+const std::string kUserConfigFolderShown = "%APPDATA%\\Project1\\";
+#else
+const std::string kUserConfigFolderShown = "~/.config/Project1/";
+#endif
+
+}  // namespace
+
 std::string usageText(const std::string& programName) {
     return "Uso: " + programName +
            " --patients DATABASE --config DATABASE [--no-appointments] [--check] [--yes]\n"
@@ -141,7 +152,9 @@ std::string usageText(const std::string& programName) {
            "                       non scrive nulla, nemmeno il registro\n"
            "  --yes                non chiedere conferma (serve senza un terminale)\n"
            "  --init-credentials   scrive le credenziali dell'utente (utente e password\n"
-           "                       chiesti sul terminale) in ~/.config/Project1/\n"
+           "                       chiesti sul terminale) in " +
+           kUserConfigFolderShown +
+           "\n"
            "  -h, --help           questo aiuto\n"
            "  -V, --version        la versione\n"
            "\n"

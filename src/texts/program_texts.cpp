@@ -40,8 +40,8 @@ std::string errorKindName(const std::string& typeName) {
     return separator == std::string::npos ? typeName : typeName.substr(separator + 2);
 }
 
-std::string startupReport(const std::string& kind, const std::string& module,
-                          std::uint32_t address, const std::string& message) {
+std::string startupReport(const std::string& kind, const std::string& module, std::uint32_t address,
+                          const std::string& message) {
     std::array<char, 9> hex{};
     std::snprintf(hex.data(), hex.size(), "%08X", static_cast<unsigned>(address));
     const std::string fields[] = {kind, module, hex.data(), boxText(message)};

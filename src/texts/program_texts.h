@@ -18,7 +18,7 @@ std::string errorKindName(const std::string& typeName);
 
 // kStartupReport filled in: the address in eight upper-case hexadecimal digits, the
 // message as the error box shows it.
-std::string startupReport(const std::string& kind, const std::string& module,
-                          std::uint32_t address, const std::string& message);
+std::string startupReport(const std::string& kind, const std::string& module, std::uint32_t address,
+                          const std::string& message);
 
 }  // namespace texts

@@ -43,22 +43,41 @@ struct ControlDesign {
 
 // The form, in creation order, which is also the stacking and the tab order.
 constexpr ControlDesign kControls[] = {
-    {kLabel1, Kind::Label, ControlId{}, {8, 8, 105, 13}, Anchor::LeftTop,
-     "File Database Pazienti"},
+    {kLabel1, Kind::Label, ControlId{}, {8, 8, 105, 13}, Anchor::LeftTop, "File Database Pazienti"},
     {kSpeedButton1, Kind::SpeedButton, ControlId{}, {352, 24, 23, 22}, Anchor::TopRight, "..."},
-    {kSpeedButton2, Kind::SpeedButton, ControlId{}, {7, 88, 77, 26}, Anchor::TopRight,
+    {kSpeedButton2,
+     Kind::SpeedButton,
+     ControlId{},
+     {7, 88, 77, 26},
+     Anchor::TopRight,
      "Apri Database"},
     {kLabel2, Kind::Label, ControlId{}, {8, 48, 98, 13}, Anchor::LeftTop, "File Database Config"},
     {kSpeedButton3, Kind::SpeedButton, ControlId{}, {352, 65, 23, 22}, Anchor::TopRight, "..."},
-    {kEdit1, Kind::Edit, ControlId{}, {8, 24, 345, 21}, Anchor::LeftTopRight,
+    {kEdit1,
+     Kind::Edit,
+     ControlId{},
+     {8, 24, 345, 21},
+     Anchor::LeftTopRight,
      "C:\\Tirvo\\Quelmar\\Database\\Pazienti.GDB"},
-    {kEdit4, Kind::Edit, ControlId{}, {8, 64, 345, 21}, Anchor::LeftTopRight,
+    {kEdit4,
+     Kind::Edit,
+     ControlId{},
+     {8, 64, 345, 21},
+     Anchor::LeftTopRight,
      "C:\\Tirvo\\Quelmar\\Database\\Agenda.GDB"},
     {kPanel1, Kind::Panel, ControlId{}, {0, 124, 463, 41}, Anchor::Bottom, ""},
-    {kLabel3, Kind::Label, kPanel1, {288, 16, 115, 13}, Anchor::LeftTop,
+    {kLabel3,
+     Kind::Label,
+     kPanel1,
+     {288, 16, 115, 13},
+     Anchor::LeftTop,
      "Ultimo Numero utilizzato:"},
     {kButton2, Kind::PushButton, kPanel1, {7, 13, 129, 25}, Anchor::LeftTop, "Esegui"},
-    {kCheckBox1, Kind::CheckBox, kPanel1, {144, 16, 137, 17}, Anchor::LeftTop,
+    {kCheckBox1,
+     Kind::CheckBox,
+     kPanel1,
+     {144, 16, 137, 17},
+     Anchor::LeftTop,
      "Aggiorna Appuntamenti"},
 };
 
@@ -94,8 +113,7 @@ void fitToText(HWND label) {
 }
 
 void sendClick(HWND button) {
-    SendMessageA(GetParent(button), WM_COMMAND,
-                 MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
+    SendMessageA(GetParent(button), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
                  reinterpret_cast<LPARAM>(button));
 }
 
@@ -137,8 +155,8 @@ void drawSpeedButton(HWND button) {
         OffsetRect(&r, 1, 1);
     }
     const std::string text = windowText(button);
-    const auto previous = SelectObject(
-        dc, reinterpret_cast<HGDIOBJ>(GetWindowLongPtrA(button, kFontSlot)));
+    const auto previous =
+        SelectObject(dc, reinterpret_cast<HGDIOBJ>(GetWindowLongPtrA(button, kFontSlot)));
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
     DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &r,
@@ -161,8 +179,7 @@ bool pointerInside(HWND button, LPARAM lParam) {
     return PtInRect(&r, p) != FALSE;
 }
 
-LRESULT CALLBACK speedButtonProcedure(HWND button, UINT message, WPARAM wParam,
-                                      LPARAM lParam) {
+LRESULT CALLBACK speedButtonProcedure(HWND button, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_SETFONT:
             SetWindowLongPtrA(button, kFontSlot, static_cast<LONG_PTR>(wParam));
@@ -272,8 +289,8 @@ MainWindow::MainWindow(HINSTANCE instance, const std::filesystem::path& applicat
     RECT outer{0, 0, kDesignClientSize.cx, kDesignClientSize.cy};
     AdjustWindowRectEx(&outer, style, FALSE, extendedStyle);
     window_ = CreateWindowExA(extendedStyle, kWindowClass, kCaption, style, kDesignPosition.x,
-                              kDesignPosition.y, outer.right - outer.left,
-                              outer.bottom - outer.top, nullptr, nullptr, instance_, this);
+                              kDesignPosition.y, outer.right - outer.left, outer.bottom - outer.top,
+                              nullptr, nullptr, instance_, this);
     if (window_ == nullptr) {
         throw std::system_error(static_cast<int>(GetLastError()), std::system_category(),
                                 "CreateWindowEx");
@@ -309,18 +326,17 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::createControls() {
-    tooltip_ = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr,
-                               WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT,
-                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr,
-                               instance_, nullptr);
+    tooltip_ =
+        CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr,
+                        WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
+                        CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr, instance_, nullptr);
     for (const ControlDesign& design : kControls) {
         const ClassAndStyle kind = classAndStyle(design.kind);
         const HWND parent = design.parent == ControlId{} ? window_ : control(design.parent);
         const DWORD visible = design.kind == Kind::Panel ? 0 : WS_VISIBLE;
         HWND created = CreateWindowExA(
-            kind.extendedStyle, kind.windowClass, design.text,
-            WS_CHILD | visible | kind.style, design.place.left, design.place.top,
-            design.place.right, design.place.bottom, parent,
+            kind.extendedStyle, kind.windowClass, design.text, WS_CHILD | visible | kind.style,
+            design.place.left, design.place.top, design.place.right, design.place.bottom, parent,
             reinterpret_cast<HMENU>(static_cast<INT_PTR>(design.id)), instance_, nullptr);
         if (created == nullptr) {
             throw std::system_error(static_cast<int>(GetLastError()), std::system_category(),

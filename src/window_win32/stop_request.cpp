@@ -21,8 +21,7 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
     if (const HWND window = stopWindow.load(); window != nullptr) {
         PostMessageA(window, WM_CLOSE, 0, 0);
     }
-    if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT ||
-        event == CTRL_SHUTDOWN_EVENT) {
+    if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) {
         WaitForSingleObject(ended, 4000);
     }
     return TRUE;

@@ -13,6 +13,10 @@ struct TitleCase {
     std::string title;
 };
 
+void PrintTo(const TitleCase& c, std::ostream* out) {
+    *out << testing::PrintToString(c.fileName);
+}
+
 class ApplicationTitleBytes : public testing::TestWithParam<TitleCase> {};
 
 TEST_P(ApplicationTitleBytes, IsTheNameBeforeTheFirstFullStopWithTheRestInLowerCase) {
@@ -30,8 +34,8 @@ INSTANTIATE_TEST_SUITE_P(
                               "\xC0"
                               "b\xE7"
                               "d"},
-                    TitleCase{"A\xD7\x8A\x9F\xDE.exe", "a\xD7\x9A\xFF\xFE"},
-                    TitleCase{"\xC0\xC0", "\xC0\xE0"}, TitleCase{"A1-_Z", "a1-_z"},
+                    TitleCase{"A\xD7\x8A\x9F\xDE.exe", "A\xD7\x9A\xFF\xFE"},
+                    TitleCase{"\xC0\xC0", "\xC0\xE0"}, TitleCase{"A1-_Z", "A1-_z"},
                     TitleCase{".hidden", ""}, TitleCase{"", ""}, TitleCase{"X", "X"}));
 
 TEST(ErrorKindName, IsTheTypeNameWithoutNamespaces) {

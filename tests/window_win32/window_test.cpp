@@ -258,8 +258,7 @@ TEST(Win32Window, WithoutAClientLibraryShowsTheStartupFailureReport) {
     char text[4096] = "";
     GetDlgItemTextA(box, kBoxTextId, text, sizeof text);
     const std::string report = text;
-    EXPECT_EQ(report.rfind("Exception DatabaseError in module Project1.exe at ", 0), 0U)
-        << report;
+    EXPECT_EQ(report.rfind("Exception DatabaseError in module Project1.exe at ", 0), 0U) << report;
     EXPECT_NE(report.find(".\r\nInterBase library gds32.dll not found in the path. Please "
                           "install InterBase to use this functionality."),
               std::string::npos)
