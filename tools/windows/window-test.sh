@@ -38,6 +38,11 @@ if [ ! -s "$display_file" ]; then
 fi
 DISPLAY=:$(head -n1 "$display_file")
 export DISPLAY
+# A wine server started without a display (by the console tests) keeps a desktop
+# that has none, where no window can be made: it is ended, and the next one starts
+# with this display.
+wineserver -k >/dev/null 2>&1 || true
+wineserver -w >/dev/null 2>&1 || true
 
 wine "$build/window_win32_tests.exe" 2>&1 | grep -vE '^\[ +(RUN|OK) +\]|^\[-+\]|^$' || {
     echo "window_win32_tests failed" >&2
