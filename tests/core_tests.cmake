@@ -99,7 +99,8 @@ if(WIN32)
          DESTINATION ${WINDOW_TEST_FOLDER}/with-client FILE_PERMISSIONS OWNER_READ OWNER_WRITE)
     file(MAKE_DIRECTORY ${WINDOW_TEST_FOLDER}/without-client)
     add_library(refusing_client SHARED ${PROJECT1_TESTS_DIR}/window_win32/refusing_client.c)
-    target_include_directories(refusing_client PRIVATE ${PROJECT_SOURCE_DIR}/src)
+    target_include_directories(refusing_client PRIVATE ${PROJECT_SOURCE_DIR}/src
+        ${PROJECT1_TESTS_DIR})
     set_target_properties(refusing_client PROPERTIES LINKER_LANGUAGE C PREFIX "" OUTPUT_NAME
         fbclient RUNTIME_OUTPUT_DIRECTORY ${WINDOW_TEST_FOLDER}/with-client)
     add_executable(window_win32_tests ${PROJECT1_TESTS_DIR}/window_win32/window_test.cpp)

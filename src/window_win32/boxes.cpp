@@ -28,7 +28,7 @@ thread_local bool escapeIsNo = false;
 LRESULT CALLBACK onBoxActivation(int code, WPARAM wParam, LPARAM lParam) {
     const HHOOK hook = activationHook;
     if (code == HCBT_ACTIVATE) {
-        auto* box = reinterpret_cast<HWND>(wParam);
+        auto* box = reinterpret_cast<HWND>(wParam);  // NOLINT(performance-no-int-to-ptr)
         // Centred on the screen's work area, not on its owner.
         RECT area{};
         RECT frame{};
@@ -64,6 +64,7 @@ BOOL CALLBACK collectDialog(HWND window, LPARAM found) {
     char className[16] = "";
     GetClassNameA(window, className, sizeof className);
     if (std::string(className) == "#32770") {
+        // NOLINTNEXTLINE(performance-no-int-to-ptr)
         reinterpret_cast<std::vector<HWND>*>(found)->push_back(window);
     }
     return TRUE;

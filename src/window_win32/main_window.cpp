@@ -81,6 +81,12 @@ constexpr ControlDesign kControls[] = {
      "Aggiorna Appuntamenti"},
 };
 
+// The Win32 API passes handles and pointers in its integer parameters and results.
+template <typename T>
+T fromInteger(LONG_PTR value) {
+    return reinterpret_cast<T>(value);  // NOLINT(performance-no-int-to-ptr)
+}
+
 HFONT makeFont(int weight) {
     return CreateFontA(-kFontPixelHeight, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
@@ -99,7 +105,7 @@ void fitToText(HWND label) {
     const std::string text = windowText(label);
     HDC dc = GetDC(label);
     const auto previous =
-        SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(label, WM_GETFONT, 0, 0)));
+        SelectObject(dc, fromInteger<HGDIOBJ>(SendMessageA(label, WM_GETFONT, 0, 0)));
     SIZE extent{};
     GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &extent);
     SelectObject(dc, previous);
@@ -156,7 +162,7 @@ void drawSpeedButton(HWND button) {
     }
     const std::string text = windowText(button);
     const auto previous =
-        SelectObject(dc, reinterpret_cast<HGDIOBJ>(GetWindowLongPtrA(button, kFontSlot)));
+        SelectObject(dc, fromInteger<HGDIOBJ>(GetWindowLongPtrA(button, kFontSlot)));
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
     DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &r,
@@ -231,8 +237,8 @@ void registerClasses(HINSTANCE instance, WNDPROC windowProcedure, HICON icon) {
     window.lpfnWndProc = windowProcedure;
     window.hInstance = instance;
     window.hIcon = icon;
-    window.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
-    window.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    window.hCursor = LoadCursorA(nullptr, fromInteger<LPCSTR>(32512));  // IDC_ARROW
+    window.hbrBackground = fromInteger<HBRUSH>(COLOR_BTNFACE + 1);
     window.lpszClassName = kWindowClass;
     WNDCLASSEXA panel = window;
     panel.lpfnWndProc = panelProcedure;
@@ -334,10 +340,10 @@ void MainWindow::createControls() {
         const ClassAndStyle kind = classAndStyle(design.kind);
         const HWND parent = design.parent == ControlId{} ? window_ : control(design.parent);
         const DWORD visible = design.kind == Kind::Panel ? 0 : WS_VISIBLE;
-        HWND created = CreateWindowExA(
-            kind.extendedStyle, kind.windowClass, design.text, WS_CHILD | visible | kind.style,
-            design.place.left, design.place.top, design.place.right, design.place.bottom, parent,
-            reinterpret_cast<HMENU>(static_cast<INT_PTR>(design.id)), instance_, nullptr);
+        HWND created = CreateWindowExA(kind.extendedStyle, kind.windowClass, design.text,
+                                       WS_CHILD | visible | kind.style, design.place.left,
+                                       design.place.top, design.place.right, design.place.bottom,
+                                       parent, fromInteger<HMENU>(design.id), instance_, nullptr);
         if (created == nullptr) {
             throw std::system_error(static_cast<int>(GetLastError()), std::system_category(),
                                     "CreateWindowEx");
@@ -430,12 +436,12 @@ int MainWindow::run(int showCommand) {
 LRESULT CALLBACK MainWindow::windowProcedure(HWND window, UINT message, WPARAM wParam,
                                              LPARAM lParam) {
     if (message == WM_NCCREATE) {
-        const auto* creation = reinterpret_cast<const CREATESTRUCTA*>(lParam);
+        const auto* creation = fromInteger<const CREATESTRUCTA*>(lParam);
         auto* created = static_cast<MainWindow*>(creation->lpCreateParams);
         created->window_ = window;
         SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created));
     }
-    auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    auto* self = fromInteger<MainWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
     if (self == nullptr) {
         return DefWindowProcA(window, message, wParam, lParam);
     }
@@ -493,24 +499,17 @@ void MainWindow::onCommand(int id) {
     if (!form_) {
         return;
     }
-    switch (id) {
-        case kSpeedButton1:
-            form_->chooseFile(renumbering::DatabaseSide::Patients);
-            break;
-        case kSpeedButton3:
-            form_->chooseFile(renumbering::DatabaseSide::Config);
-            break;
-        case kSpeedButton2:
-            form_->openDatabases();
-            break;
-        case kButton2:
-            // Stopped by a request: the window closes as the request meant.
-            if (form_->execute()) {
-                closePending_ = true;
-            }
-            break;
-        default:
-            return;
+    if (id == kSpeedButton1 || id == kSpeedButton3) {
+        // The button's Tag: 1 the patients' side, 2 the configuration's.
+        form_->chooseFile(id == kSpeedButton1 ? renumbering::DatabaseSide::Patients
+                                              : renumbering::DatabaseSide::Config);
+    } else if (id == kSpeedButton2) {
+        form_->openDatabases();
+    } else if (id == kButton2) {
+        // Stopped by a request: the window closes as the request meant.
+        closePending_ = form_->execute() || closePending_;
+    } else {
+        return;
     }
     if (closePending_ && !form_->busy()) {
         closePending_ = false;

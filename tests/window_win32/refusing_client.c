@@ -5,19 +5,12 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "database/client_entry_points.h"
-
-/* The three that answer are defined below; the list's stubs of them take other names. */
+/* The three that answer are defined below; the other library's stubs of them take
+   other names. */
 #define isc_attach_database unused_attach_database
 #define fb_interpret unused_interpret
 #define isc_sqlcode unused_sqlcode
-#define STAND_IN_Required(symbol) \
-    int symbol(void) {            \
-        return 1;                 \
-    }
-#define STAND_IN_Optional(symbol)
-#define STAND_IN_ENTRY_POINT(member, symbol, kind) STAND_IN_##kind(symbol)
-DB_CLIENT_ENTRY_POINTS(STAND_IN_ENTRY_POINT)
+#include "support/stand_in/stand_in_required_client.c"
 #undef isc_attach_database
 #undef fb_interpret
 #undef isc_sqlcode
