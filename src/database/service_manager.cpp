@@ -20,7 +20,9 @@ ServiceTarget onServer(const std::string& serverPart, std::string path) {
 }  // namespace
 
 ServiceTarget serviceTarget(const std::string& databaseName) {
-    const ServiceTarget local{kServiceManager, databaseName, false};
+    const auto local = [&databaseName] {
+        return ServiceTarget{kServiceManager, databaseName, false};
+    };
     // proto://host[:port]/path; xnet:// is the local protocol, with no host.
     if (const std::size_t scheme = databaseName.find("://"); scheme != std::string::npos) {
         const std::size_t hostStart = scheme + 3;
@@ -29,7 +31,7 @@ ServiceTarget serviceTarget(const std::string& databaseName) {
         }
         const std::size_t slash = databaseName.find('/', hostStart);
         if (slash == std::string::npos) {
-            return local;
+            return local();
         }
         return onServer(databaseName.substr(0, slash + 1), databaseName.substr(slash + 1));
     }
@@ -37,7 +39,7 @@ ServiceTarget serviceTarget(const std::string& databaseName) {
     if (databaseName.rfind("\\\\", 0) == 0) {
         const std::size_t backslash = databaseName.find('\\', 2);
         if (backslash == std::string::npos) {
-            return local;
+            return local();
         }
         return onServer(databaseName.substr(0, backslash + 1), databaseName.substr(backslash + 1));
     }
@@ -47,7 +49,7 @@ ServiceTarget serviceTarget(const std::string& databaseName) {
     if (databaseName.rfind('[', 0) == 0) {
         const std::size_t bracket = databaseName.find(']');
         if (bracket == std::string::npos) {
-            return local;
+            return local();
         }
         searchFrom = bracket;
     }
@@ -55,7 +57,7 @@ ServiceTarget serviceTarget(const std::string& databaseName) {
     const bool driveLetter =
         colon == 1 && std::isalpha(static_cast<unsigned char>(databaseName[0])) != 0;
     if (colon == std::string::npos || colon == 0 || driveLetter) {
-        return local;
+        return local();
     }
     return onServer(databaseName.substr(0, colon + 1), databaseName.substr(colon + 1));
 }
