@@ -63,7 +63,9 @@ std::string shellArgument(const std::string& argument) {
     }
     std::string quoted = "\"";
     for (const char c : argument) {
-        if (c == '"' || c == '\\' || c == '$' || c == '`') {
+        // A backslash stays as it is: a Windows path keeps its separators, and a shell
+        // keeps one that precedes no special character.
+        if (c == '"' || c == '$' || c == '`') {
             quoted += '\\';
         }
         quoted += c;
