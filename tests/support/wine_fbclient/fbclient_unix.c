@@ -15,11 +15,11 @@ typedef NTSTATUS (*unixlib_entry_t)(void* arguments);
 
 #define ARG(call, type, index) ((type)(uintptr_t)(call)->argument[index])
 
-#define ENTRY(symbol, ...)                                      \
-    static NTSTATUS call_##symbol(void* arguments) {            \
-        struct bridge_call* c = arguments;                      \
-        c->result = (int64_t)symbol(__VA_ARGS__);               \
-        return 0;                                               \
+#define ENTRY(symbol, ...)                           \
+    static NTSTATUS call_##symbol(void* arguments) { \
+        struct bridge_call* c = arguments;           \
+        c->result = (int64_t)symbol(__VA_ARGS__);    \
+        return 0;                                    \
     }
 
 ENTRY(isc_attach_database, ARG(c, ISC_STATUS*, 0), ARG(c, short, 1), ARG(c, const char*, 2),
@@ -49,9 +49,9 @@ ENTRY(isc_dsql_free_statement, ARG(c, ISC_STATUS*, 0), ARG(c, isc_stmt_handle*, 
       ARG(c, unsigned short, 2))
 ENTRY(isc_dsql_sql_info, ARG(c, ISC_STATUS*, 0), ARG(c, isc_stmt_handle*, 1), ARG(c, short, 2),
       ARG(c, const char*, 3), ARG(c, short, 4), ARG(c, char*, 5))
-ENTRY(isc_open_blob2, ARG(c, ISC_STATUS*, 0), ARG(c, isc_db_handle*, 1),
-      ARG(c, isc_tr_handle*, 2), ARG(c, isc_blob_handle*, 3), ARG(c, ISC_QUAD*, 4),
-      ARG(c, ISC_USHORT, 5), ARG(c, const ISC_UCHAR*, 6))
+ENTRY(isc_open_blob2, ARG(c, ISC_STATUS*, 0), ARG(c, isc_db_handle*, 1), ARG(c, isc_tr_handle*, 2),
+      ARG(c, isc_blob_handle*, 3), ARG(c, ISC_QUAD*, 4), ARG(c, ISC_USHORT, 5),
+      ARG(c, const ISC_UCHAR*, 6))
 ENTRY(isc_get_segment, ARG(c, ISC_STATUS*, 0), ARG(c, isc_blob_handle*, 1),
       ARG(c, unsigned short*, 2), ARG(c, unsigned short, 3), ARG(c, char*, 4))
 ENTRY(isc_close_blob, ARG(c, ISC_STATUS*, 0), ARG(c, isc_blob_handle*, 1))
@@ -92,14 +92,14 @@ static NTSTATUS call_isc_start_transaction(void* arguments) {
 // The Windows struct tm: the nine ints that begin the Unix one.
 enum { windows_tm_size = 9 * sizeof(int) };
 
-#define DECODER(symbol, type)                                   \
-    static NTSTATUS call_##symbol(void* arguments) {            \
-        struct bridge_call* c = arguments;                      \
-        struct tm time;                                         \
-        memset(&time, 0, sizeof time);                          \
-        symbol(ARG(c, const type*, 0), &time);                  \
-        memcpy(ARG(c, void*, 1), &time, windows_tm_size);       \
-        return 0;                                               \
+#define DECODER(symbol, type)                             \
+    static NTSTATUS call_##symbol(void* arguments) {      \
+        struct bridge_call* c = arguments;                \
+        struct tm time;                                   \
+        memset(&time, 0, sizeof time);                    \
+        symbol(ARG(c, const type*, 0), &time);            \
+        memcpy(ARG(c, void*, 1), &time, windows_tm_size); \
+        return 0;                                         \
     }
 
 DECODER(isc_decode_sql_date, ISC_DATE)

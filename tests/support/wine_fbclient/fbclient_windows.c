@@ -38,10 +38,10 @@ static int64_t forward(enum bridge_call_number number, struct bridge_call* call)
     return call->result;
 }
 
-#define FORWARD(type, symbol, ...)                                  \
-    do {                                                            \
-        struct bridge_call call = {{__VA_ARGS__}, 0, {0}};          \
-        return (type)forward(bridge_call_##symbol, &call);          \
+#define FORWARD(type, symbol, ...)                         \
+    do {                                                   \
+        struct bridge_call call = {{__VA_ARGS__}, 0, {0}}; \
+        return (type)forward(bridge_call_##symbol, &call); \
     } while (0)
 
 // The Unix client opens a local database by its Unix name: a name with a drive
@@ -68,11 +68,11 @@ ISC_STATUS ISC_EXPORT isc_attach_database(ISC_STATUS* status, short length, cons
                                           isc_db_handle* database, short dpbLength,
                                           const ISC_SCHAR* dpb) {
     char* translated = unixName(length, name);
-    struct bridge_call call = {{ARG(status), ARG(translated != NULL ? 0 : length),
-                                ARG(translated != NULL ? translated : name), ARG(database),
-                                ARG(dpbLength), ARG(dpb)},
-                               0,
-                               {0}};
+    struct bridge_call call = {
+        {ARG(status), ARG(translated != NULL ? 0 : length),
+         ARG(translated != NULL ? translated : name), ARG(database), ARG(dpbLength), ARG(dpb)},
+        0,
+        {0}};
     const ISC_STATUS result = (ISC_STATUS)forward(bridge_call_isc_attach_database, &call);
     if (translated != NULL) {
         HeapFree(GetProcessHeap(), 0, translated);
@@ -87,15 +87,14 @@ ISC_STATUS ISC_EXPORT isc_detach_database(ISC_STATUS* status, isc_db_handle* dat
 ISC_STATUS ISC_EXPORT isc_database_info(ISC_STATUS* status, isc_db_handle* database,
                                         short itemsLength, const ISC_SCHAR* items,
                                         short bufferLength, ISC_SCHAR* buffer) {
-    FORWARD(ISC_STATUS, isc_database_info, ARG(status), ARG(database), ARG(itemsLength),
-            ARG(items), ARG(bufferLength), ARG(buffer));
+    FORWARD(ISC_STATUS, isc_database_info, ARG(status), ARG(database), ARG(itemsLength), ARG(items),
+            ARG(bufferLength), ARG(buffer));
 }
 
 // The Windows caller's variable list (handle, length, buffer per database) is read
 // here; the Unix side makes the client's block of it.
-ISC_STATUS ISC_EXPORT_VARARG isc_start_transaction(ISC_STATUS* status,
-                                                   isc_tr_handle* transaction, short count,
-                                                   ...) {
+ISC_STATUS ISC_EXPORT_VARARG isc_start_transaction(ISC_STATUS* status, isc_tr_handle* transaction,
+                                                   short count, ...) {
     struct bridge_call call = {{ARG(status), ARG(transaction), ARG(count)}, 0, {0}};
     if (count > 0 && count <= bridge_max_transaction_databases) {
         va_list list;
@@ -133,8 +132,7 @@ ISC_STATUS ISC_EXPORT isc_dsql_allocate_statement(ISC_STATUS* status, isc_db_han
 
 ISC_STATUS ISC_EXPORT isc_dsql_prepare(ISC_STATUS* status, isc_tr_handle* transaction,
                                        isc_stmt_handle* statement, unsigned short length,
-                                       const ISC_SCHAR* sql, unsigned short dialect,
-                                       XSQLDA* area) {
+                                       const ISC_SCHAR* sql, unsigned short dialect, XSQLDA* area) {
     FORWARD(ISC_STATUS, isc_dsql_prepare, ARG(status), ARG(transaction), ARG(statement),
             ARG(length), ARG(sql), ARG(dialect), ARG(area));
 }
@@ -196,8 +194,7 @@ ISC_STATUS ISC_EXPORT isc_cancel_blob(ISC_STATUS* status, isc_blob_handle* blob)
     FORWARD(ISC_STATUS, isc_cancel_blob, ARG(status), ARG(blob));
 }
 
-ISC_LONG ISC_EXPORT fb_interpret(ISC_SCHAR* buffer, unsigned int size,
-                                 const ISC_STATUS** vector) {
+ISC_LONG ISC_EXPORT fb_interpret(ISC_SCHAR* buffer, unsigned int size, const ISC_STATUS** vector) {
     FORWARD(ISC_LONG, fb_interpret, ARG(buffer), ARG(size), ARG(vector));
 }
 
