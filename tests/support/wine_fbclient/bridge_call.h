@@ -1,9 +1,9 @@
 #pragma once
 
 // What the Windows side of the bridge hands to its Unix side for one call of the
-// client library: the arguments as 64-bit words (pointers mean the same on both
-// sides, in one address space) and the result. The call's number is its line in
-// the program's list of entry points, so both sides number them alike.
+// client library: the arguments, each a pointer or an integer (pointers mean the
+// same on both sides, in one address space), and the result. The call's number is
+// its line in the program's list of entry points, so both sides number them alike.
 
 #include <stdint.h>
 
@@ -18,10 +18,21 @@ enum bridge_call_number {
 
 enum { bridge_max_arguments = 7, bridge_max_transaction_databases = 16 };
 
+union bridge_argument {
+    const void* pointer;
+    int64_t integer;
+};
+
+// One database of isc_start_transaction's variable list.
+struct bridge_transaction_database {
+    const void* handle;
+    int64_t length;
+    const void* parameters;
+};
+
 struct bridge_call {
-    uint64_t argument[bridge_max_arguments];
+    union bridge_argument argument[bridge_max_arguments];
     int64_t result;
-    // isc_start_transaction's list: per database its handle, the length and the
-    // parameter buffer; the Unix side lays it out as its own client expects.
-    uint64_t databases[3 * bridge_max_transaction_databases];
+    // The Unix side lays this list out as its own client expects.
+    struct bridge_transaction_database databases[bridge_max_transaction_databases];
 };
