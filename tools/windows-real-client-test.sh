@@ -76,10 +76,15 @@ trap cleanup EXIT
 # The embedded engine's lock files, private to this run.
 mkdir "$work/lock"
 export FIREBIRD_LOCK="$work/lock"
+# The Linux program and its client take file names in the locale's character set.
+export LC_ALL=C.UTF-8
 bash "$top/tools/create-demo-databases.sh" "$work/made" >/dev/null
+# A folder whose name is not ASCII: the Windows program passes it in the ANSI code
+# page, which the bridge turns into the Unix name.
+databases=Città
 for side in windows linux; do
-    mkdir -p "$work/$side/data" "$work/$side/config"
-    cp "$work/made/Pazienti.fdb" "$work/made/Agenda.fdb" "$work/$side/"
+    mkdir -p "$work/$side/data" "$work/$side/config" "$work/$side/$databases"
+    cp "$work/made/Pazienti.fdb" "$work/made/Agenda.fdb" "$work/$side/$databases/"
 done
 
 # Its Windows name on wine's drive Z:, the Unix root.
@@ -94,11 +99,11 @@ fail() {
 }
 
 # run_side <side> <name> <arguments...>: the program's output and errors in
-# <side>/<name>.out and .err, its exit status in <side>/<name>.status.
+# <side>/<name>.out and .err.
 run_side() {
     local side=$1 name=$2 status=0
     shift 2
-    local folder=$work/$side
+    local folder=$work/$side/$databases
     if [ "$side" = windows ]; then
         local patients config
         patients=$(windows_name "$folder/Pazienti.fdb")
@@ -108,18 +113,18 @@ run_side() {
         # builtin, Unix side included, from WINEDLLPATH.
         WINEPATH=$(windows_name "$out") WINEDLLPATH="$out" timeout 300 \
             wine "$build/Project1.exe" --patients "$patients" --config "$config" "$@" \
-            >"$folder/$name.out" 2>"$folder/$name.err" || status=$?
+            >"$work/$side/$name.out" 2>"$work/$side/$name.err" || status=$?
     else
         echo "+ $linux_program --patients $folder/Pazienti.fdb --config $folder/Agenda.fdb $*"
-        XDG_DATA_HOME="$folder/data" XDG_CONFIG_HOME="$folder/config" QT_QPA_PLATFORM=offscreen \
+        XDG_DATA_HOME="$work/$side/data" XDG_CONFIG_HOME="$work/$side/config" \
+            QT_QPA_PLATFORM=offscreen \
             timeout 300 "$linux_program" --patients "$folder/Pazienti.fdb" \
-            --config "$folder/Agenda.fdb" "$@" >"$folder/$name.out" 2>"$folder/$name.err" ||
+            --config "$folder/Agenda.fdb" "$@" >"$work/$side/$name.out" 2>"$work/$side/$name.err" ||
             status=$?
     fi
-    echo "$status" >"$folder/$name.status"
     if [ "$status" -ne 0 ]; then
         fail "$side $name exited with $status"
-        cat "$folder/$name.out" "$folder/$name.err" >&2
+        cat "$work/$side/$name.out" "$work/$side/$name.err" >&2
     fi
 }
 
@@ -141,15 +146,15 @@ dump() {
 # folder and the report's path as names, and what differs from run to run (the
 # time, the run's identity, the progress's speed) left out.
 normalized() {
-    local side=$1 file=$2 folder=$work/$1 text
+    local side=$1 file=$2 folder=$work/$1/$databases text
     if [ "$side" = windows ]; then
         text=$(iconv -f CP1252 -t UTF-8 <"$file")
         folder=$(windows_name "$folder")
     else
         text=$(cat "$file")
     fi
-    text=${text//"$folder\\"/<folder>/}
-    text=${text//"$folder"/<folder>}
+    text=${text//"$folder\\"/<databases>/}
+    text=${text//"$folder"/<databases>}
     printf '%s\n' "$text" | tr -d '\r' | sed -E -e 's/^(Resoconto: ).*/\1<report>/' \
         -e 's/, [0-9]+\/s, rimane [0-9:]+$//' \
         -e 's/^(Conversione avviata;).*/\1<time>/' -e 's/^(Identità della conversione;).*/\1<identity>/'
@@ -173,12 +178,12 @@ sides=windows
 [ -z "$linux_program" ] || sides="windows linux"
 for side in $sides; do
     run_side "$side" check --check
-    dump "$work/$side" >"$work/$side/checked.txt"
+    dump "$work/$side/$databases" >"$work/$side/checked.txt"
     if ! cmp -s "$work/before.txt" "$work/$side/checked.txt"; then
         fail "$side --check changed the databases"
     fi
     run_side "$side" run --yes
-    dump "$work/$side" >"$work/$side/after.txt"
+    dump "$work/$side/$databases" >"$work/$side/after.txt"
 done
 echo "real client under wine: the Windows run said:"
 iconv -f CP1252 -t UTF-8 <"$work/windows/run.out" | tr -d '\r' | sed 's/^/    /'
