@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <exception>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "database/credentials.h"
+#include "platform/process_end.h"
 #include "texts/operator_texts.h"
 #include "window_win32/boxes.h"
 #include "window_win32/program_identity.h"
@@ -317,7 +319,41 @@ MainWindow::MainWindow(HINSTANCE instance, const std::filesystem::path& applicat
         DeleteObject(boldFont_);
         throw;
     }
+    form_->databases().setAttachRunner(
+        [this](const std::function<void()>& attach) { attachWhileTheWindowRuns(attach); });
     form_->create();
+}
+
+void MainWindow::attachWhileTheWindowRuns(const std::function<void()>& attach) {
+    HANDLE finished = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    if (finished == nullptr) {
+        attach();
+        return;
+    }
+    std::thread worker([&attach, finished] {
+        attach();
+        SetEvent(finished);
+    });
+    attaching_ = true;
+    // The events of every window of the thread; the form ignores the entries that
+    // come meanwhile.
+    while (MsgWaitForMultipleObjects(1, &finished, FALSE, INFINITE, QS_ALLINPUT) ==
+           WAIT_OBJECT_0 + 1) {
+        MSG message{};
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE) != FALSE) {
+            if (message.message == WM_QUIT) {
+                PostQuitMessage(static_cast<int>(message.wParam));
+                break;
+            }
+            if (IsDialogMessageA(window_, &message) == FALSE) {
+                TranslateMessage(&message);
+                DispatchMessageA(&message);
+            }
+        }
+    }
+    attaching_ = false;
+    worker.join();
+    CloseHandle(finished);
 }
 
 MainWindow::~MainWindow() {
@@ -518,6 +554,16 @@ void MainWindow::onCommand(int id) {
 }
 
 void MainWindow::onClose() {
+    if (attaching_) {
+        bool canClose = true;
+        form_->closeQuery(canClose);
+        // The connect comes before anything is written: the program ends now, with a
+        // close's status, and leaves the attach call to the process's end.
+        if (canClose) {
+            platform::endProcessNow(0);
+        }
+        return;
+    }
     // A box of a running entry turns the event loop; the window closes when the entry
     // has ended.
     if (form_ && form_->busy()) {

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -67,6 +68,9 @@ private:
     void createControls();
     void followClientSize(int width, int height);
     HWND control(ControlId id) const;
+    // The attach call of a connect, on a thread of its own while the window's events
+    // go on: a server that never answers leaves the window movable and closable.
+    void attachWhileTheWindowRuns(const std::function<void()>& attach);
 
     HINSTANCE instance_;
     HWND window_ = nullptr;
@@ -76,6 +80,7 @@ private:
     HWND tooltip_ = nullptr;
     HWND focus_ = nullptr;
     bool running_ = false;
+    bool attaching_ = false;
     // A close asked for while an entry runs waits for its end.
     bool closePending_ = false;
     std::unique_ptr<renumbering::PracticeForm> form_;
