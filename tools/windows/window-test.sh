@@ -11,9 +11,13 @@ screenshot=""
 if [ "${1:-}" = "--screenshot" ]; then
     screenshot=$2
 fi
-for tool in Xvfb wine; do
+tools=(Xvfb wine)
+if [ -n "$screenshot" ]; then
+    tools+=(xwd convert)
+fi
+for tool in "${tools[@]}"; do
     if ! command -v "$tool" >/dev/null; then
-        echo "$tool is missing: install xvfb and wine" >&2
+        echo "$tool is missing: install xvfb and wine (for a screenshot x11-apps and imagemagick)" >&2
         exit 1
     fi
 done
