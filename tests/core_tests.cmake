@@ -103,8 +103,9 @@ if(WIN32)
         ${PROJECT1_TESTS_DIR})
     set_target_properties(refusing_client PROPERTIES LINKER_LANGUAGE C PREFIX "" OUTPUT_NAME
         fbclient RUNTIME_OUTPUT_DIRECTORY ${WINDOW_TEST_FOLDER}/with-client)
-    add_executable(window_win32_tests ${PROJECT1_TESTS_DIR}/window_win32/window_test.cpp)
-    target_link_libraries(window_win32_tests PRIVATE GTest::gtest user32)
+    add_executable(window_win32_tests ${PROJECT1_TESTS_DIR}/window_win32/window_test.cpp
+        ${PROJECT1_TESTS_DIR}/window_win32/boxes_test.cpp)
+    target_link_libraries(window_win32_tests PRIVATE window_win32 GTest::gtest user32)
     set_target_properties(window_win32_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY
         ${CMAKE_BINARY_DIR})
     add_dependencies(window_win32_tests refusing_client)
