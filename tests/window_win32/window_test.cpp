@@ -205,6 +205,22 @@ TEST(Win32Window, OpensWithTheFormsControlsAndFollowsItsSize) {
     EXPECT_EQ(LOWORD(selection), 0);
     EXPECT_EQ(HIWORD(selection), std::string("C:\\Tirvo\\Quelmar\\Database\\Pazienti.GDB").size());
 
+    // Tab goes to the configuration's path, selecting all of it, and back: the
+    // buttons are not in the tab order, the panel's controls are hidden.
+    HWND edit4 = child(window, "C:\\Tirvo\\Quelmar\\Database\\Agenda.GDB");
+    for (HWND next : {edit4, edit1}) {
+        PostMessageA(focusOf(program.threadId()), WM_KEYDOWN, VK_TAB, 0);
+        PostMessageA(focusOf(program.threadId()), WM_KEYUP, VK_TAB, 0);
+        const auto end = std::chrono::steady_clock::now() + kPatience;
+        while (focusOf(program.threadId()) != next && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_EQ(focusOf(program.threadId()), next);
+        const auto selected = static_cast<DWORD>(SendMessageA(next, EM_GETSEL, 0, 0));
+        EXPECT_EQ(LOWORD(selected), 0);
+        EXPECT_EQ(HIWORD(selected), SendMessageA(next, WM_GETTEXTLENGTH, 0, 0));
+    }
+
     // 100 wider and 50 taller: the edits stretch, the buttons follow the right edge,
     // the panel the bottom one; the labels stay.
     SetWindowPos(window, nullptr, 0, 0, frame.right - frame.left + 100,
