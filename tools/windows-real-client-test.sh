@@ -144,7 +144,8 @@ dump() {
 
 # Text as the program shows it, the same on both sides: UTF-8, LF, the databases'
 # folder and the report's path as names, and what differs from run to run (the
-# time, the run's identity, the progress's speed) left out.
+# time, also in the backup files' names, the run's identity, the progress's speed)
+# left out.
 normalized() {
     local side=$1 file=$2 folder=$work/$1/$databases text
     if [ "$side" = windows ]; then
@@ -157,7 +158,8 @@ normalized() {
     text=${text//"$folder"/<databases>}
     printf '%s\n' "$text" | tr -d '\r' | sed -E -e 's/^(Resoconto: ).*/\1<report>/' \
         -e 's/, [0-9]+\/s, rimane [0-9:]+$//' \
-        -e 's/^(Conversione avviata;).*/\1<time>/' -e 's/^(Identità della conversione;).*/\1<identity>/'
+        -e 's/^(Conversione avviata;).*/\1<time>/' -e 's/^(Identità della conversione;).*/\1<identity>/' \
+        -e 's/-[0-9]{8}-[0-9]{6}(-[0-9]+)?\.fbk/-<time>.fbk/g'
 }
 
 # The report's file, named on the output's "Resoconto: " line, as a Unix path.

@@ -16,7 +16,7 @@ enum bridge_call_number {
         bridge_call_count
 };
 
-enum { bridge_max_arguments = 7, bridge_max_transaction_databases = 16 };
+enum { bridge_max_arguments = 9, bridge_max_transaction_databases = 16 };
 
 union bridge_argument {
     const void* pointer;

@@ -61,6 +61,14 @@ ENTRY(isc_create_blob2, PTR(ISC_STATUS*, 0), PTR(isc_db_handle*, 1), PTR(isc_tr_
       PTR(isc_blob_handle*, 3), PTR(ISC_QUAD*, 4), INT(short, 5), PTR(const char*, 6))
 ENTRY(isc_put_segment, PTR(ISC_STATUS*, 0), PTR(isc_blob_handle*, 1), INT(unsigned short, 2),
       PTR(const char*, 3))
+ENTRY(isc_service_attach, PTR(ISC_STATUS*, 0), INT(unsigned short, 1), PTR(const char*, 2),
+      PTR(isc_svc_handle*, 3), INT(unsigned short, 4), PTR(const char*, 5))
+ENTRY(isc_service_start, PTR(ISC_STATUS*, 0), PTR(isc_svc_handle*, 1), PTR(isc_resv_handle*, 2),
+      INT(unsigned short, 3), PTR(const char*, 4))
+ENTRY(isc_service_query, PTR(ISC_STATUS*, 0), PTR(isc_svc_handle*, 1), PTR(isc_resv_handle*, 2),
+      INT(unsigned short, 3), PTR(const char*, 4), INT(unsigned short, 5), PTR(const char*, 6),
+      INT(unsigned short, 7), PTR(char*, 8))
+ENTRY(isc_service_detach, PTR(ISC_STATUS*, 0), PTR(isc_svc_handle*, 1))
 
 // The client's block for isc_start_multiple: this side's own layout of the list
 // that the Windows caller passed as variable arguments.

@@ -220,6 +220,36 @@ ISC_STATUS ISC_EXPORT isc_put_segment(ISC_STATUS* status, isc_blob_handle* blob,
     FORWARD(ISC_STATUS, isc_put_segment, PTR(status), PTR(blob), INT(length), PTR(buffer));
 }
 
+// The services manager's names go as they are: a backup through the bridge names
+// the Unix paths.
+ISC_STATUS ISC_EXPORT isc_service_attach(ISC_STATUS* status, unsigned short nameLength,
+                                         const ISC_SCHAR* name, isc_svc_handle* service,
+                                         unsigned short spbLength, const ISC_SCHAR* spb) {
+    FORWARD(ISC_STATUS, isc_service_attach, PTR(status), INT(nameLength), PTR(name), PTR(service),
+            INT(spbLength), PTR(spb));
+}
+
+ISC_STATUS ISC_EXPORT isc_service_start(ISC_STATUS* status, isc_svc_handle* service,
+                                        isc_resv_handle* reserved, unsigned short requestLength,
+                                        const ISC_SCHAR* request) {
+    FORWARD(ISC_STATUS, isc_service_start, PTR(status), PTR(service), PTR(reserved),
+            INT(requestLength), PTR(request));
+}
+
+ISC_STATUS ISC_EXPORT isc_service_query(ISC_STATUS* status, isc_svc_handle* service,
+                                        isc_resv_handle* reserved, unsigned short sendLength,
+                                        const ISC_SCHAR* send, unsigned short requestLength,
+                                        const ISC_SCHAR* request, unsigned short bufferLength,
+                                        ISC_SCHAR* buffer) {
+    FORWARD(ISC_STATUS, isc_service_query, PTR(status), PTR(service), PTR(reserved),
+            INT(sendLength), PTR(send), INT(requestLength), PTR(request), INT(bufferLength),
+            PTR(buffer));
+}
+
+ISC_STATUS ISC_EXPORT isc_service_detach(ISC_STATUS* status, isc_svc_handle* service) {
+    FORWARD(ISC_STATUS, isc_service_detach, PTR(status), PTR(service));
+}
+
 // The decoders fill a struct tm, whose Windows layout is the first nine ints of the
 // Unix one: the Unix side copies just those.
 void ISC_EXPORT isc_decode_sql_date(const ISC_DATE* date, void* time) {
