@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the part of the program that needs no Qt and no database server for 64-bit
 # Windows (mingw-w64, core-only build into build-windows/) and runs its tests under
-# wine. First checks that system headers are included in src/platform only. Prints how
-# long it took.
+# wine; then makes the installer (NSIS) and tests it under wine
+# (tools/windows-installer-test.sh). First checks that system headers are included in
+# src/platform only. Prints the sizes of Project1.exe and the installer, and how long it
+# took.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 started=$(date +%s)
@@ -27,6 +29,10 @@ for tool in x86_64-w64-mingw32-g++-posix wine wineserver; do
         exit 1
     fi
 done
+command -v makensis >/dev/null || {
+    echo "makensis is missing: install nsis" >&2
+    exit 1
+}
 
 build="$top/build-windows"
 cmake -S "$top" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64-x86_64.cmake" \
@@ -46,4 +52,10 @@ wineboot --init >/dev/null 2>&1 || true
 # Each suite's own summary, and the whole output of a failing one.
 ctest --test-dir "$build" --output-on-failure --timeout 600 -V |
     grep -vE '^[0-9]+: \[ +(RUN|OK) +\]|^[0-9]+: \[-+\]|^[0-9]+: *$|^[0-9]+: (Test timeout|Environment variables|Working Directory)|^(UpdateCTestConfiguration|Constructing|Done constructing|Updating test list|Added 0 tests|Checking test dependency|test [0-9]+$)'
+# The installer, from the program without its debugging information.
+cmake --build "$build" --target installer
+echo "project1_exe_bytes: $(stat -c %s "$build/installer/Project1.exe")" \
+    "(with debugging information: $(stat -c %s "$build/Project1.exe"))"
+echo "installer_bytes: $(stat -c %s "$build/Project1-setup.exe")"
+bash "$top/tools/windows-installer-test.sh" "$build"
 echo "windows_cross_check_seconds: $(($(date +%s) - started))"

@@ -136,6 +136,7 @@ settle
 if windows reg query "$key" >/dev/null 2>&1; then
     fail "the Add/Remove Programs entry is still there"
 fi
+[ -d "$data" ] || fail "the uninstaller removed $data_windows"
 kept_after=$(cd "$data" && sha256sum -- *)
 [ "$kept_after" = "$kept_before" ] ||
     fail "the user's files changed: before $kept_before, after $kept_after"

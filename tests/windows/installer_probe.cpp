@@ -47,8 +47,8 @@ int printLink(const char* file) {
     int status = 1;
     IShellLinkW* link = nullptr;
     IPersistFile* persisted = nullptr;
-    if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
-                                   IID_IShellLinkW, reinterpret_cast<void**>(&link))) &&
+    if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                   reinterpret_cast<void**>(&link))) &&
         SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persisted))) &&
         SUCCEEDED(persisted->Load(wide(file).c_str(), STGM_READ))) {
         wchar_t target[MAX_PATH] = L"";
