@@ -17,9 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// As the setting is read: one line, at most this many bytes.
-constexpr std::size_t kMaxValueSize = 255;
-
 std::optional<std::string> ask(const char* prompt, bool secret) {
     // Lines piped in need no prompt.
     if (platform::standardInputIsTerminal()) {
@@ -27,7 +24,7 @@ std::optional<std::string> ask(const char* prompt, bool secret) {
     }
     std::optional<std::string> value =
         secret ? platform::readSecretLine() : platform::readInputLine();
-    if (value && (value->empty() || value->size() > kMaxValueSize)) {
+    if (value && (value->empty() || value->size() > db::kMaxCredentialsValueSize)) {
         return std::nullopt;
     }
     return value;

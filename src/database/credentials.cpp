@@ -14,8 +14,6 @@ namespace db {
 
 namespace {
 
-constexpr std::size_t kMaxValueSize = 255;
-
 DatabaseError refused(const std::filesystem::path& file, const std::string& reason) {
     return DatabaseError::client(texts::credentialsFileRefused(platform::localText(file), reason));
 }
@@ -90,8 +88,9 @@ std::vector<std::string> loadCredentials(const std::filesystem::path& file) {
             throw refused(file, texts::credentialsRepeatedLine(std::string(name), number));
         }
         seen = true;
-        if (line.size() - equals - 1 > kMaxValueSize) {
-            throw refused(file, texts::credentialsValueTooLong(std::string(name), kMaxValueSize));
+        if (line.size() - equals - 1 > kMaxCredentialsValueSize) {
+            throw refused(
+                file, texts::credentialsValueTooLong(std::string(name), kMaxCredentialsValueSize));
         }
         lines.emplace_back(line);
     }

@@ -11,6 +11,8 @@ namespace db {
 inline constexpr const char* kCredentialsFileName = "Project1.credentials";
 // The largest credentials file read; a larger one is refused unread.
 inline constexpr std::size_t kMaxCredentialsFileSize = 65536;
+// The longest user name or password: a parameter line's length is one byte.
+inline constexpr std::size_t kMaxCredentialsValueSize = 255;
 
 // The database credentials setting: a file of exactly one "user_name=..." and one
 // "password=..." line, each value at most 255 bytes, which become a connection's

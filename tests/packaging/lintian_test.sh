@@ -5,6 +5,8 @@
 #
 # Usage: lintian_test.sh <build folder>. Exit status 77: lintian is missing.
 set -euo pipefail
+# shellcheck source=tests/packaging/make_package.sh
+source "$(dirname "$0")/make_package.sh"
 
 build=$1
 command -v lintian >/dev/null || { echo "SKIP: lintian is missing"; exit 77; }
@@ -12,17 +14,7 @@ command -v lintian >/dev/null || { echo "SKIP: lintian is missing"; exit 77; }
 work=$(mktemp -d)
 trap 'rm -rf -- "$work"' EXIT
 
-if ! cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1; then
-    cat "$work/cpack.log"
-    echo "FAIL: cpack"
-    exit 1
-fi
-debs=("$work"/out/*.deb)
-if [ "${#debs[@]}" -ne 1 ] || [ ! -f "${debs[0]}" ]; then
-    echo "FAIL: not one package: ${debs[*]}"
-    exit 1
-fi
-deb=${debs[0]}
+make_package "$build" "$work"
 
 failures=0
 # Every tag, informational and pedantic ones included, so that the log tells all;

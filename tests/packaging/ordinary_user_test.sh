@@ -10,6 +10,8 @@
 #
 # Usage: ordinary_user_test.sh <build folder> <source folder>
 set -euo pipefail
+# shellcheck source=tests/packaging/make_package.sh
+source "$(dirname "$0")/make_package.sh"
 
 build=$1
 source=$2
@@ -40,12 +42,9 @@ fail() {
     exit 1
 }
 
-cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1 ||
-    { cat "$work/cpack.log"; fail "cpack"; }
-debs=("$work"/out/*.deb)
-[ "${#debs[@]}" -eq 1 ] || fail "not one package: ${debs[*]}"
+make_package "$build" "$work"
 # As root: the install, the account and its group (README, "Installing").
-DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${debs[0]}" \
+DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "$deb" \
     >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; fail "apt-get install"; }
 useradd -m -s /bin/bash "$account"
 adduser "$account" firebird >/dev/null

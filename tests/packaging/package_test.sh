@@ -6,6 +6,8 @@
 #
 # Usage: package_test.sh <build folder>. Exit status 77: a tool is missing.
 set -euo pipefail
+# shellcheck source=tests/packaging/make_package.sh
+source "$(dirname "$0")/make_package.sh"
 
 build=$1
 for tool in cpack dpkg-deb dpkg-shlibdeps file; do
@@ -27,17 +29,7 @@ fail() {
     failures=$((failures + 1))
 }
 
-if ! cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1; then
-    cat "$work/cpack.log"
-    echo "FAIL: cpack"
-    exit 1
-fi
-debs=("$work"/out/*.deb)
-if [ "${#debs[@]}" -ne 1 ] || [ ! -f "${debs[0]}" ]; then
-    echo "FAIL: not one package: ${debs[*]}"
-    exit 1
-fi
-deb=${debs[0]}
+make_package "$build" "$work"
 
 # Every file the package holds, with its mode; directories aside.
 expected_files="./etc/project1/Project1.credentials -rw-------
