@@ -4,7 +4,8 @@
 # Program Files, the Start menu shortcut, the Add/Remove Programs entry and the
 # user's credentials setting (never overwritten by a second install); starts the
 # installed program; uninstalls and checks that the program is gone and that the
-# user's setting, journals and reports are still there.
+# user's setting, journals and reports are still there; installs once more where the
+# user's folder is left without a setting.
 #
 # Usage: bash tools/windows-installer-test.sh [cross build folder, default build-windows/]
 # (the targets installer and installer_probe built in it).
@@ -141,3 +142,13 @@ kept_after=$(cd "$data" && sha256sum -- *)
 [ "$kept_after" = "$kept_before" ] ||
     fail "the user's files changed: before $kept_before, after $kept_after"
 echo "uninstalled: program, shortcut and entry gone; the setting, journal and report kept"
+
+# An account whose data folder is there (journals, reports) but has no setting gets
+# the delivered one in it, its other files untouched.
+rm "$setting"
+install "install beside the user's files"
+cmp "$top/config/Project1.credentials" "$setting" || fail "no setting written into $data_windows"
+kept_again=$(cd "$data" && sha256sum -- conversione-*)
+[ "$kept_again" = "$(grep -v 'Project1\.credentials$' <<<"$kept_before")" ] ||
+    fail "the install changed the user's files: $kept_again"
+echo "install into the user's existing folder: the setting written, the journal and report kept"
