@@ -15,7 +15,8 @@ build=$(cd "${1:-$top/build-windows}" && pwd)
 
 # The window step: with "yes" the installed program is started without arguments, and
 # its window must come and close on WM_CLOSE; with "no" it is started with --version
-# and --help only. "yes" needs a Project1.exe that opens its window.
+# and --help only. "yes" needs a Project1.exe that opens its window: the default
+# below turns to yes when the Windows build has it.
 window_step=${PROJECT1_INSTALLER_WINDOW_STEP:-no}
 if [ "$window_step" = yes ] && [ -z "${DISPLAY:-}" ]; then
     exec xvfb-run -a bash "$0" "$@"
