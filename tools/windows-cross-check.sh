@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the part of the program that needs no Qt and no database server for 64-bit
 # Windows (mingw-w64, core-only build into build-windows/) and runs its tests under
-# wine; then makes the installer (NSIS) and tests it under wine
+# wine; makes the installer (NSIS) and tests it under wine
 # (tools/windows-installer-test.sh). First checks that system headers are included in
 # src/platform only. Prints the sizes of Project1.exe and the installer, and how long it
 # took.
@@ -39,6 +39,14 @@ cmake -S "$top" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64-x86_64.
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPROJECT1_CORE_ONLY=ON >/dev/null
 cmake --build "$build" -j"$(nproc)"
 
+# The installer, from the program without its debugging information, and its test
+# (in a wine prefix of its own).
+cmake --build "$build" --target installer
+echo "project1_exe_bytes: $(stat -c %s "$build/installer/Project1.exe")" \
+    "(with debugging information: $(stat -c %s "$build/Project1.exe"))"
+echo "installer_bytes: $(stat -c %s "$build/Project1-setup.exe")"
+bash "$top/tools/windows-installer-test.sh" "$build"
+
 # A wine prefix of its own, made fresh and removed afterwards; console programs
 # need no display.
 WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/project1-wine.XXXXXX")
@@ -52,10 +60,4 @@ wineboot --init >/dev/null 2>&1 || true
 # Each suite's own summary, and the whole output of a failing one.
 ctest --test-dir "$build" --output-on-failure --timeout 600 -V |
     grep -vE '^[0-9]+: \[ +(RUN|OK) +\]|^[0-9]+: \[-+\]|^[0-9]+: *$|^[0-9]+: (Test timeout|Environment variables|Working Directory)|^(UpdateCTestConfiguration|Constructing|Done constructing|Updating test list|Added 0 tests|Checking test dependency|test [0-9]+$)'
-# The installer, from the program without its debugging information.
-cmake --build "$build" --target installer
-echo "project1_exe_bytes: $(stat -c %s "$build/installer/Project1.exe")" \
-    "(with debugging information: $(stat -c %s "$build/Project1.exe"))"
-echo "installer_bytes: $(stat -c %s "$build/Project1-setup.exe")"
-bash "$top/tools/windows-installer-test.sh" "$build"
 echo "windows_cross_check_seconds: $(($(date +%s) - started))"
