@@ -32,8 +32,9 @@ else()
 endif()
 
 # The installer test's helper: it reads the Start menu shortcut and closes the
-# installed program's window, as the shell and the user would.
+# installed program's window, as the shell and the user would, and judges the
+# installed setting as the program does.
 if(PROJECT1_TESTS)
     add_executable(installer_probe ${PROJECT_SOURCE_DIR}/tests/windows/installer_probe.cpp)
-    target_link_libraries(installer_probe PRIVATE ole32 uuid)
+    target_link_libraries(installer_probe PRIVATE platform ole32 uuid)
 endif()

@@ -90,6 +90,13 @@ done
 echo "Add/Remove Programs entry: $key"
 
 cmp "$top/config/Project1.credentials" "$setting" || fail "no credentials setting in $data_windows"
+# The user's alone, as the program judges its data folder and its setting.
+owner_only() {
+    local judged
+    judged=$(windows "$probe" private "$data_windows" "$data_windows\Project1.credentials" |
+        iconv -f WINDOWS-1252 -t UTF-8) || fail "$1: $judged"
+}
+owner_only "the installed folder and setting are not the user's alone"
 # Where the program itself looks for the setting (its texts are in the ANSI code
 # page, Windows-1252).
 found=$(windows "$exe_windows" --init-credentials </dev/null 2>&1) &&
@@ -97,7 +104,7 @@ found=$(windows "$exe_windows" --init-credentials </dev/null 2>&1) &&
 found=$(iconv -f WINDOWS-1252 -t UTF-8 <<<"$found")
 grep -qF "$data_windows\\Project1.credentials c'è già" <<<"$found" ||
     fail "the program does not find the installed setting: $found"
-echo "credentials setting: $data_windows\\Project1.credentials, found by the program"
+echo "credentials setting: $data_windows\\Project1.credentials, owner-only, found by the program"
 
 # The user's own values survive a second install.
 printf 'user_name=medico\npassword=cambiata\n' >"$setting"
@@ -149,6 +156,7 @@ echo "uninstalled: program, shortcut and entry gone; the setting, journal and re
 rm "$setting"
 install "install beside the user's files"
 cmp "$top/config/Project1.credentials" "$setting" || fail "no setting written into $data_windows"
+owner_only "the setting written into the user's folder is not the user's alone"
 kept_again=$(cd "$data" && sha256sum -- conversione-*)
 [ "$kept_again" = "$(grep -v 'Project1\.credentials$' <<<"$kept_before")" ] ||
     fail "the install changed the user's files: $kept_again"

@@ -65,57 +65,106 @@ Function un.onInit
     SetRegView 64
 FunctionEnd
 
-; Runs icacls with the arguments on the stack's top; leaves its exit status there.
-Function Icacls
-    Exch $0
-    nsExec::ExecToLog '"$SYSDIR\icacls.exe" $0'
-    Exch
-    Pop $0
-FunctionEnd
-
-!macro Icacls ARGUMENTS
-    Push `${ARGUMENTS}`
-    Call Icacls
-    Pop $R9
-    ; Not 0: a failure, or nsExec's "error" when it could not start it.
-    ${If} $R9 != 0
-        StrCpy $R8 1
-    ${EndIf}
-!macroend
-
-; The delivered setting, as the account's own, unless the account has one already
-; (then nothing is touched). The installer runs elevated, so whatever it creates is
-; owned by the Administrators group, and the program refuses a setting that is not
-; its user's; icacls gives the folder and the file to the user and leaves them the
-; program's own owner-only list: the user, SYSTEM and the Administrators, nothing
-; inherited. Until then the file has only the access list of the user's profile,
-; which lets no other user in either. Project1 --init-credentials does not fit here:
-; it asks on a terminal, which the installer has not, and run from the installer it
-; would make the file the Administrators' too.
-Function InstallCredentials
-    StrCpy $1 "$APPDATA\Project1"
-    StrCpy $2 "$1\${SETTING_NAME}"
-    ${If} ${FileExists} "$2"
-        DetailPrint "Impostazione delle credenziali già presente, lasciata com'è: $2"
+; $R0: the security identifier of the account the installer runs as, in its text
+; form (S-1-5-21-...); empty when it cannot be read.
+Function AccountSid
+    StrCpy $R0 ""
+    System::Call 'kernel32::GetCurrentProcess() p .r0'
+    ; TOKEN_QUERY
+    System::Call 'advapi32::OpenProcessToken(p r0, i 8, *p .r1) i .r2'
+    ${If} $2 == 0
         Return
     ${EndIf}
-    ReadEnvStr $3 USERNAME
-    ReadEnvStr $4 USERDOMAIN
-    ${If} $4 != ""
-        StrCpy $3 "$4\$3"
+    ; TokenUser: its size first.
+    System::Call 'advapi32::GetTokenInformation(p r1, i 1, p 0, i 0, *i .r2)'
+    System::Alloc $2
+    Pop $3
+    System::Call 'advapi32::GetTokenInformation(p r1, i 1, p r3, i r2, *i .r2) i .r0'
+    ${If} $0 != 0
+        ; TOKEN_USER begins with the SID's address.
+        System::Call '*$3(p .r0)'
+        System::Call 'advapi32::ConvertSidToStringSidW(p r0, *p .r2) i .r0'
+        ${If} $0 != 0
+            System::Call 'kernel32::lstrcpynW(w .R0, p r2, i ${NSIS_MAX_STRLEN})'
+            System::Call 'kernel32::LocalFree(p r2)'
+        ${EndIf}
     ${EndIf}
-    StrCpy $R8 0
-    ${IfNot} ${FileExists} "$1\*.*"
-        CreateDirectory "$1"
-        !insertmacro Icacls `"$1" /setowner "$3"`
-        !insertmacro Icacls `"$1" /inheritance:r /grant:r "$3:(OI)(CI)F" *S-1-5-18:(OI)(CI)F *S-1-5-32-544:(OI)(CI)F`
+    System::Free $3
+    System::Call 'kernel32::CloseHandle(p r1)'
+FunctionEnd
+
+; Makes the folder ($1 "folder") or the empty file ($1 "file") $0 with the owner and
+; access list of the security descriptor $2 (SDDL), given when it is made (never
+; through a link: a file that stands there makes it fail), as the program makes its
+; own private files; $3 is 0 when that worked.
+Function MakeOwnerOnly
+    StrCpy $3 1
+    System::Call 'advapi32::ConvertStringSecurityDescriptorToSecurityDescriptorW(w r2, i 1, *p .r4, p 0) i .r5'
+    ${If} $5 == 0
+        Return
     ${EndIf}
-    SetOutPath "$1"
-    File "/oname=${SETTING_NAME}" "${CREDENTIALS}"
-    !insertmacro Icacls `"$2" /setowner "$3"`
-    !insertmacro Icacls `"$2" /inheritance:r /grant:r "$3:F" *S-1-5-18:F *S-1-5-32-544:F`
-    ${If} $R8 != 0
-        MessageBox MB_OK|MB_ICONEXCLAMATION "Non è stato possibile rendere l'impostazione delle credenziali leggibile solo da $3:$\r$\n$2$\r$\n$\r$\nEseguire dal suo account:$\r$\nicacls $\"$2$\" /inheritance:r /grant:r $\"%USERNAME%$\":F" /SD IDOK
+    ; SECURITY_ATTRIBUTES, laid out for 64 bits: length, (padding), descriptor,
+    ; inherit handle, (padding).
+    System::Call '*(i 24, i 0, p r4, i 0, i 0) p .r6'
+    ${If} $1 == "folder"
+        System::Call 'kernel32::CreateDirectoryW(w r0, p r6) i .r5'
+        ${If} $5 != 0
+            StrCpy $3 0
+        ${EndIf}
+    ${Else}
+        ; GENERIC_WRITE, shared with no one, CREATE_NEW, FILE_ATTRIBUTE_NORMAL.
+        System::Call 'kernel32::CreateFileW(w r0, i 0x40000000, i 0, p r6, i 1, i 0x80, p 0) p .r5'
+        ${If} $5 != -1
+            System::Call 'kernel32::CloseHandle(p r5)'
+            StrCpy $3 0
+        ${EndIf}
+    ${EndIf}
+    System::Free $6
+    System::Call 'kernel32::LocalFree(p r4)'
+FunctionEnd
+
+; The delivered setting, as the account's own, unless the account has one already
+; (then nothing is touched). The installer runs elevated, so what it creates would be
+; owned by the Administrators group, and the program refuses a setting that is not
+; its user's. So the folder (when the installer makes it) and the file are made
+; owned by the account, with the program's own owner-only list: the account, SYSTEM
+; and the Administrators, full access, nothing inherited; the delivered text is then
+; written into the file, which keeps them. Project1 --init-credentials does not fit
+; here: it asks on a terminal, which the installer has not, and run from the
+; installer it would make the file the Administrators'.
+Function InstallCredentials
+    StrCpy $8 "$APPDATA\Project1"
+    StrCpy $9 "$8\${SETTING_NAME}"
+    ${If} ${FileExists} "$9"
+        DetailPrint "Impostazione delle credenziali già presente, lasciata com'è: $9"
+        Return
+    ${EndIf}
+    Call AccountSid
+    StrCpy $R1 1
+    ${If} $R0 != ""
+        StrCpy $R1 0
+    ${EndIf}
+    ${If} $R1 == 0
+    ${AndIfNot} ${FileExists} "$8\*.*"
+        StrCpy $0 "$8"
+        StrCpy $1 "folder"
+        StrCpy $2 "O:$R0D:P(A;OICI;FA;;;$R0)(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)"
+        Call MakeOwnerOnly
+        StrCpy $R1 $3
+    ${EndIf}
+    ${If} $R1 == 0
+        StrCpy $0 "$9"
+        StrCpy $1 "file"
+        StrCpy $2 "O:$R0D:P(A;;FA;;;$R0)(A;;FA;;;SY)(A;;FA;;;BA)"
+        Call MakeOwnerOnly
+        StrCpy $R1 $3
+    ${EndIf}
+    ${If} $R1 == 0
+        SetOutPath "$8"
+        File "/oname=${SETTING_NAME}" "${CREDENTIALS}"
+    ${Else}
+        DetailPrint "Impostazione delle credenziali non scritta: $9"
+        MessageBox MB_OK|MB_ICONEXCLAMATION "Non è stato possibile scrivere l'impostazione delle credenziali leggibile solo dal suo utente:$\r$\n$9$\r$\n$\r$\nLa scrive, dall'account che usa il programma:$\r$\n$\"$INSTDIR\Project1.exe$\" --init-credentials" /SD IDOK
     ${EndIf}
 FunctionEnd
 

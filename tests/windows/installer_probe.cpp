@@ -6,7 +6,11 @@
 //       reads them (IShellLinkW), in UTF-8;
 //   installer_probe close-window TITLE SECONDS
 //       waits up to SECONDS for a top-level window titled TITLE (FindWindowA), asks
-//       it to close (WM_CLOSE) and prints "closed"; status 1 if none came.
+//       it to close (WM_CLOSE) and prints "closed"; status 1 if none came;
+//   installer_probe private FOLDER FILE
+//       judges the folder and the file in it as the program judges its data folder
+//       and its credentials setting (the user's alone), and prints "owner-only" or
+//       why not.
 
 #include <windows.h>
 // After windows.h, which they need.
@@ -16,7 +20,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <string>
+
+#include "platform/private_files.h"
 
 namespace {
 
@@ -87,6 +94,18 @@ int closeWindow(const char* title, const char* seconds) {
     return 1;
 }
 
+int judgePrivate(const char* folder, const char* file) {
+    try {
+        platform::requirePrivateFolder(folder);
+        platform::readPrivateFile(file, std::size_t{1} << 16);
+    } catch (const std::exception& error) {
+        std::printf("not owner-only: %s\n", error.what());
+        return 1;
+    }
+    std::printf("owner-only\n");
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -96,8 +115,12 @@ int main(int argc, char* argv[]) {
     if (argc == 4 && std::strcmp(argv[1], "close-window") == 0) {
         return closeWindow(argv[2], argv[3]);
     }
+    if (argc == 4 && std::strcmp(argv[1], "private") == 0) {
+        return judgePrivate(argv[2], argv[3]);
+    }
     std::fprintf(stderr,
                  "usage: installer_probe link FILE.lnk\n"
-                 "       installer_probe close-window TITLE SECONDS\n");
+                 "       installer_probe close-window TITLE SECONDS\n"
+                 "       installer_probe private FOLDER FILE\n");
     return 2;
 }
