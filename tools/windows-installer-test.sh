@@ -24,9 +24,10 @@ fi
 
 setup="$build/Project1-setup.exe"
 probe="$build/installer_probe.exe"
-for file in "$setup" "$probe" "$build/installer/Project1.exe"; do
+for file in "$setup" "$probe" "$build/installer/Project1.exe" \
+    "$build/libstand_in_required_client.dll"; do
     [ -f "$file" ] || {
-        echo "$0: $file is missing: build the targets installer and installer_probe" >&2
+        echo "$0: $file is missing: build the cross build, the target installer too" >&2
         exit 1
     }
 done
@@ -114,6 +115,10 @@ cmp "$WINEPREFIX/changed.credentials" "$setting" || fail "a second install overw
 cmp "$build/installer/Project1.exe" "$folder/Project1.exe" || fail "Project1.exe not reinstalled"
 echo "second install: the user's setting left as it was"
 
+# A client library placed beside the program by hand, as the practice's IT support
+# does: the window does not open without one. This one has the entry points the
+# program requires and is never called here.
+cp "$build/libstand_in_required_client.dll" "$folder/fbclient.dll"
 if [ "$window_step" = yes ]; then
     wine "$exe_windows" &
     program=$!
@@ -140,7 +145,9 @@ kept_before=$(cd "$data" && sha256sum -- *)
 
 wine "$folder/Uninstall.exe" /S || fail "the uninstaller failed"
 settle
-[ ! -e "$folder" ] || fail "left in $folder_windows: $(ls -A "$folder")"
+# Only the client library placed by hand is left, with its folder.
+left=$(ls -A "$folder")
+[ "$left" = fbclient.dll ] || fail "left in $folder_windows: $left"
 [ ! -e "$shortcut" ] || fail "the Start menu shortcut is still there"
 if windows reg query "$key" >/dev/null 2>&1; then
     fail "the Add/Remove Programs entry is still there"
@@ -149,7 +156,8 @@ fi
 kept_after=$(cd "$data" && sha256sum -- *)
 [ "$kept_after" = "$kept_before" ] ||
     fail "the user's files changed: before $kept_before, after $kept_after"
-echo "uninstalled: program, shortcut and entry gone; the setting, journal and report kept"
+echo "uninstalled: program, shortcut and entry gone; the setting, journal, report and" \
+    "the client library placed by hand kept"
 
 # An account whose data folder is there (journals, reports) but has no setting gets
 # the delivered one in it, its other files untouched.
