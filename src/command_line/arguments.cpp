@@ -27,7 +27,11 @@ struct Valued {
     const char* name;
     std::string Options::*field;
 };
-constexpr Valued kValued[] = {{"--patients", &Options::patients}, {"--config", &Options::config}};
+constexpr Valued kValued[] = {{"--patients", &Options::patients},
+                              {"--config", &Options::config},
+                              {"--backup", &Options::backup}};
+// The valued options that every run and check needs.
+constexpr std::size_t kDatabaseOptions = 2;
 
 }  // namespace
 
@@ -80,10 +84,13 @@ Options parseArguments(const std::vector<std::string>& arguments) {
     if (options.help || options.version || options.initCredentials) {
         return options;
     }
-    for (const Valued& valued : kValued) {
-        if ((options.*(valued.field)).empty()) {
-            throw UsageError(texts::missingDatabase(valued.name));
+    for (std::size_t v = 0; v < kDatabaseOptions; ++v) {
+        if ((options.*(kValued[v].field)).empty()) {
+            throw UsageError(texts::missingDatabase(kValued[v].name));
         }
+    }
+    if (options.check && !options.backup.empty()) {
+        throw UsageError(texts::kBackupWithCheck);
     }
     return options;
 }

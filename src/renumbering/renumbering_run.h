@@ -131,6 +131,7 @@ private:
     RunInteraction& interaction_;
     std::unique_ptr<AppointmentStatements> statements_;
     std::optional<std::filesystem::path> reportPath_;
+    std::vector<ReportNote> reportNotes_;
     double journalSeconds_ = 0;
 };
 
