@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the part of the program that needs no Qt and no database server for 64-bit
 # Windows (mingw-w64, core-only build into build-windows/) and runs its tests under
-# wine. First checks that system headers are included in src/platform only. Prints how
-# long it took.
+# wine; makes the installer (NSIS) and tests it under wine
+# (tools/windows-installer-test.sh). First checks that system headers are included in
+# src/platform only. Prints the sizes of Project1.exe and the installer, and how long it
+# took.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 started=$(date +%s)
@@ -37,11 +39,23 @@ for tool in x86_64-w64-mingw32-g++-posix wine wineserver; do
         exit 1
     fi
 done
+command -v makensis >/dev/null || {
+    echo "makensis is missing: install nsis" >&2
+    exit 1
+}
 
 build="$top/build-windows"
 cmake -S "$top" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64-x86_64.cmake" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPROJECT1_CORE_ONLY=ON >/dev/null
 cmake --build "$build" -j"$(nproc)"
+
+# The installer, from the program without its debugging information, and its test
+# (in a wine prefix of its own).
+cmake --build "$build" --target installer
+echo "project1_exe_bytes: $(stat -c %s "$build/installer/Project1.exe")" \
+    "(with debugging information: $(stat -c %s "$build/Project1.exe"))"
+echo "installer_bytes: $(stat -c %s "$build/Project1-setup.exe")"
+bash "$top/tools/windows-installer-test.sh" "$build"
 
 # A wine prefix of its own, made fresh and removed afterwards; console programs
 # need no display.

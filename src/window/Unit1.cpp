@@ -255,7 +255,9 @@ void TForm1::attachWhileTheWindowRuns(const std::function<void()>& attach) {
     QEventLoop loop;
     std::thread worker([&attach, &loop] {
         attach();
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        // Queued: the loop's own thread ends it, also when the attach was done
+        // before exec() began.
+        QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
     });
     attaching_ = true;
     loop.exec();

@@ -109,9 +109,12 @@ public:
             ADD_FAILURE() << "unexpected file dialog";
             return std::nullopt;
         }
-        std::optional<QString> answer = fileAnswers.front();
+        // A cancel and a file apart: GCC takes a copied empty optional<QString> for
+        // an uninitialised one.
+        const bool chosen = fileAnswers.front().has_value();
+        const QString file = chosen ? *fileAnswers.front() : QString();
         fileAnswers.pop_front();
-        return answer;
+        return chosen ? std::optional<QString>(file) : std::nullopt;
     }
 
 private:

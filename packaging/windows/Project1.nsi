@@ -1,0 +1,208 @@
+; The Windows installer of Project1 (FIX CODICE PERSONALE), made by makensis from the
+; cross build: cmake --build build-windows --target installer (cmake/windows-installer.cmake
+; gives the defines below).
+;
+;   VERSION      the program's version, x.y.z
+;   EXE          the Project1.exe to install
+;   ICON         the program's icon (src/window/MAINICON.ico)
+;   CREDENTIALS  the delivered credentials setting (config/Project1.credentials)
+;   OUTFILE      the installer to write
+;
+; It installs for the whole machine (Program Files, the common Start menu, the
+; Add/Remove Programs entry) and gives the account that runs it its own credentials
+; setting, %APPDATA%\Project1\Project1.credentials, where the program looks first. The
+; uninstaller removes what it installed and nothing of the user's.
+
+Unicode true
+; A 64-bit installer: the program is 64-bit, and so Program Files and the registry are
+; the native ones (no redirection to the 32-bit views).
+Target amd64-unicode
+
+!ifndef VERSION | EXE | ICON | CREDENTIALS | OUTFILE
+    !error "makensis needs -DVERSION, -DEXE, -DICON, -DCREDENTIALS and -DOUTFILE"
+!endif
+
+!include "LogicLib.nsh"
+!include "FileFunc.nsh"
+
+!define PRODUCT "FIX CODICE PERSONALE"
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Project1"
+!define SHORTCUT "$SMPROGRAMS\${PRODUCT}.lnk"
+!define SETTING_NAME "Project1.credentials"
+
+Name "${PRODUCT}"
+OutFile "${OUTFILE}"
+Icon "${ICON}"
+UninstallIcon "${ICON}"
+SetCompressor /SOLID lzma
+RequestExecutionLevel admin
+InstallDir "$PROGRAMFILES64\Project1"
+; A new version goes where the one before it went.
+InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"
+ShowInstDetails show
+ShowUninstDetails show
+
+LoadLanguageFile "${NSISDIR}\Contrib\Language files\Italian.nlf"
+
+VIProductVersion "${VERSION}.0"
+VIAddVersionKey /LANG=${LANG_ITALIAN} "ProductName" "${PRODUCT}"
+VIAddVersionKey /LANG=${LANG_ITALIAN} "ProductVersion" "${VERSION}"
+VIAddVersionKey /LANG=${LANG_ITALIAN} "FileVersion" "${VERSION}"
+VIAddVersionKey /LANG=${LANG_ITALIAN} "FileDescription" "Installazione di ${PRODUCT}"
+VIAddVersionKey /LANG=${LANG_ITALIAN} "CompanyName" "Project1"
+VIAddVersionKey /LANG=${LANG_ITALIAN} "LegalCopyright" "Project1"
+
+Page directory
+Page instfiles
+UninstPage uninstConfirm
+UninstPage instfiles
+
+Function .onInit
+    SetRegView 64
+FunctionEnd
+
+Function un.onInit
+    SetRegView 64
+FunctionEnd
+
+; $R0: the security identifier of the account the installer runs as, in its text
+; form (S-1-5-21-...); empty when it cannot be read.
+Function AccountSid
+    StrCpy $R0 ""
+    System::Call 'kernel32::GetCurrentProcess() p .r0'
+    ; TOKEN_QUERY
+    System::Call 'advapi32::OpenProcessToken(p r0, i 8, *p .r1) i .r2'
+    ${If} $2 == 0
+        Return
+    ${EndIf}
+    ; TokenUser: its size first.
+    System::Call 'advapi32::GetTokenInformation(p r1, i 1, p 0, i 0, *i .r2)'
+    System::Alloc $2
+    Pop $3
+    System::Call 'advapi32::GetTokenInformation(p r1, i 1, p r3, i r2, *i .r2) i .r0'
+    ${If} $0 != 0
+        ; TOKEN_USER begins with the SID's address.
+        System::Call '*$3(p .r0)'
+        System::Call 'advapi32::ConvertSidToStringSidW(p r0, *p .r2) i .r0'
+        ${If} $0 != 0
+            System::Call 'kernel32::lstrcpynW(w .R0, p r2, i ${NSIS_MAX_STRLEN})'
+            System::Call 'kernel32::LocalFree(p r2)'
+        ${EndIf}
+    ${EndIf}
+    System::Free $3
+    System::Call 'kernel32::CloseHandle(p r1)'
+FunctionEnd
+
+; Makes the folder ($1 "folder") or the empty file ($1 "file") $0 with the owner and
+; access list of the security descriptor $2 (SDDL), given when it is made (never
+; through a link: a file that stands there makes it fail), as the program makes its
+; own private files; $3 is 0 when that worked.
+Function MakeOwnerOnly
+    StrCpy $3 1
+    System::Call 'advapi32::ConvertStringSecurityDescriptorToSecurityDescriptorW(w r2, i 1, *p .r4, p 0) i .r5'
+    ${If} $5 == 0
+        Return
+    ${EndIf}
+    ; SECURITY_ATTRIBUTES, laid out for 64 bits: length, (padding), descriptor,
+    ; inherit handle, (padding).
+    System::Call '*(i 24, i 0, p r4, i 0, i 0) p .r6'
+    ${If} $1 == "folder"
+        System::Call 'kernel32::CreateDirectoryW(w r0, p r6) i .r5'
+        ${If} $5 != 0
+            StrCpy $3 0
+        ${EndIf}
+    ${Else}
+        ; GENERIC_WRITE, shared with no one, CREATE_NEW, FILE_ATTRIBUTE_NORMAL.
+        System::Call 'kernel32::CreateFileW(w r0, i 0x40000000, i 0, p r6, i 1, i 0x80, p 0) p .r5'
+        ${If} $5 != -1
+            System::Call 'kernel32::CloseHandle(p r5)'
+            StrCpy $3 0
+        ${EndIf}
+    ${EndIf}
+    System::Free $6
+    System::Call 'kernel32::LocalFree(p r4)'
+FunctionEnd
+
+; The delivered setting, as the account's own, unless the account has one already
+; (then nothing is touched). The installer runs elevated, so what it creates would be
+; owned by the Administrators group, and the program refuses a setting that is not
+; its user's. So the folder (when the installer makes it) and the file are made
+; owned by the account, with the program's own owner-only list: the account, SYSTEM
+; and the Administrators, full access, nothing inherited; the delivered text is then
+; written into the file, which keeps them. Project1 --init-credentials does not fit
+; here: it asks on a terminal, which the installer has not, and run from the
+; installer it would make the file the Administrators'.
+Function InstallCredentials
+    StrCpy $8 "$APPDATA\Project1"
+    StrCpy $9 "$8\${SETTING_NAME}"
+    ${If} ${FileExists} "$9"
+        DetailPrint "Impostazione delle credenziali già presente, lasciata com'è: $9"
+        Return
+    ${EndIf}
+    Call AccountSid
+    StrCpy $R1 1
+    ${If} $R0 != ""
+        StrCpy $R1 0
+    ${EndIf}
+    ${If} $R1 == 0
+    ${AndIfNot} ${FileExists} "$8\*.*"
+        StrCpy $0 "$8"
+        StrCpy $1 "folder"
+        StrCpy $2 "O:$R0D:P(A;OICI;FA;;;$R0)(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)"
+        Call MakeOwnerOnly
+        StrCpy $R1 $3
+    ${EndIf}
+    ${If} $R1 == 0
+        StrCpy $0 "$9"
+        StrCpy $1 "file"
+        StrCpy $2 "O:$R0D:P(A;;FA;;;$R0)(A;;FA;;;SY)(A;;FA;;;BA)"
+        Call MakeOwnerOnly
+        StrCpy $R1 $3
+    ${EndIf}
+    ${If} $R1 == 0
+        SetOutPath "$8"
+        File "/oname=${SETTING_NAME}" "${CREDENTIALS}"
+    ${Else}
+        DetailPrint "Impostazione delle credenziali non scritta: $9"
+        MessageBox MB_OK|MB_ICONEXCLAMATION "Non è stato possibile scrivere l'impostazione delle credenziali leggibile solo dal suo utente:$\r$\n$9$\r$\n$\r$\nLa scrive, dall'account che usa il programma:$\r$\n$\"$INSTDIR\Project1.exe$\" --init-credentials" /SD IDOK
+    ${EndIf}
+FunctionEnd
+
+Section
+    SetOutPath "$INSTDIR"
+    File "/oname=Project1.exe" "${EXE}"
+    File "/oname=Project1.ico" "${ICON}"
+    WriteUninstaller "$INSTDIR\Uninstall.exe"
+
+    SetShellVarContext all
+    CreateShortCut "${SHORTCUT}" "$INSTDIR\Project1.exe" "" "$INSTDIR\Project1.ico" 0
+
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "Project1"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\Project1.ico"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\Uninstall.exe"'
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\Uninstall.exe" /S'
+    WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
+    WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
+    ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
+    IntFmt $0 "0x%08X" $0
+    WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" "$0"
+
+    SetShellVarContext current
+    Call InstallCredentials
+SectionEnd
+
+; Only what the installer put there: the user's settings, journals and reports in
+; %APPDATA%\Project1 stay, and so do files placed beside the program by hand (the
+; client library), with the folder that holds them.
+Section "Uninstall"
+    SetShellVarContext all
+    Delete "${SHORTCUT}"
+    Delete "$INSTDIR\Project1.exe"
+    Delete "$INSTDIR\Project1.ico"
+    Delete "$INSTDIR\Uninstall.exe"
+    RMDir "$INSTDIR"
+    DeleteRegKey HKLM "${UNINSTALL_KEY}"
+SectionEnd
