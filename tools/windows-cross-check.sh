@@ -2,8 +2,9 @@
 # Builds the part of the program that needs no Qt and no database server for 64-bit
 # Windows (mingw-w64, core-only build into build-windows/) and runs its tests under
 # wine; makes the installer (NSIS) and tests it under wine
-# (tools/windows-installer-test.sh). First checks that system headers are included in
-# src/platform only. Prints the sizes of Project1.exe and the installer, and how long it
+# (tools/windows-installer-test.sh); runs the window's tests on an X server of their own
+# (tools/windows/window-test.sh). First checks that system headers are included in
+# src/platform only, and the Windows API's in src/window_win32. Prints the sizes of Project1.exe and the installer, and how long it
 # took.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -74,5 +75,4 @@ ctest --test-dir "$build" --output-on-failure --timeout 600 -V |
 bash "$top/tools/windows-real-client-test.sh" "$build"
 # The window, on a display of its own.
 bash "$top/tools/windows/window-test.sh" "$build"
-echo "Project1.exe: $(stat -c %s "$build/Project1.exe") bytes"
 echo "windows_cross_check_seconds: $(($(date +%s) - started))"
