@@ -2,10 +2,10 @@
 # Builds the part of the program that needs no Qt and no database server for 64-bit
 # Windows (mingw-w64, core-only build into build-windows/) and runs its tests under
 # wine; makes the installer (NSIS) and tests it under wine
-# (tools/windows-installer-test.sh); runs the window's tests on an X server of their own
-# (tools/windows/window-test.sh). First checks that system headers are included in
-# src/platform only, and the Windows API's in src/window_win32. Prints the sizes of Project1.exe and the installer, and how long it
-# took.
+# (tools/windows-installer-test.sh); runs the window's tests on an X server of their
+# own (tools/windows/window-test.sh). First checks that system headers are included
+# in src/platform only, and the Windows API's in src/window_win32. Prints the sizes
+# of Project1.exe and the installer, and how long it took.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 started=$(date +%s)
