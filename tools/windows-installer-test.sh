@@ -13,11 +13,10 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$top/build-windows}" && pwd)
 
-# The window step: with "yes" the installed program is started without arguments, and
-# its window must come and close on WM_CLOSE; with "no" it is started with --version
-# and --help only. "yes" needs a Project1.exe that opens its window: the default
-# below turns to yes when the Windows build has it.
-window_step=${PROJECT1_INSTALLER_WINDOW_STEP:-no}
+# The window step: with "yes" (the default) the installed program is started without
+# arguments, and its window must come and close on WM_CLOSE; with "no" it is started
+# with --version and --help only, for a machine without a display server.
+window_step=${PROJECT1_INSTALLER_WINDOW_STEP:-yes}
 if [ "$window_step" = yes ] && [ -z "${DISPLAY:-}" ]; then
     exec xvfb-run -a bash "$0" "$@"
 fi
