@@ -271,7 +271,7 @@ std::string RunRecordLock::record(const RunRecord& record, const JournalSource& 
     }
 }
 
-void RunRecordLock::setStage(RunStage stage) {
+void RunRecordLock::setStage(RunStage stage, const Alongside& alongside) {
     db::SqlStatement update(connection_, transaction_);
     update.setNamedParameters(false);
     update.setText(std::string("update ") + kRunTable + " set STAGE = ? where RUN_ID = ?");
@@ -279,16 +279,22 @@ void RunRecordLock::setStage(RunStage stage) {
                         db::SqlValue::text(std::string(1, static_cast<char>(stage))));
     update.setParameter(std::size_t{1}, db::SqlValue::text(runId_));
     update.execute();
+    if (alongside) {
+        alongside(connection_, transaction_);
+    }
     transaction_.commitRetaining();
     holdRow();
 }
 
-void RunRecordLock::remove() {
+void RunRecordLock::remove(const Alongside& alongside) {
     db::SqlStatement removal(connection_, transaction_);
     removal.setNamedParameters(false);
     removal.setText(std::string("delete from ") + kRunTable + " where RUN_ID = ?");
     removal.setParameter(std::size_t{0}, db::SqlValue::text(runId_));
     removal.execute();
+    if (alongside) {
+        alongside(connection_, transaction_);
+    }
     transaction_.commit();
 }
 
