@@ -6,8 +6,6 @@
 #include "database/database_error.h"
 #include "database/sql_statement.h"
 #include "database/transaction.h"
-#include "renumbering/renumbering_run.h"
-#include "texts/operator_texts.h"
 
 namespace renumbering {
 
@@ -26,7 +24,7 @@ bool finishedTableExists(db::Connection& connection, db::Transaction& transactio
 
 }  // namespace
 
-void createFinishedTableIfMissing(db::Connection& connection, const std::string& role) {
+bool createFinishedTableIfMissing(db::Connection& connection) {
     try {
         db::Transaction definition(connection);
         definition.start();
@@ -45,9 +43,12 @@ void createFinishedTableIfMissing(db::Connection& connection, const std::string&
         }
         definition.commit();
     } catch (const db::DatabaseError& error) {
-        throw RunRefused(texts::runTableNotCreated(kFinishedTable, role, connection.databaseName(),
-                                                   error.what()));
+        if (error.hasStatusCode(isc_no_priv)) {
+            return false;
+        }
+        throw;
     }
+    return true;
 }
 
 void addFinishedRun(db::Connection& connection, db::Transaction& transaction,
@@ -61,11 +62,17 @@ void addFinishedRun(db::Connection& connection, db::Transaction& transaction,
                    table + "), ?, ?, ? from RDB$DATABASE where not exists (select 1 from " + table +
                    " where RUN_ID = ?)");
     insert.setParameter(std::size_t{0}, db::SqlValue::text(run.runId));
-    insert.setParameter(std::size_t{1}, run.undoes.empty() ? db::SqlValue::null()
-                                                           : db::SqlValue::text(run.undoes));
+    insert.setParameter(std::size_t{1},
+                        run.undoes.empty() ? db::SqlValue::null() : db::SqlValue::text(run.undoes));
     insert.setParameter(std::size_t{2}, db::SqlValue::text(run.startedAt));
     insert.setParameter(std::size_t{3}, db::SqlValue::text(run.runId));
-    insert.execute();
+    try {
+        insert.execute();
+    } catch (const db::DatabaseError& error) {
+        if (!error.hasStatusCode(isc_no_priv)) {
+            throw;
+        }
+    }
 }
 
 std::vector<FinishedRun> readFinishedRuns(db::Connection& connection) {

@@ -104,11 +104,10 @@ void RenumberingRun::execute() {
     std::string question =
         undo_ == nullptr ? std::string(kConfirmText)
                          : std::string(texts::kUndoConfirmText) + "\n" +
-                               texts::undoQuestionLine(
-                                   undo_->journal.runId,
-                                   texts::whereAndWhen(undo_->journal.startedAt,
-                                                       undo_->journal.hostName,
-                                                       undo_->journal.osUser));
+                               texts::undoQuestionLine(undo_->journal.runId,
+                                                       texts::whereAndWhen(undo_->journal.startedAt,
+                                                                           undo_->journal.hostName,
+                                                                           undo_->journal.osUser));
     question += state ? state->questionLines() : std::string();
     if (const std::string warning = otherAttachmentsLine(components_); !warning.empty()) {
         question += "\n" + warning;
@@ -297,21 +296,24 @@ void RenumberingRun::finishRecords(RunState& state, const RunJournal& journal) {
     // Each database keeps a row of the finished run, committed with the end of its
     // record: what an undo is checked against.
     const FinishedRun finished{journal.runId, journal.undoes, journal.startedAt};
-    const RunRecordLock::Alongside addFinished = [&finished](db::Connection& connection,
-                                                             db::Transaction& transaction) {
-        addFinishedRun(connection, transaction, finished);
+    auto addFinished = [&finished](bool kept) -> RunRecordLock::Alongside {
+        if (!kept) {
+            return {};
+        }
+        return [&finished](db::Connection& connection, db::Transaction& transaction) {
+            addFinishedRun(connection, transaction, finished);
+        };
     };
-    createFinishedTableIfMissing(components_.patients.connection(), texts::kPatientsRole);
-    if (state.configLock) {
-        createFinishedTableIfMissing(components_.configConnection, texts::kConfigRole);
-    }
+    const bool patientsKeep = createFinishedTableIfMissing(components_.patients.connection());
+    const bool configKeeps =
+        state.configLock && createFinishedTableIfMissing(components_.configConnection);
     // The configuration database says first that the run is over, so that a crash
     // between the removals leaves a record that a later run sets aside, never a pair
     // whose databases disagree about a run at work.
     if (state.configLock) {
-        state.configLock->setStage(RunStage::Finished, addFinished);
+        state.configLock->setStage(RunStage::Finished, addFinished(configKeeps));
     }
-    state.patientsLock->remove(addFinished);
+    state.patientsLock->remove(addFinished(patientsKeep));
     if (state.configLock) {
         state.configLock->remove();
     }

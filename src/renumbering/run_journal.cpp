@@ -44,7 +44,8 @@ std::string hex(const std::string& bytes) {
 }
 
 bool unhex(const std::string& token, std::string& bytes) {
-    return !token.empty() && token[0] == '=' && bytesFromHex(std::string_view(token).substr(1), bytes);
+    return !token.empty() && token[0] == '=' &&
+           bytesFromHex(std::string_view(token).substr(1), bytes);
 }
 
 std::string identityLine(const char* tag, const DatabaseIdentity& identity) {

@@ -233,7 +233,8 @@ void readRows(UndoData& data, std::string_view text, const std::string& where) {
             ++(t[0] == "moved" ? moved : kept);
         } else if (t[0] == "rows" && t.size() == 4) {
             if (t[1] != std::to_string(data.tables.size()) || t[2] != std::to_string(moved) ||
-                t[3] != std::to_string(kept) || data.tables.size() != data.journal.tableOrder.size()) {
+                t[3] != std::to_string(kept) ||
+                data.tables.size() != data.journal.tableOrder.size()) {
                 throw damaged(where, texts::kDamagedCounts);
             }
             if (at != text.size()) {
@@ -319,7 +320,8 @@ void writeUndoData(const UndoData& data, const fs::path& file) {
     } catch (const std::system_error& error) {
         std::error_code ignored;
         fs::remove(file, ignored);
-        throw JournalError(texts::reportNotWritten(platform::localText(file), error.code().message()));
+        throw JournalError(
+            texts::reportNotWritten(platform::localText(file), error.code().message()));
     }
 }
 

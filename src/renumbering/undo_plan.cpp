@@ -43,10 +43,10 @@ bool refuseOtherPair(const RunComponents& components, const RunJournal& run, Run
     for (const std::vector<FinishedRun>& finished : sides) {
         const std::vector<std::string> standing = standingConversions(finished);
         if (standing.empty() || standing.back() != run.runId) {
-            refuse<RunRefused>(plan, std::find(standing.begin(), standing.end(), run.runId) ==
-                                             standing.end()
-                                         ? texts::undoAlreadyDone(run.runId)
-                                         : texts::undoAfterLaterConversion(run.runId));
+            refuse<RunRefused>(
+                plan, std::find(standing.begin(), standing.end(), run.runId) == standing.end()
+                          ? texts::undoAlreadyDone(run.runId)
+                          : texts::undoAfterLaterConversion(run.runId));
             return false;
         }
     }
@@ -151,21 +151,21 @@ void planTables(const RunComponents& components, const UndoData& data, RunPlan& 
     if (!plan.refusals.empty()) {
         return;
     }
-    const AppointmentOwnership now = AppointmentOwnership::take(
-        components.configConnection, components.configTransaction, tables,
-        [&prepare](const std::string& table, std::size_t rows) {
-            if (prepare) {
-                prepare(texts::readingTable(table, rows));
-            }
-        });
+    const AppointmentOwnership now =
+        AppointmentOwnership::take(components.configConnection, components.configTransaction,
+                                   tables, [&prepare](const std::string& table, std::size_t rows) {
+                                       if (prepare) {
+                                           prepare(texts::readingTable(table, rows));
+                                       }
+                                   });
     AppointmentOwnership::Tables snapshot;
     for (std::size_t t = 0; t < tables.size(); ++t) {
         if (!now.hasTable(tables[t])) {
             refuse<RunRefused>(plan, texts::undoTableNotListed(tables[t]));
             continue;
         }
-        snapshot.emplace(tables[t], undoRows(components, data, data.tables[t],
-                                             *now.rows(tables[t])));
+        snapshot.emplace(tables[t],
+                         undoRows(components, data, data.tables[t], *now.rows(tables[t])));
     }
     plan.journal.tableOrder = tables;
     plan.ownership = std::make_unique<AppointmentOwnership>(
@@ -183,7 +183,8 @@ RunPlan planUndo(const RunComponents& components, const UndoData& data, RunState
             return planRun(components, run.updateAppointments, state, prepare);
         }
         RunPlan plan;
-        refuse<RunRefused>(plan, texts::undoWhileRunInterrupted(whereAndWhen(*state.patientsRecord)));
+        refuse<RunRefused>(plan,
+                           texts::undoWhileRunInterrupted(whereAndWhen(*state.patientsRecord)));
         return plan;
     }
     RunPlan plan;

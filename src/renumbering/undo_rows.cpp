@@ -88,8 +88,7 @@ void addPrimaryKeys(const RunComponents& components, UndoTable& table) {
              });
 }
 
-std::unordered_set<std::string> currentKeys(const RunComponents& components,
-                                            const UndoTable& table,
+std::unordered_set<std::string> currentKeys(const RunComponents& components, const UndoTable& table,
                                             const std::vector<UndoRow>& rows, bool keysHold) {
     std::unordered_set<std::string> keys;
     if (keysHold || table.primaryKeyColumns.empty() ||

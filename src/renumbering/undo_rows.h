@@ -22,8 +22,7 @@ void addPrimaryKeys(const RunComponents& components, UndoTable& table);
 // The record keys that the given rows of the table have now: their own, when the
 // database's keys are those the conversion saw; else found by primary key (a row that
 // is gone is left out). Without a primary key, the recorded keys.
-std::unordered_set<std::string> currentKeys(const RunComponents& components,
-                                            const UndoTable& table,
+std::unordered_set<std::string> currentKeys(const RunComponents& components, const UndoTable& table,
                                             const std::vector<UndoRow>& rows, bool keysHold);
 
 }  // namespace renumbering

@@ -27,9 +27,8 @@ std::string undoDataDamaged(const std::string& file, const std::string& what) {
 
 std::string undoNotOfThisPair(const std::string& runId, const std::string& patientsDatabase,
                               const std::string& configDatabase) {
-    return "La conversione " + runId +
-           " non risulta finita su questi database (pazienti " + patientsDatabase +
-           ", configurazione " + configDatabase +
+    return "La conversione " + runId + " non risulta finita su questi database (pazienti " +
+           patientsDatabase + ", configurazione " + configDatabase +
            "): il rapporto è di un'altra coppia di database; " + kNothingChanged;
 }
 
