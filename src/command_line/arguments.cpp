@@ -27,7 +27,10 @@ struct Valued {
     const char* name;
     std::string Options::*field;
 };
-constexpr Valued kValued[] = {{"--patients", &Options::patients}, {"--config", &Options::config}};
+constexpr Valued kValued[] = {
+    {"--patients", &Options::patients}, {"--config", &Options::config}, {"--undo", &Options::undo}};
+// Those without which nothing can be done.
+constexpr std::size_t kRequired = 2;
 
 }  // namespace
 
@@ -80,7 +83,8 @@ Options parseArguments(const std::vector<std::string>& arguments) {
     if (options.help || options.version || options.initCredentials) {
         return options;
     }
-    for (const Valued& valued : kValued) {
+    for (std::size_t i = 0; i < kRequired; ++i) {
+        const Valued& valued = kValued[i];
         if ((options.*(valued.field)).empty()) {
             throw UsageError(texts::missingDatabase(valued.name));
         }

@@ -121,6 +121,9 @@ std::string usageText(const std::string& programName) {
            " --patients DATABASE --config DATABASE [--no-appointments] [--check] [--yes]\n"
            "     " +
            programName +
+           " --undo RESOCONTO --patients DATABASE --config DATABASE [--check] [--yes]\n"
+           "     " +
+           programName +
            " --init-credentials\n"
            "     " +
            programName +
@@ -140,6 +143,9 @@ std::string usageText(const std::string& programName) {
            "  --check              solo la verifica: dice che cosa farebbe la conversione e\n"
            "                       non scrive nulla, nemmeno il registro\n"
            "  --yes                non chiedere conferma (serve senza un terminale)\n"
+           "  --undo RESOCONTO     annulla la conversione di quel resoconto (il file .csv, con\n"
+           "                       accanto il suo .annulla): ogni paziente e i suoi\n"
+           "                       appuntamenti riprendono il vecchio codice\n"
            "  --init-credentials   scrive le credenziali dell'utente (utente e password\n"
            "                       chiesti sul terminale) in ~/.config/Project1/\n"
            "  -h, --help           questo aiuto\n"
