@@ -6,29 +6,15 @@
 #include "database/database_error.h"
 #include "database/sql_statement.h"
 #include "database/transaction.h"
+#include "renumbering/run_record.h"
 
 namespace renumbering {
-
-namespace {
-
-bool finishedTableExists(db::Connection& connection, db::Transaction& transaction) {
-    db::SqlStatement exists(connection, transaction);
-    exists.setNamedParameters(false);
-    exists.setText("select count(*) from RDB$RELATIONS where RDB$RELATION_NAME = ?");
-    exists.setParameter(std::size_t{0}, db::SqlValue::text(kFinishedTable));
-    exists.execute();
-    const bool found = exists.fetch() && exists.value(0).asText() != "0";
-    exists.close();
-    return found;
-}
-
-}  // namespace
 
 bool createFinishedTableIfMissing(db::Connection& connection) {
     try {
         db::Transaction definition(connection);
         definition.start();
-        if (!finishedTableExists(connection, definition)) {
+        if (!tableExists(connection, definition, kFinishedTable)) {
             db::SqlStatement create(connection, definition);
             create.setNamedParameters(false);
             // SEQ keeps the order of the runs: two can finish within one second.
@@ -79,7 +65,7 @@ std::vector<FinishedRun> readFinishedRuns(db::Connection& connection) {
     std::vector<FinishedRun> runs;
     db::Transaction transaction(connection, db::Transaction::Access::ReadOnly);
     transaction.start();
-    if (finishedTableExists(connection, transaction)) {
+    if (tableExists(connection, transaction, kFinishedTable)) {
         db::SqlStatement select(connection, transaction);
         select.setNamedParameters(false);
         select.setText(std::string("select RUN_ID, UNDOES, STARTED_AT from ") + kFinishedTable +

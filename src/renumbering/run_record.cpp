@@ -40,14 +40,7 @@ std::string busyText(const RunRecord& record, const std::string& role) {
 }
 
 bool runTableExists(db::Connection& connection, db::Transaction& transaction) {
-    db::SqlStatement exists(connection, transaction);
-    exists.setNamedParameters(false);
-    exists.setText(std::string("select count(*) from RDB$RELATIONS where RDB$RELATION_NAME = '") +
-                   kRunTable + "'");
-    exists.execute();
-    const bool found = exists.fetch() && exists.value(0).asText() != "0";
-    exists.close();
-    return found;
+    return tableExists(connection, transaction, kRunTable);
 }
 
 RunRecord recordOf(db::SqlStatement& select, bool withJournal) {
@@ -74,6 +67,18 @@ int weight(RunStage stage) {
 }
 
 }  // namespace
+
+bool tableExists(db::Connection& connection, db::Transaction& transaction,
+                 const std::string& table) {
+    db::SqlStatement exists(connection, transaction);
+    exists.setNamedParameters(false);
+    exists.setText("select count(*) from RDB$RELATIONS where RDB$RELATION_NAME = ?");
+    exists.setParameter(std::size_t{0}, db::SqlValue::text(table));
+    exists.execute();
+    const bool found = exists.fetch() && exists.value(0).asText() != "0";
+    exists.close();
+    return found;
+}
 
 std::string runTableSql() {
     return std::string("create table ") + kRunTable +

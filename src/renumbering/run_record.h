@@ -20,6 +20,10 @@ inline constexpr const char* kRunTable = "PROJECT1_RUN";
 // The table as it is created.
 std::string runTableSql();
 
+// Whether the database has a table of that name (as the server stores it).
+bool tableExists(db::Connection& connection, db::Transaction& transaction,
+                 const std::string& table);
+
 // How far a run has got, as its record says.
 enum class RunStage : char {
     // Recorded, nothing changed yet: a run that stopped here is set aside.

@@ -41,18 +41,10 @@ std::string configSql() {
         "create table IMPOSTAZIONI (IMPOSTAZIONI blob sub_type text);\n"
         "insert into IMPOSTAZIONI values (" +
         testing_support::sqlLiteral(testing_support::settingsText({"A=AG1", "B=AG2"})) + ");\n";
-    auto table = [&](const std::string& name, const std::vector<const char*>& codes) {
-        sql += "create table " + name + " (ID integer not null primary key, BADGE varchar(20));\n";
-        int id = 0;
-        for (const char* code : codes) {
-            sql += "insert into " + name + " values (" + std::to_string(++id) + ", " +
-                   (code == nullptr ? std::string("null") : testing_support::sqlLiteral(code)) +
-                   ");\n";
-        }
-    };
-    table("AG1", {"3", "3", "7", "1", "1", "", "2", "99", nullptr, "5"});
-    table("AG2", {"7", "2", "1", "3", "", "2"});
-    return sql;
+    return sql +
+           testing_support::appointmentTableSql(
+               "AG1", {"3", "3", "7", "1", "1", "", "2", "99", nullptr, "5"}) +
+           testing_support::appointmentTableSql("AG2", {"7", "2", "1", "3", "", "2"});
 }
 
 struct PairState {
@@ -124,6 +116,16 @@ std::vector<std::string> faultAt(const std::string& entry, int at, const std::st
             std::string(fault_client::kActionVariable) + "=" + action};
 }
 
+// How often the log of a run says it called the entry point.
+int callsLogged(const fs::path& log, const std::string& entry) {
+    int calls = 0;
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        calls += line.rfind(entry + " ", 0) == 0 ? 1 : 0;
+    }
+    return calls;
+}
+
 bool interrupted(const ChildResult& result) {
     return result.killedBy(SIGKILL) || result.exitedWith(1);
 }
@@ -164,10 +166,7 @@ TEST_P(InterruptedRun, ReRunEndsAsOneUninterruptedRun) {
             pair.run({std::string(fault_client::kLogVariable) + "=" + log.string()});
         ASSERT_TRUE(clean.exitedWith(0)) << clean.describe();
         ASSERT_EQ(pair.state(), uninterrupted());
-        std::ifstream in(log);
-        for (std::string line; std::getline(in, line);) {
-            calls += line.rfind(std::string(entry) + " ", 0) == 0 ? 1 : 0;
-        }
+        calls = callsLogged(log, entry);
     }
     ASSERT_GT(calls, 0);
     for (int at = 1; at <= calls; ++at) {
@@ -307,10 +306,7 @@ TEST_P(InterruptedUndo, ReRunEndsAsOneUninterruptedUndo) {
             pair.undo({std::string(fault_client::kLogVariable) + "=" + log.string()});
         ASSERT_TRUE(clean.exitedWith(0)) << clean.describe();
         ASSERT_EQ(pair.state(), undone());
-        std::ifstream in(log);
-        for (std::string line; std::getline(in, line);) {
-            calls += line.rfind("isc_commit_retaining ", 0) == 0 ? 1 : 0;
-        }
+        calls = callsLogged(log, "isc_commit_retaining");
     }
     ASSERT_GT(calls, 0);
     int completed = 0;

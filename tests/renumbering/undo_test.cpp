@@ -35,19 +35,10 @@ std::string patientsSql() {
 }
 
 std::string configSql() {
-    std::string sql = testing_support::settingsRowSql({"A=AG1", "B=AG2"});
-    auto table = [&](const std::string& name, const std::vector<const char*>& codes) {
-        sql += "create table " + name + " (ID integer not null primary key, BADGE varchar(20));\n";
-        int id = 0;
-        for (const char* code : codes) {
-            sql += "insert into " + name + " values (" + std::to_string(++id) + ", " +
-                   (code == nullptr ? std::string("null") : testing_support::sqlLiteral(code)) +
-                   ");\n";
-        }
-    };
-    table("AG1", {"3", "7", "1", "", "2", "5", "99", nullptr, "4"});
-    table("AG2", {"1", "5", "2"});
-    return sql;
+    return testing_support::settingsRowSql({"A=AG1", "B=AG2"}) +
+           testing_support::appointmentTableSql("AG1",
+                                                {"3", "7", "1", "", "2", "5", "99", nullptr, "4"}) +
+           testing_support::appointmentTableSql("AG2", {"1", "5", "2"});
 }
 
 const std::vector<std::string> kPatientsBefore = {"10:3", "20:7", "30:1", "40:<null>",
