@@ -201,7 +201,8 @@ private:
     RunResult runBesideTheDevice(double& deviceMs);
     double straightforward(std::size_t& wrongRows);
     FloorResult commitFloor(bool withWrites);
-    void floorFigures(const RunResult& run, std::size_t fixedPerCommit, double deviceMs);
+    // Returns the least page writes of the records done.
+    std::int64_t floorFigures(const RunResult& run, std::size_t fixedPerCommit, double deviceMs);
     // The rows and patients whose code is not as after a run of the first `done`
     // records (0: as before any run).
     std::size_t wrongAppointmentRows(const fs::path& configFile, std::size_t done);
@@ -604,7 +605,8 @@ FloorResult Bench::commitFloor(bool withWrites) {
     return result;
 }
 
-void Bench::floorFigures(const RunResult& run, std::size_t fixedPerCommit, double deviceMs) {
+std::int64_t Bench::floorFigures(const RunResult& run, std::size_t fixedPerCommit,
+                                 double deviceMs) {
     figure("commit_fixed_page_writes", std::to_string(fixedPerCommit));
     std::int64_t floorDone = 0;
     std::int64_t floorAll = 0;
@@ -636,7 +638,7 @@ void Bench::floorFigures(const RunResult& run, std::size_t fixedPerCommit, doubl
     figure("run_extra_page_writes_config_db", std::to_string(extraConfig));
     figure("run_records_above_floor", std::to_string(aboveFloor));
     if (floorDone == 0 || deviceMs <= 0) {
-        return;
+        return floorDone;
     }
     const double floorSeconds = static_cast<double>(floorDone) * deviceMs / 1000.0;
     figure("run_min_page_writes_seconds", floorSeconds);
@@ -652,12 +654,6 @@ void Bench::floorFigures(const RunResult& run, std::size_t fixedPerCommit, doubl
         figure("run_record_ms_per_page_write_median", bench::summarize(msPerWrite).medianMs);
     }
     figure("ratio_page_write_floor", run.seconds / floorSeconds);
-    if (undo_ && floorAll == floorDone && undo_->deviceMs > 0) {
-        // The undo writes the same rows back: the same least page writes, on the
-        // device as it was then.
-        figure("undo_ratio_page_write_floor",
-               undo_->seconds / (static_cast<double>(floorDone) * undo_->deviceMs / 1000.0));
-    }
     if (run.recordWrites.size() < run.recordPages.size()) {
         // The records left out would have taken as long per least page write as
         // the ones done; the snapshot and the journal are paid once either way (the
@@ -669,6 +665,7 @@ void Bench::floorFigures(const RunResult& run, std::size_t fixedPerCommit, doubl
         figure("ratio_page_write_floor_estimated_all_records",
                estimated / (static_cast<double>(floorAll) * deviceMs / 1000.0));
     }
+    return floorDone;
 }
 
 std::size_t Bench::wrongAppointmentRows(const fs::path& configFile, std::size_t done) {
@@ -782,7 +779,13 @@ int Bench::measure() {
         figure("undo_seconds", undo_->seconds);
         figure("undo_correct", undo_->correct ? "yes" : "no");
     }
-    floorFigures(run, floor.fixedPerCommit, deviceMs);
+    const std::int64_t leastWrites = floorFigures(run, floor.fixedPerCommit, deviceMs);
+    if (undo_ && leastWrites > 0 && undo_->deviceMs > 0) {
+        // The undo writes the same rows back: the same least page writes, on the
+        // device as it was then.
+        figure("undo_ratio_page_write_floor",
+               undo_->seconds / (static_cast<double>(leastWrites) * undo_->deviceMs / 1000.0));
+    }
 
     if (!options.skipStraightforward) {
         std::size_t wrongRows = 0;
