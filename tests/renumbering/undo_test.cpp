@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 
+#include "platform/sha256.h"
 #include "renumbering/renumbering_run.h"
 #include "renumbering/undo_data.h"
 #include "support/db_helpers.h"
@@ -153,46 +155,43 @@ TEST(Undo, RoundTripWithoutAppointmentsAndWithTheCompanionFileNamed) {
 TEST(Undo, RefusedBeforeAnyChange) {
     struct Case {
         const char* name;
-        // Prepares the pair; returns the report to undo from.
-        std::function<fs::path(Converted&)> prepare;
+        // Prepares the pair (another converted pair at hand); returns the report to
+        // undo from.
+        std::function<fs::path(Converted&, const Converted&)> prepare;
         const char* message;
     };
     const std::vector<Case> cases = {
-        {"report of another pair",
-         [](Converted&) {
-             static Converted other;
-             return other.report;
-         },
+        {"report of another pair", [](Converted&, const Converted& other) { return other.report; },
          "non risulta finita su questi database"},
         {"a later conversion",
-         [](Converted& pair) {
+         [](Converted& pair, const Converted&) {
              ScriptedInteraction again;
              pair.practice.run(again);
              return pair.report;
          },
          "hanno avuto un'altra conversione"},
         {"undone already",
-         [](Converted& pair) {
+         [](Converted& pair, const Converted&) {
              ScriptedInteraction undo;
              pair.practice.undo(undo, pair.report);
              return pair.report;
          },
          "è già stata annullata"},
         {"a patient with neither code",
-         [](Converted& pair) {
+         [](Converted& pair, const Converted&) {
              pair.change(pair.practice.patientsPath,
                          "update ANAGRAFICA set BADGE = '77' where CODICE_CLIENTE = 20", 1);
              return pair.report;
          },
          "CODICE_CLIENTE 20 (ora \"77\", prima \"7\", dopo \"2\")"},
         {"a patient added since with a code of the conversion",
-         [](Converted& pair) {
+         [](Converted& pair, const Converted&) {
              pair.change(pair.practice.patientsPath, patientInsertSql(90, 0, "7"), 1);
              return pair.report;
          },
          "CODICE_CLIENTE 90"},
         {"a table no longer listed",
-         [](Converted& pair) {
+         [](Converted& pair, const Converted&) {
              pair.change(pair.practice.configPath,
                          "update IMPOSTAZIONI set IMPOSTAZIONI = " +
                              testing_support::sqlLiteral(testing_support::settingsText({"A=AG1"})),
@@ -201,7 +200,7 @@ TEST(Undo, RefusedBeforeAnyChange) {
          },
          "La tabella AG2, aggiornata dalla conversione"},
         {"a damaged companion file",
-         [](Converted& pair) {
+         [](Converted& pair, const Converted&) {
              const fs::path data = renumbering::undoDataFile(pair.report);
              std::fstream file(data, std::ios::in | std::ios::out | std::ios::binary);
              file.seekp(40);
@@ -209,17 +208,36 @@ TEST(Undo, RefusedBeforeAnyChange) {
              return pair.report;
          },
          "è danneggiato"},
+        {"a table name that is no plain identifier, the checksum made to match",
+         [](Converted& pair, const Converted&) {
+             const fs::path data = renumbering::undoDataFile(pair.report);
+             std::string text;
+             {
+                 std::ifstream in(data, std::ios::binary);
+                 text.assign(std::istreambuf_iterator<char>(in), {});
+             }
+             text.erase(text.rfind("sha256 "));
+             // "AG1" becomes "AG1;x" wherever the file names it.
+             for (std::size_t at = 0; (at = text.find("=414731 ", at)) != std::string::npos;) {
+                 text.replace(at, 8, "=4147313b78 ");
+             }
+             text += "sha256 " + platform::sha256Hex(text) + "\n";
+             std::ofstream(data, std::ios::binary | std::ios::trunc) << text;
+             return pair.report;
+         },
+         "è danneggiato (tabella)"},
         {"no companion file",
-         [](Converted& pair) {
+         [](Converted& pair, const Converted&) {
              fs::remove(renumbering::undoDataFile(pair.report));
              return pair.report;
          },
          "non si può leggere"},
     };
+    const Converted other;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Converted pair;
-        const fs::path report = c.prepare(pair);
+        const fs::path report = c.prepare(pair, other);
         const Converted::State before = pair.state();
         ScriptedInteraction undo;
         const std::string message = pair.practice.undoError(undo, report);
