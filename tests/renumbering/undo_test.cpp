@@ -12,6 +12,7 @@
 #include "platform/sha256.h"
 #include "renumbering/renumbering_run.h"
 #include "renumbering/undo_data.h"
+#include "support/child_process.h"
 #include "support/db_helpers.h"
 #include "support/firebird_tools.h"
 #include "support/practice_fixture.h"
@@ -137,6 +138,37 @@ struct Converted {
     PracticeFixture practice;
     fs::path report;
 };
+
+TEST(Undo, AfterABackupAndRestoreTheRowsHeldBeforeAreFoundByPrimaryKey) {
+    Converted pair;
+    pair.practice.databases.close();
+    const std::string config = pair.practice.configPath;
+    // Rows deleted since: a restore gives every row of the table another record key.
+    testing_support::executeSql(config,
+                                "delete from AG1 where ID in (1, 2);\n"
+                                "insert into AG1 values (10, '5');\n");
+    const std::string keySql = "select RDB$DB_KEY from AG1 where ID = 6";
+    const std::vector<std::string> keyBefore = testing_support::queryRows(config, keySql);
+    const std::string backup = pair.practice.dir.file("Agenda.fbk").string();
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"-user", testing_support::kTestUser, "-b", config, backup},
+          std::vector<std::string>{"-user", testing_support::kTestUser, "-rep", backup, config}}) {
+        const testing_support::ChildResult gbak =
+            testing_support::runChild("/usr/bin/gbak", arguments);
+        ASSERT_TRUE(gbak.exitedWith(0)) << gbak.describe();
+    }
+    ASSERT_NE(testing_support::queryRows(config, keySql), keyBefore);
+    pair.practice.open();
+
+    ScriptedInteraction undo;
+    pair.practice.undo(undo, pair.report);
+    EXPECT_EQ(pair.practice.badges(), kPatientsBefore);
+    // Rows 6 ("5") and 9 ("4") held their codes before the run; row 10 was booked
+    // since with patient 50's new code.
+    EXPECT_EQ(
+        rowsOf(pair.practice, "AG1"),
+        (std::vector<std::string>{"3:1", "4:", "5:2", "6:5", "7:99", "8:<null>", "9:4", "10:"}));
+}
 
 TEST(Undo, RoundTripWithoutAppointmentsAndWithTheCompanionFileNamed) {
     PracticeFixture practice(patientsSql(), configSql());
