@@ -10,35 +10,32 @@
 
 namespace renumbering {
 
-bool createFinishedTableIfMissing(db::Connection& connection) {
-    try {
-        db::Transaction definition(connection);
-        definition.start();
-        if (!tableExists(connection, definition, kFinishedTable)) {
-            db::SqlStatement create(connection, definition);
-            create.setNamedParameters(false);
-            // SEQ keeps the order of the runs: two can finish within one second.
-            create.setText(std::string("create table ") + kFinishedTable +
-                           " (\n"
-                           "  SEQ integer not null primary key,\n"
-                           "  RUN_ID varchar(32) not null unique,\n"
-                           "  UNDOES varchar(32),\n"
-                           "  STARTED_AT varchar(19) not null\n"
-                           ")");
-            create.execute();
-        }
-        definition.commit();
-    } catch (const db::DatabaseError& error) {
-        if (error.hasStatusCode(isc_no_priv)) {
-            return false;
-        }
-        throw;
+void createFinishedTableIfMissing(db::Connection& connection, db::Transaction& transaction) {
+    if (tableExists(connection, transaction, kFinishedTable)) {
+        return;
     }
-    return true;
+    db::SqlStatement create(connection, transaction);
+    create.setNamedParameters(false);
+    // SEQ keeps the order of the runs: two can finish within one second.
+    create.setText(std::string("create table ") + kFinishedTable +
+                   " (\n"
+                   "  SEQ integer not null primary key,\n"
+                   "  RUN_ID varchar(32) not null unique,\n"
+                   "  UNDOES varchar(32),\n"
+                   "  STARTED_AT varchar(19) not null\n"
+                   ")");
+    try {
+        create.execute();
+    } catch (const db::DatabaseError&) {
+        // Only this statement is undone; the transaction goes on without the table.
+    }
 }
 
 void addFinishedRun(db::Connection& connection, db::Transaction& transaction,
                     const FinishedRun& run) {
+    if (!tableExists(connection, transaction, kFinishedTable)) {
+        return;
+    }
     db::SqlStatement insert(connection, transaction);
     insert.setNamedParameters(false);
     const std::string table = kFinishedTable;

@@ -23,13 +23,14 @@ struct FinishedRun {
     std::string startedAt;
 };
 
-// Creates the table when missing, in a transaction of its own. False when it is
-// missing and the user may not create it: the run still finishes, and an undo of it
-// is refused later, as one of another pair.
-bool createFinishedTableIfMissing(db::Connection& connection);
+// Creates the table when missing, in the given transaction, which the caller
+// commits. A user who may not create it (an administrator made the run table, say)
+// still converts: the run then keeps no row, and an undo of it is refused later as
+// one of another pair.
+void createFinishedTableIfMissing(db::Connection& connection, db::Transaction& transaction);
 // Adds the run's row in the given transaction, which the caller commits; nothing
-// when the row is there already (a run completed after its row was written), or
-// when the user may not write the table.
+// when the table is missing, when the row is there already (a run completed after
+// its row was written), or when the user may not write the table.
 void addFinishedRun(db::Connection& connection, db::Transaction& transaction,
                     const FinishedRun& run);
 // The runs that finished on the database, oldest first, read in a transaction of

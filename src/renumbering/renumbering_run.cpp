@@ -296,24 +296,17 @@ void RenumberingRun::finishRecords(RunState& state, const RunJournal& journal) {
     // Each database keeps a row of the finished run, committed with the end of its
     // record: what an undo is checked against.
     const FinishedRun finished{journal.runId, journal.undoes, journal.startedAt};
-    auto addFinished = [&finished](bool kept) -> RunRecordLock::Alongside {
-        if (!kept) {
-            return {};
-        }
-        return [&finished](db::Connection& connection, db::Transaction& transaction) {
-            addFinishedRun(connection, transaction, finished);
-        };
+    const RunRecordLock::Alongside addFinished = [&finished](db::Connection& connection,
+                                                             db::Transaction& transaction) {
+        addFinishedRun(connection, transaction, finished);
     };
-    const bool patientsKeep = createFinishedTableIfMissing(components_.patients.connection());
-    const bool configKeeps =
-        state.configLock && createFinishedTableIfMissing(components_.configConnection);
     // The configuration database says first that the run is over, so that a crash
     // between the removals leaves a record that a later run sets aside, never a pair
     // whose databases disagree about a run at work.
     if (state.configLock) {
-        state.configLock->setStage(RunStage::Finished, addFinished(configKeeps));
+        state.configLock->setStage(RunStage::Finished, addFinished);
     }
-    state.patientsLock->remove(addFinished(patientsKeep));
+    state.patientsLock->remove(addFinished);
     if (state.configLock) {
         state.configLock->remove();
     }

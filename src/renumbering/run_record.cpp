@@ -9,6 +9,7 @@
 #include "database/sql_names.h"
 #include "database/sql_statement.h"
 #include "platform/sha256.h"
+#include "renumbering/finished_runs.h"
 #include "renumbering/message_text.h"
 #include "renumbering/renumbering_run.h"
 #include "texts/operator_texts.h"
@@ -192,6 +193,8 @@ void createRunTableIfMissing(db::Connection& connection, const std::string& role
             create.setText(runTableSql());
             create.execute();
         }
+        // With it, where finished runs are kept for an undo.
+        createFinishedTableIfMissing(connection, definition);
         definition.commit();
     } catch (const db::DatabaseError& error) {
         // Creating a table needs the right CREATE TABLE; the server's words follow.
