@@ -46,4 +46,6 @@ wineboot --init >/dev/null 2>&1 || true
 # Each suite's own summary, and the whole output of a failing one.
 ctest --test-dir "$build" --output-on-failure --timeout 600 -V |
     grep -vE '^[0-9]+: \[ +(RUN|OK) +\]|^[0-9]+: \[-+\]|^[0-9]+: *$|^[0-9]+: (Test timeout|Environment variables|Working Directory)|^(UpdateCTestConfiguration|Constructing|Done constructing|Updating test list|Added 0 tests|Checking test dependency|test [0-9]+$)'
+# The program on real databases, through a bridge to this machine's client library.
+bash "$top/tools/windows-real-client-test.sh" "$build"
 echo "windows_cross_check_seconds: $(($(date +%s) - started))"

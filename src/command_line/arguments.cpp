@@ -27,10 +27,12 @@ struct Valued {
     const char* name;
     std::string Options::*field;
 };
-constexpr Valued kValued[] = {
-    {"--patients", &Options::patients}, {"--config", &Options::config}, {"--undo", &Options::undo}};
-// Those without which nothing can be done.
-constexpr std::size_t kRequired = 2;
+constexpr Valued kValued[] = {{"--patients", &Options::patients},
+                              {"--config", &Options::config},
+                              {"--backup", &Options::backup},
+                              {"--undo", &Options::undo}};
+// The valued options that every run and check needs.
+constexpr std::size_t kDatabaseOptions = 2;
 
 }  // namespace
 
@@ -83,11 +85,13 @@ Options parseArguments(const std::vector<std::string>& arguments) {
     if (options.help || options.version || options.initCredentials) {
         return options;
     }
-    for (std::size_t i = 0; i < kRequired; ++i) {
-        const Valued& valued = kValued[i];
-        if ((options.*(valued.field)).empty()) {
-            throw UsageError(texts::missingDatabase(valued.name));
+    for (std::size_t v = 0; v < kDatabaseOptions; ++v) {
+        if ((options.*(kValued[v].field)).empty()) {
+            throw UsageError(texts::missingDatabase(kValued[v].name));
         }
+    }
+    if (options.check && !options.backup.empty()) {
+        throw UsageError(texts::kBackupWithCheck);
     }
     return options;
 }

@@ -18,6 +18,8 @@ struct Options {
     bool help = false;
     bool version = false;
     bool initCredentials = false;
+    // --backup: the folder that takes a copy of both databases before the first change.
+    std::string backup;
 };
 
 // A command line that cannot be understood; the message says why.

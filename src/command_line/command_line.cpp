@@ -2,6 +2,7 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <ctime>
 #include <exception>
 #include <iostream>
 #include <optional>
@@ -11,9 +12,11 @@
 
 #include "command_line/arguments.h"
 #include "command_line/credentials_init.h"
+#include "command_line/database_backup.h"
 #include "command_line/terminal_interaction.h"
 #include "database/credentials.h"
 #include "platform/executable_folder.h"
+#include "platform/local_time.h"
 #include "platform/stop_signals.h"
 #include "platform/terminal.h"
 #include "renumbering/practice_databases.h"
@@ -63,14 +66,18 @@ int check(renumbering::PracticeDatabases& databases, const Options& options,
             transaction->rollback();
         }
     }
-    std::cout << renumbering::checkReportText(result) << std::flush;
+    std::cout << renumbering::checkReportText(result)
+              << texts::backupSuggestion(
+                     gbakCommands(databases, platform::localTime(std::time(nullptr))))
+              << std::flush;
     return result.plan.refusals.empty() ? kSuccess : kFailure;
 }
 
 int run(renumbering::PracticeDatabases& databases, const Options& options,
         const renumbering::UndoData* undo) {
-    TerminalInteraction interaction(std::cerr, options.appointments, options.yes,
-                                    platform::standardErrorIsTerminal());
+    BackingUpInteraction interaction(std::cerr, options.appointments, options.yes,
+                                     platform::standardErrorIsTerminal(), databases,
+                                     options.backup);
     const renumbering::RunComponents components = databases.runComponents(db::userDataFolder());
     renumbering::RenumberingRun run =
         undo != nullptr ? renumbering::RenumberingRun(components, interaction, *undo)
@@ -86,6 +93,9 @@ int run(renumbering::PracticeDatabases& databases, const Options& options,
         std::cout << interaction.endText() << "\n";
         if (!interaction.lastProgress().empty()) {
             std::cout << interaction.lastProgress() << "\n";
+        }
+        for (const std::string& line : interaction.backupLines()) {
+            std::cout << line << "\n";
         }
         if (run.reportPath()) {
             std::cout << texts::reportLine(run.reportPath()->string()) << "\n";

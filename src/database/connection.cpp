@@ -65,8 +65,15 @@ void Connection::connect() {
     static_assert(kMaxDatabaseParameterBufferSize <= std::numeric_limits<short>::max());
     ISC_STATUS_ARRAY status{};
     isc_db_handle handle = 0;
-    api().attach_database(status, 0, databaseName_.c_str(), &handle, static_cast<short>(dpb.size()),
-                          dpb.data());
+    const auto attach = [&] {
+        api().attach_database(status, 0, databaseName_.c_str(), &handle,
+                              static_cast<short>(dpb.size()), dpb.data());
+    };
+    if (attachRunner) {
+        attachRunner(attach);
+    } else {
+        attach();
+    }
     throwIfFailed(api(), status);
     handle_ = handle;
 

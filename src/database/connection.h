@@ -51,6 +51,11 @@ struct CreationStamp {
 class Connection {
 public:
     using Notification = std::function<void(Connection&)>;
+    // Runs the attach call, which may wait minutes for a server that never answers,
+    // where its caller chooses (a window keeps its event loop going meanwhile). It
+    // returns only once the call has ended, or never: what the call writes lives on
+    // the caller's stack until then. Meanwhile nothing may use the connection.
+    using AttachRunner = std::function<void(const std::function<void()>& attach)>;
 
     // Loads the shared client library if it is not loaded yet; throws its loading
     // error.
@@ -95,6 +100,9 @@ public:
 
     Notification afterConnect;
     Notification afterDisconnect;
+    // Empty: the attach call runs in the caller's thread. The notifications are
+    // raised in the caller's thread either way.
+    AttachRunner attachRunner;
 
     // For the objects of this layer.
     const ClientApi& api() const { return library_.api(); }

@@ -2,6 +2,8 @@
 
 #include <ibase.h>
 
+#include <utility>
+
 #include "database/database_error.h"
 
 namespace db {
@@ -36,6 +38,30 @@ std::string buildDatabaseParameterBuffer(const std::vector<std::string>& paramLi
         }
     }
     return buffer;
+}
+
+std::string buildServiceAttachBuffer(const std::vector<std::string>& paramLines) {
+    // The items and their one-byte lengths are those of the database buffer.
+    return std::string{static_cast<char>(isc_spb_version),
+                       static_cast<char>(isc_spb_current_version)} +
+           buildDatabaseParameterBuffer(paramLines).substr(1);
+}
+
+std::string buildBackupRequest(const std::string& database, const std::string& backupFile) {
+    std::string request(1, static_cast<char>(isc_action_svc_backup));
+    for (const auto& [item, value] :
+         {std::pair{isc_spb_dbname, &database}, std::pair{isc_spb_bkp_file, &backupFile}}) {
+        if (value->size() > 0xFFFF) {
+            throw DatabaseError::client(
+                "The name is longer than the 65535 bytes a service takes: " + *value);
+        }
+        // Two bytes of length, little-endian.
+        request += static_cast<char>(item);
+        request += static_cast<char>(value->size() & 0xFF);
+        request += static_cast<char>(value->size() >> 8);
+        request += *value;
+    }
+    return request;
 }
 
 std::string buildTransactionParameterBuffer() {

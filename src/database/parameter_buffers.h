@@ -17,6 +17,15 @@ inline constexpr std::size_t kMaxDatabaseParameterBufferSize = 32767;
 // shows a value.
 std::string buildDatabaseParameterBuffer(const std::vector<std::string>& paramLines);
 
+// The services manager's attach buffer (version 2) with the same items, checks and
+// errors as the database parameter buffer of those lines.
+std::string buildServiceAttachBuffer(const std::vector<std::string>& paramLines);
+
+// The request that starts a backup of the database, as the server names it, into the
+// file, without verbose output. A name over 65535 bytes is refused with a client
+// DatabaseError.
+std::string buildBackupRequest(const std::string& database, const std::string& backupFile);
+
 // The transaction parameter buffer: version 3, read committed, record versions,
 // no wait.
 std::string buildTransactionParameterBuffer();

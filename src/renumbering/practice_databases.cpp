@@ -92,6 +92,11 @@ void PracticeDatabases::close() {
     configConnection.setConnected(false);
 }
 
+void PracticeDatabases::setAttachRunner(const db::Connection::AttachRunner& runner) {
+    patientsConnection.attachRunner = runner;
+    configConnection.attachRunner = runner;
+}
+
 RunComponents PracticeDatabases::runComponents(std::filesystem::path journalFolder) {
     return {patientRegister, configConnection, configTransaction, agendaTables,
             std::move(journalFolder)};

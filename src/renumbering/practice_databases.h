@@ -55,6 +55,8 @@ public:
     void openConfig(const std::string& configDatabase, const std::filesystem::path& listParent);
     // Closes both connections, the patients side first.
     void close();
+    // How both connections run their attach call (db::Connection::attachRunner).
+    void setAttachRunner(const db::Connection::AttachRunner& runner);
 
     // What a run works on, keeping its journal and reports in journalFolder.
     RunComponents runComponents(std::filesystem::path journalFolder);

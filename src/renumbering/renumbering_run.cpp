@@ -156,6 +156,7 @@ bool RenumberingRun::workReserved(RunState& state, bool appointments) {
     if (plan.nothingToDo) {
         return true;
     }
+    reportNotes_ = interaction_.beforeFirstChange();
     // The report goes there at the end, also of a run another workstation began.
     prepareJournalFolder(components_.journalFolder);
     if (!plan.resumed) {
@@ -220,7 +221,8 @@ void RenumberingRun::finish(const RunPlan& plan, RunState& state, std::vector<Ta
         reportPath_ = findRunReport(components_.journalFolder, plan.journal.runId);
     }
     if (!reportPath_) {
-        reportPath_ = writeRunReport(plan.journal, tallies, plan.added, components_.journalFolder);
+        reportPath_ = writeRunReport(plan.journal, tallies, plan.added, components_.journalFolder,
+                                     reportNotes_);
     }
     writeUndoData(plan);
     finishRecords(state, plan.journal);

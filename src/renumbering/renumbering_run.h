@@ -139,6 +139,7 @@ private:
     const UndoData* undo_ = nullptr;
     std::unique_ptr<AppointmentStatements> statements_;
     std::optional<std::filesystem::path> reportPath_;
+    std::vector<ReportNote> reportNotes_;
     double journalSeconds_ = 0;
 };
 

@@ -2,7 +2,9 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
+#include "renumbering/run_report.h"
 #include "texts/operator_texts.h"
 
 namespace renumbering {
@@ -30,6 +32,11 @@ public:
     // Asked after each complete record: true ends the run there, before the next
     // record, without the end message (a termination signal, for example).
     virtual bool stopRequested() { return false; }
+    // Once the answer is Yes and nothing refuses the run, just before its first change
+    // (also of a run that completes an interrupted one): a backup may be taken here.
+    // What it throws refuses the run with nothing changed; what it returns goes into
+    // the run's report.
+    virtual std::vector<ReportNote> beforeFirstChange() { return {}; }
 };
 
 // The question, the progress text's start and the end message.

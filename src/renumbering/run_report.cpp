@@ -73,7 +73,8 @@ std::optional<fs::path> findRunReport(const fs::path& folder, const std::string&
 namespace {
 
 std::string reportText(const RunJournal& journal, const std::vector<TableTally>& tables,
-                       const std::vector<std::string>& added) {
+                       const std::vector<std::string>& added,
+                       const std::vector<ReportNote>& notes) {
     std::string text = "CODICE_CLIENTE;Vecchio codice;Nuovo codice\r\n";
     for (const JournalPatient& patient : journal.patients) {
         text += field(patient.id) + ";" + field(patient.original) + ";" + field(patient.newCode) +
@@ -83,6 +84,9 @@ std::string reportText(const RunJournal& journal, const std::vector<TableTally>&
     text += std::string(kRunIdLabel) + field(journal.runId) + "\r\n";
     text += "Database dei pazienti;" + field(journal.patientsDatabase.name) + "\r\n";
     text += "Database di configurazione;" + field(journal.configDatabase.name) + "\r\n";
+    for (const ReportNote& note : notes) {
+        text += field(note.label) + ";" + field(note.value) + "\r\n";
+    }
     // An empty field above is an empty old code; a NULL one is told apart here.
     std::vector<std::string> nullCodes;
     for (const JournalPatient& patient : journal.patients) {
@@ -127,8 +131,9 @@ std::string reportText(const RunJournal& journal, const std::vector<TableTally>&
 }  // namespace
 
 fs::path writeRunReport(const RunJournal& journal, const std::vector<TableTally>& tables,
-                        const std::vector<std::string>& added, const fs::path& folder) {
-    const std::string text = reportText(journal, tables, added);
+                        const std::vector<std::string>& added, const fs::path& folder,
+                        const std::vector<ReportNote>& notes) {
+    const std::string text = reportText(journal, tables, added, notes);
     const std::string stem = reportStem();
     fs::path file = folder / (stem + ".csv");
     std::optional<platform::NewFile> out;

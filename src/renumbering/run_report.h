@@ -26,6 +26,13 @@ struct TableTally {
     std::vector<Row> leftAloneRows;
 };
 
+// A line of the report's summary that the run's caller adds, such as where a backup
+// was taken.
+struct ReportNote {
+    std::string label;
+    std::string value;
+};
+
 // The record of a finished run, for a practice that still has the old codes on
 // paper: a CSV (";" between fields, as spreadsheets set up for Italian read it) with
 // one line per patient, CODICE_CLIENTE, old code and new code, then a summary of the
@@ -40,6 +47,7 @@ std::optional<std::filesystem::path> findRunReport(const std::filesystem::path& 
 std::filesystem::path writeRunReport(const RunJournal& journal,
                                      const std::vector<TableTally>& tables,
                                      const std::vector<std::string>& added,
-                                     const std::filesystem::path& folder);
+                                     const std::filesystem::path& folder,
+                                     const std::vector<ReportNote>& notes = {});
 
 }  // namespace renumbering

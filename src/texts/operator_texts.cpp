@@ -119,6 +119,7 @@ std::string missingCredentials(const std::string& fileName, const std::string& u
 std::string usageText(const std::string& programName) {
     return "Uso: " + programName +
            " --patients DATABASE --config DATABASE [--no-appointments] [--check] [--yes]\n"
+           "         [--backup CARTELLA]\n"
            "     " +
            programName +
            " --undo RESOCONTO --patients DATABASE --config DATABASE [--check] [--yes]\n"
@@ -143,6 +144,11 @@ std::string usageText(const std::string& programName) {
            "  --check              solo la verifica: dice che cosa farebbe la conversione e\n"
            "                       non scrive nulla, nemmeno il registro\n"
            "  --yes                non chiedere conferma (serve senza un terminale)\n"
+           "  --backup CARTELLA    prima del primo cambiamento, una copia di sicurezza di\n"
+           "                       entrambi i database (file .fbk di gbak) in CARTELLA,\n"
+           "                       che deve esistere; per un database su un server la copia\n"
+           "                       la scrive il server, sul proprio disco, e CARTELLA è un\n"
+           "                       suo percorso\n"
            "  --undo RESOCONTO     annulla la conversione di quel resoconto (il file .csv, con\n"
            "                       accanto il suo .annulla): ogni paziente e i suoi\n"
            "                       appuntamenti riprendono il vecchio codice\n"
@@ -197,6 +203,34 @@ std::string stoppedBySignal(const std::string& lastProgress) {
            (lastProgress.empty() ? std::string() : " (" + lastProgress + ")") +
            ". Avviare di nuovo lo stesso comando per completarla: i pazienti e gli appuntamenti "
            "rimasti seguiranno i codici giusti.";
+}
+
+const std::string kBackupWithCheck =
+    "--backup non si usa con --check: la verifica non scrive nulla";
+const std::string kTakingBackups = "Copia di sicurezza dei due database";
+
+std::string backupLabel(const std::string& side) {
+    return "Copia di sicurezza del database " + side;
+}
+
+std::string backupLine(const std::string& side, const std::string& file) {
+    return backupLabel(side) + ": " + file;
+}
+
+std::string backupNotTaken(const std::string& side, const std::string& database,
+                           const std::string& file, const std::string& error) {
+    return "La copia di sicurezza del database " + side + " " + database + " in " + file +
+           " non è riuscita: " + error +
+           "\r\nLa conversione non è stata avviata e nessun codice è stato cambiato";
+}
+
+std::string backupFolderNotWritable(const std::string& reason) {
+    return "la cartella non si può scrivere (" + reason + ")";
+}
+
+std::string backupSuggestion(const std::string& commands) {
+    return "Copia di sicurezza consigliata prima della conversione (o con --backup CARTELLA): " +
+           commands + "\n";
 }
 
 std::string reportLine(const std::string& path) {

@@ -89,6 +89,17 @@ extern const std::string kNotConfirmed;
 // After a stop signal; lastProgress may be empty.
 std::string stoppedBySignal(const std::string& lastProgress);
 std::string reportLine(const std::string& path);
+// --backup: the copies of both databases taken before the run's first change.
+extern const std::string kBackupWithCheck;
+extern const std::string kTakingBackups;
+// "Copia di sicurezza del database dei pazienti", side as kPatientsSide below.
+std::string backupLabel(const std::string& side);
+std::string backupLine(const std::string& side, const std::string& file);
+std::string backupNotTaken(const std::string& side, const std::string& database,
+                           const std::string& file, const std::string& error);
+std::string backupFolderNotWritable(const std::string& reason);
+// The check's last line: the gbak commands that take the same copies by hand.
+std::string backupSuggestion(const std::string& commands);
 // The question's first line, with the answer given or the one asked for.
 std::string answeredByOption(const std::string& question);
 std::string askedOnTerminal(const std::string& question);

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QFile>
 #include <QFont>
 #include <QFrame>
@@ -11,10 +12,10 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <thread>
 
 #include "database/credentials.h"
-#include "renumbering/renumbering_run.h"
-#include "renumbering/run_interaction.h"
+#include "platform/process_end.h"
 #include "ui_Unit1.h"
 #include "window/application.h"
 #include "window/auto_select_edit.h"
@@ -53,39 +54,6 @@ std::filesystem::path localPath(const QString& path) {
     return std::filesystem::path(QFile::encodeName(path).toStdString());
 }
 
-// What the renumbering run asks of the window.
-class WindowRunInteraction : public renumbering::RunInteraction {
-public:
-    WindowRunInteraction(WindowDialogs& dialogs, QCheckBox& updateAppointments, QLabel& progress)
-        : dialogs_(dialogs), updateAppointments_(updateAppointments), progress_(progress) {}
-
-    // A termination signal, before or while the box is shown, answers No.
-    bool confirm(const std::string& question) override {
-        if (TerminationSignals::pending()) {
-            return false;
-        }
-        const bool yes = dialogs_.confirm(fromLocalText(question.c_str()));
-        return yes && !TerminationSignals::pending();
-    }
-    bool updateAppointments() override { return updateAppointments_.isChecked(); }
-    void showProgress(const std::string& text) override {
-        progress_.setText(fromLocalText(text.c_str()));
-        fitToText(&progress_);
-        // The run does not return to the event loop until it ends.
-        progress_.repaint();
-    }
-    void showEnd(const std::string& text) override {
-        dialogs_.showMessage(applicationTitle(), fromLocalText(text.c_str()));
-    }
-    // The event loop does not run during the run: the signal's flag is read here.
-    bool stopRequested() override { return TerminationSignals::pending(); }
-
-private:
-    WindowDialogs& dialogs_;
-    QCheckBox& updateAppointments_;
-    QLabel& progress_;
-};
-
 }  // namespace
 
 TForm1::TForm1(WindowDialogs& dialogs, const QString& applicationFolder, QWidget* parent)
@@ -93,14 +61,25 @@ TForm1::TForm1(WindowDialogs& dialogs, const QString& applicationFolder, QWidget
       dialogs_(dialogs),
       applicationFolder_(localPath(applicationFolder)),
       ui_(std::make_unique<Ui::TForm1>()),
-      IBDatabase1(databases_.patientsConnection),
-      IBTransaction1(databases_.patientsTransaction),
-      IBDataSet1(databases_.patientRegister),
-      IBDatabaseConfig(databases_.configConnection),
-      IBTransactionConfig(databases_.configTransaction),
-      IBDataSetCategorie(databases_.settings),
-      IBSQL1(databases_.statement),
-      AgendaTables(databases_.agendaTables) {
+      // The user's own application data folder: journals and reports hold patients'
+      // codes, and an installed program's folder is not writable. The command line
+      // uses the same folder, so that either completes the other's interrupted run.
+      form_(*this, db::userDataFolder(),
+            [this] {
+                return db::loadCredentialsSetting(db::userConfigFolder(), applicationFolder_,
+                                                  PROJECT1_CREDENTIALS_TEMPLATE);
+            }),
+      IBDatabase1(form_.databases().patientsConnection),
+      IBTransaction1(form_.databases().patientsTransaction),
+      IBDataSet1(form_.databases().patientRegister),
+      OpenDialog1(form_.openDialog()),
+      IBDatabaseConfig(form_.databases().configConnection),
+      IBTransactionConfig(form_.databases().configTransaction),
+      IBDataSetCategorie(form_.databases().settings),
+      IBSQL1(form_.databases().statement),
+      PatientsDbPath(form_.path(renumbering::DatabaseSide::Patients)),
+      ConfigDbPath(form_.path(renumbering::DatabaseSide::Config)),
+      AgendaTables(form_.databases().agendaTables) {
     registerResources();
     ui_->setupUi(this);
     Label1 = ui_->Label1;
@@ -117,11 +96,9 @@ TForm1::TForm1(WindowDialogs& dialogs, const QString& applicationFolder, QWidget
 
     placeControls();
     connectHandlers();
-    databases_.setCredentials(db::loadCredentialsSetting(db::userConfigFolder(), applicationFolder_,
-                                                         PROJECT1_CREDENTIALS_TEMPLATE));
 
     // An error here is shown like any handler's, and the window still opens.
-    guardedHandler(dialogs_, [this] { FormCreate(); })();
+    FormCreate();
 
     Edit1->setFocus(Qt::TabFocusReason);
     Edit1->selectAll();
@@ -150,15 +127,8 @@ void TForm1::placeControls() {
 }
 
 void TForm1::connectHandlers() {
-    IBDataSet1.afterPost = [this](db::DataSet& sender) { IBDataSet1AfterPost(sender); };
-    for (db::Connection* connection : {&IBDatabase1, &IBDatabaseConfig}) {
-        connection->afterConnect = [this](db::Connection& sender) {
-            IBDatabase1AfterConnect(sender);
-        };
-        connection->afterDisconnect = [this](db::Connection& sender) {
-            IBDatabase1AfterDisconnect(sender);
-        };
-    }
+    form_.databases().setAttachRunner(
+        [this](const std::function<void()>& attach) { attachWhileTheWindowRuns(attach); });
     connect(SpeedButton1, &QToolButton::clicked, this,
             guardedHandler(dialogs_, [this] { SpeedButton1Click(SpeedButton1); }));
     connect(SpeedButton3, &QToolButton::clicked, this,
@@ -170,8 +140,8 @@ void TForm1::connectHandlers() {
 }
 
 TForm1::~TForm1() {
-    // The controls go first; then the members take the components down in reverse
-    // order of creation, and the disconnect notifications find no panel.
+    // The controls go first; then the form takes the components down, telling this
+    // window nothing more.
     qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
     Label1 = nullptr;
     SpeedButton1 = nullptr;
@@ -186,69 +156,113 @@ TForm1::~TForm1() {
     CheckBox1 = nullptr;
 }
 
-void TForm1::IBDataSet1AfterPost(db::DataSet& /*sender*/) {
-    IBTransaction1.commitRetaining();
+void TForm1::IBDataSet1AfterPost(db::DataSet& sender) {
+    form_.afterPost(sender);
 }
 
 void TForm1::FormCreate() {
-    PatientsDbPath = Edit1->text();
-    ConfigDbPath = Edit4->text();
-    databases_.setDatabaseNames(localBytes(PatientsDbPath), localBytes(ConfigDbPath));
-    AgendaTables.clear();
+    form_.create();
 }
 
 void TForm1::SpeedButton1Click(QObject* sender) {
-    databases_.close();
-    const bool patientsSide = sender->property("Tag").toInt() == 1;
-    QString& pathField = patientsSide ? PatientsDbPath : ConfigDbPath;
-    OpenDialog1.initialDir = folderOf(pathField);
-    if (!OpenDialog1.execute(dialogs_)) {
-        return;
-    }
-    (patientsSide ? IBDataSet1 : IBDataSetCategorie).close();
-    pathField = OpenDialog1.fileName;
-    (patientsSide ? Edit1 : Edit4)->setText(pathField);
-    (patientsSide ? IBDatabase1 : IBDatabaseConfig).setDatabaseName(localBytes(pathField));
+    form_.chooseFile(sender->property("Tag").toInt() == 1 ? renumbering::DatabaseSide::Patients
+                                                          : renumbering::DatabaseSide::Config);
 }
 
 void TForm1::SpeedButton2Click(QObject* /*sender*/) {
-    databases_.open(localBytes(Edit1->text()), localBytes(Edit4->text()),
-                    std::filesystem::temp_directory_path());
+    form_.openDatabases();
 }
 
 void TForm1::Button2Click(QObject* /*sender*/) {
-    WindowRunInteraction interaction(dialogs_, *CheckBox1, *Label3);
-    renumbering::RenumberingRun run(databases_.runComponents(journalFolder()), interaction);
-    run.execute();
-    // Stopped by a termination signal after a complete record: end as a close does.
-    if (TerminationSignals::pending()) {
+    // Stopped by a termination signal: end as a close does.
+    if (form_.execute()) {
         close();
     }
 }
 
-std::filesystem::path TForm1::journalFolder() {
-    // The user's own application data folder: journals and reports hold patients'
-    // codes, and an installed program's folder is not writable. The command line
-    // uses the same folder, so that either completes the other's interrupted run.
-    return db::userDataFolder();
+void TForm1::IBDatabase1AfterConnect(db::Connection& sender) {
+    form_.afterConnect(sender);
 }
 
-void TForm1::IBDatabase1AfterConnect(db::Connection& /*sender*/) {
-    Panel1->setEnabled(true);
-    Panel1->setVisible(Panel1->isEnabled());
+void TForm1::IBDatabase1AfterDisconnect(db::Connection& sender) {
+    form_.afterDisconnect(sender);
 }
 
-void TForm1::IBDatabase1AfterDisconnect(db::Connection& /*sender*/) {
+void TForm1::FormCloseQuery(bool& canClose) {
+    form_.closeQuery(canClose);
+}
+
+AutoSelectEdit* TForm1::pathEdit(renumbering::DatabaseSide side) const {
+    return side == renumbering::DatabaseSide::Patients ? Edit1 : Edit4;
+}
+
+std::string TForm1::pathText(renumbering::DatabaseSide side) {
+    return localBytes(pathEdit(side)->text());
+}
+
+void TForm1::setPathText(renumbering::DatabaseSide side, const std::string& path) {
+    pathEdit(side)->setText(fromLocalText(path.c_str()));
+}
+
+void TForm1::showPanel(bool shown) {
+    // Nothing once the controls are gone.
     if (Panel1 == nullptr) {
         return;
     }
-    Panel1->setEnabled(false);
+    Panel1->setEnabled(shown);
     Panel1->setVisible(Panel1->isEnabled());
 }
 
-void TForm1::FormCloseQuery(bool& /*canClose*/) {
-    // Closing always goes ahead. AgendaTables is not released here but with the
-    // window, so a close that is called off leaves it usable.
+void TForm1::setProgressText(const std::string& text) {
+    Label3->setText(fromLocalText(text.c_str()));
+    fitToText(Label3);
+    // The run does not return to the event loop until it ends.
+    Label3->repaint();
+}
+
+bool TForm1::updateAppointmentsChecked() {
+    return CheckBox1->isChecked();
+}
+
+bool TForm1::confirm(const std::string& question) {
+    return dialogs_.confirm(fromLocalText(question.c_str()));
+}
+
+void TForm1::showMessage(const std::string& text) {
+    dialogs_.showMessage(applicationTitle(), fromLocalText(text.c_str()));
+}
+
+void TForm1::showError(const std::string& text) {
+    dialogs_.showError(applicationTitle(), fromLocalText(text.c_str()));
+}
+
+std::optional<std::string> TForm1::chooseFile(const std::string& initialDir,
+                                              const std::string& proposedFileName) {
+    const std::optional<QString> chosen = dialogs_.chooseFile(
+        fromLocalText(initialDir.c_str()), fromLocalText(proposedFileName.c_str()));
+    if (!chosen) {
+        return std::nullopt;
+    }
+    return localBytes(*chosen);
+}
+
+// The event loop does not run during a run: the signal's flag is read here.
+bool TForm1::stopRequested() {
+    return TerminationSignals::pending();
+}
+
+void TForm1::attachWhileTheWindowRuns(const std::function<void()>& attach) {
+    QEventLoop loop;
+    std::thread worker([&attach, &loop] {
+        attach();
+        // Queued: the loop's own thread ends it, also when the attach was done
+        // before exec() began.
+        QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
+    });
+    attaching_ = true;
+    loop.exec();
+    attaching_ = false;
+    worker.join();
 }
 
 void TForm1::resizeEvent(QResizeEvent* event) {
@@ -259,6 +273,11 @@ void TForm1::resizeEvent(QResizeEvent* event) {
 void TForm1::closeEvent(QCloseEvent* event) {
     bool canClose = true;
     FormCloseQuery(canClose);
+    if (canClose && attaching_) {
+        // The connect comes before anything is written: the program ends now, with a
+        // close's status, and leaves the attach call to the process's end.
+        platform::endProcessNow(0);
+    }
     if (canClose) {
         event->accept();
     } else {

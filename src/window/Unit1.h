@@ -5,7 +5,10 @@
 #include <QWidget>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "database/connection.h"
@@ -14,6 +17,7 @@
 #include "database/transaction.h"
 #include "renumbering/agenda_tables.h"
 #include "renumbering/practice_databases.h"
+#include "renumbering/practice_form.h"
 #include "window/window_dialogs.h"
 
 class AutoSelectEdit;
@@ -29,10 +33,9 @@ class TForm1;
 
 // The program's one window: the two database paths, "Apri Database", and the action
 // panel with "Esegui". It owns every component; its handlers are the entries into the
-// rest of the program and do no database work of their own beyond closing and naming
-// the connections: the opening sequence is PracticeDatabases', the run
-// RenumberingRun's.
-class TForm1 : public QWidget {
+// rest of the program, and each hands its work to the form's behaviour
+// (renumbering::PracticeForm), which this window only draws for.
+class TForm1 : public QWidget, public renumbering::PracticeFormView {
     Q_OBJECT
 
     // Declared before the components so that they are still there when the
@@ -66,16 +69,16 @@ public:
     QCheckBox* CheckBox1 = nullptr;
 
 private:
-    // The database components, wired as everything else that runs the renumbering
-    // wires them; destroyed after the controls.
-    renumbering::PracticeDatabases databases_;
+    // The behaviour, with the database components; destroyed after the controls, and
+    // silent towards this window from the start of its own destruction.
+    renumbering::PracticeForm form_;
 
 public:
     // The components under their own names, in creation order.
     db::Connection& IBDatabase1;
     db::Transaction& IBTransaction1;
     db::DataSet& IBDataSet1;
-    OpenFileDialog OpenDialog1;
+    const renumbering::OpenDialogState& OpenDialog1;
     db::Connection& IBDatabaseConfig;
     db::Transaction& IBTransactionConfig;
     db::DataSet& IBDataSetCategorie;
@@ -90,6 +93,19 @@ public:
     void IBDatabase1AfterConnect(db::Connection& sender);
     void IBDatabase1AfterDisconnect(db::Connection& sender);
     void FormCloseQuery(bool& canClose);
+
+    // What the form shows and asks, drawn with the controls and the dialogs.
+    std::string pathText(renumbering::DatabaseSide side) override;
+    void setPathText(renumbering::DatabaseSide side, const std::string& path) override;
+    void showPanel(bool shown) override;
+    void setProgressText(const std::string& text) override;
+    bool updateAppointmentsChecked() override;
+    bool confirm(const std::string& question) override;
+    void showMessage(const std::string& text) override;
+    void showError(const std::string& text) override;
+    std::optional<std::string> chooseFile(const std::string& initialDir,
+                                          const std::string& proposedFileName) override;
+    bool stopRequested() override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -108,14 +124,18 @@ private:
     // font, with their anchors; the handlers of the controls and the components.
     void placeControls();
     void connectHandlers();
-    // Where the run keeps its journal and its reports.
-    static std::filesystem::path journalFolder();
+    AutoSelectEdit* pathEdit(renumbering::DatabaseSide side) const;
+    // A connect's attach call, on a thread of its own while this window's event loop
+    // turns: a server that never answers keeps it waiting for minutes, and the
+    // operator can still close the window meanwhile.
+    void attachWhileTheWindowRuns(const std::function<void()>& attach);
 
     QSize designClientSize_;
     std::vector<AnchoredControl> anchored_;
+    bool attaching_ = false;
 
-    QString PatientsDbPath;
-    QString ConfigDbPath;
+    const std::string& PatientsDbPath;
+    const std::string& ConfigDbPath;
     // Lives as long as the window, so that a close request that is called off leaves
     // it usable.
     renumbering::AgendaTables& AgendaTables;

@@ -6,13 +6,11 @@
 #include <exception>
 #include <utility>
 
+#include "renumbering/practice_form.h"
 #include "window/window_dialogs.h"
 
-// The platform's silent abort: an error that ends a handler without any message.
-class SilentAbort : public std::exception {
-public:
-    const char* what() const noexcept override { return "Operation aborted"; }
-};
+// The platform's silent abort, which the form's entries show nothing for.
+using renumbering::SilentAbort;
 
 // The application object. Handlers of the window's signals catch their own errors
 // (see guardedHandler); notify() is the last resort for an error that escapes some

@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QShowEvent>
 
+#include "renumbering/practice_form.h"
 #include "texts/operator_texts.h"
 #include "window/termination_signals.h"
 
@@ -118,20 +119,5 @@ QString errorBoxText(const QString& message) {
 }
 
 QString folderOf(const QString& path) {
-    for (qsizetype i = path.size(); i > 0; --i) {
-        const QChar c = path.at(i - 1);
-        if (c == QLatin1Char('\\') || c == QLatin1Char('/') || c == QLatin1Char(':')) {
-            return path.left(i);
-        }
-    }
-    return {};
-}
-
-bool OpenFileDialog::execute(WindowDialogs& dialogs) {
-    const std::optional<QString> chosen = dialogs.chooseFile(initialDir, fileName);
-    if (!chosen) {
-        return false;
-    }
-    fileName = *chosen;
-    return true;
+    return QString::fromLocal8Bit(renumbering::folderOf(path.toLocal8Bit().toStdString()));
 }

@@ -49,17 +49,5 @@ std::unique_ptr<QFileDialog> makeOpenFileDialog(const QString& initialDir,
 // character sorts above ".".
 QString errorBoxText(const QString& message);
 
-// The folder part of a path: up to and including its last "\", "/" or ":"; empty
-// when it has none.
+// The folder part of a path, as renumbering::folderOf gives it.
 QString folderOf(const QString& path);
-
-// The open-file dialog's own settings. The file last chosen, with either button, is
-// proposed again at the next showing; the initial folder is set before each.
-class OpenFileDialog {
-public:
-    QString initialDir;
-    QString fileName;
-
-    // Shows the dialog; on confirmation fileName holds the chosen file's full path.
-    bool execute(WindowDialogs& dialogs);
-};

@@ -8,6 +8,7 @@
 
 #include "command_line/arguments.h"
 #include "command_line/command_line.h"
+#include "command_line/database_backup.h"
 #include "command_line/progress_meter.h"
 #include "command_line/terminal_interaction.h"
 
@@ -20,15 +21,17 @@ using command_line::UsageError;
 TEST(Arguments, TakesEachOptionInEitherForm) {
     const Options options =
         parseArguments({"--patients", "host/3051:/dati/Pazienti.fdb", "--config=C:\\Agenda.fdb",
-                        "--check", "--no-appointments", "--yes"});
+                        "--no-appointments", "--yes", "--backup", "/copie"});
     EXPECT_EQ(options.patients, "host/3051:/dati/Pazienti.fdb");
     EXPECT_EQ(options.config, "C:\\Agenda.fdb");
-    EXPECT_TRUE(options.check);
+    EXPECT_EQ(options.backup, "/copie");
     EXPECT_FALSE(options.appointments);
     EXPECT_TRUE(options.yes);
     const Options plain = parseArguments({"--config", "b", "--patients", "a"});
     EXPECT_TRUE(plain.appointments);
     EXPECT_FALSE(plain.check || plain.yes || plain.help || plain.version);
+    EXPECT_TRUE(plain.backup.empty());
+    EXPECT_TRUE(parseArguments({"--config", "b", "--patients", "a", "--check"}).check);
     EXPECT_TRUE(parseArguments({"--help"}).help);
     EXPECT_TRUE(parseArguments({"-h"}).help);
     EXPECT_TRUE(parseArguments({"--version", "--check"}).version);
@@ -52,6 +55,9 @@ TEST(Arguments, RefusesWhatItCannotUnderstand) {
         {{"--patients", "a", "--config", "b", "--check=1"}, "l'opzione --check non vuole"},
         {{"--patients", "a", "--config", "b", "--force"}, "opzione sconosciuta --force"},
         {{"--patients", "a", "--config", "b", "c"}, "argomento inatteso c"},
+        {{"--patients", "a", "--config", "b", "--backup"}, "manca il valore di --backup"},
+        {{"--patients", "a", "--config", "b", "--check", "--backup", "x"},
+         "--backup non si usa con --check"},
     };
     for (const Case& c : cases) {
         try {
@@ -60,6 +66,31 @@ TEST(Arguments, RefusesWhatItCannotUnderstand) {
         } catch (const UsageError& error) {
             EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
         }
+    }
+}
+
+TEST(Backup, AFileIsNamedByTheDatabaseAndTheTimeInTheFolderWithItsOwnSeparator) {
+    std::tm moment{};
+    moment.tm_year = 2026 - 1900;
+    moment.tm_mon = 11;
+    moment.tm_mday = 19;
+    moment.tm_hour = 7;
+    moment.tm_min = 5;
+    moment.tm_sec = 9;
+    struct Case {
+        const char* database;
+        const char* folder;
+        int attempt;
+        const char* file;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"/dati/Pazienti.fdb", "/copie", 1, "/copie/Pazienti-20261219-070509.fbk"},
+             {"srv/3051:C:\\Dati\\Agenda.GDB", "D:\\Copie\\", 1,
+              "D:\\Copie\\Agenda-20261219-070509.fbk"},
+             {"srv:/d/Agenda", "D:\\Copie", 2, "D:\\Copie\\Agenda-20261219-070509-2.fbk"},
+             {"C:\\Tirvo\\Pazienti.GDB", "/tmp/", 1, "/tmp/Pazienti-20261219-070509.fbk"},
+         }) {
+        EXPECT_EQ(command_line::backupFileName(c.database, c.folder, moment, c.attempt), c.file);
     }
 }
 

@@ -1,14 +1,11 @@
 // The real executable with arguments, on databases of its own (embedded engine): the
 // run, the check that changes nothing, refusals, usage errors and a stop signal.
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
 #include <pwd.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,6 +25,7 @@
 #include "command_line/command_line.h"
 #include "database/credentials.h"
 #include "database/database_error.h"
+#include "support/black_hole.h"
 #include "support/child_process.h"
 #include "support/firebird_tools.h"
 #include "support/practice_fixture.h"
@@ -36,6 +34,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::BlackHole;
 using testing_support::ChildResult;
 using testing_support::patientInsertSql;
 using testing_support::PracticeFixture;
@@ -502,34 +501,6 @@ TEST(CommandLine, AStopSignalAtTheQuestionEndsTheProgramAndChangesNothing) {
         }
     }
 }
-
-// A server on 127.0.0.1 that accepts connections and never answers: the client
-// library waits minutes for its reply.
-class BlackHole {
-public:
-    BlackHole() : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        auto* generic = reinterpret_cast<sockaddr*>(&address);
-        if (fd_ < 0 || ::bind(fd_, generic, sizeof address) != 0 || ::listen(fd_, 8) != 0 ||
-            ::getsockname(fd_, generic, &length) != 0) {
-            throw std::system_error(errno, std::generic_category(), "black hole");
-        }
-        port_ = ntohs(address.sin_port);
-    }
-    ~BlackHole() { ::close(fd_); }
-    BlackHole(const BlackHole&) = delete;
-    BlackHole& operator=(const BlackHole&) = delete;
-
-    // A database name on it, for the command line.
-    std::string database() const { return "127.0.0.1/" + std::to_string(port_) + ":/x.fdb"; }
-
-private:
-    int fd_;
-    int port_ = 0;
-};
 
 // Sends the signal and expects the end at once of a program that waits before any
 // change, with 1; "" when so.

@@ -5,6 +5,7 @@
 #include "database/blob.h"
 #include "database/connection.h"
 #include "database/database_error.h"
+#include "database/service_manager.h"
 #include "database/transaction.h"
 
 namespace {
@@ -90,9 +91,10 @@ TEST(ClientLibrary, LibraryWithOnlyTheRequiredEntryPointsLoadsAndLeavesTheOthers
             missing.push_back(entry.name);
         }
     }
-    EXPECT_EQ(missing, (std::vector<std::string>{"isc_create_blob2", "isc_put_segment",
-                                                 "isc_decode_sql_date", "isc_decode_sql_time",
-                                                 "isc_decode_timestamp"}));
+    EXPECT_EQ(missing, (std::vector<std::string>{
+                           "isc_create_blob2", "isc_put_segment", "isc_service_attach",
+                           "isc_service_start", "isc_service_query", "isc_service_detach",
+                           "isc_decode_sql_date", "isc_decode_sql_time", "isc_decode_timestamp"}));
 
     // Writing a blob needs two of them: refused with a client error before any call.
     db::Connection connection(*library, 3);
@@ -103,6 +105,14 @@ TEST(ClientLibrary, LibraryWithOnlyTheRequiredEntryPointsLoadsAndLeavesTheOthers
     } catch (const db::DatabaseError& error) {
         EXPECT_EQ(error.kind(), db::DatabaseError::Kind::Client);
         EXPECT_STREQ(error.what(), "The client library has no entry point isc_create_blob2");
+    }
+    // So does a backup, which needs the services manager's.
+    try {
+        db::backupDatabase(library->api(), "/d/P.fdb", {}, "/d/P.fbk");
+        ADD_FAILURE() << "no error";
+    } catch (const db::DatabaseError& error) {
+        EXPECT_EQ(error.kind(), db::DatabaseError::Kind::Client);
+        EXPECT_STREQ(error.what(), "The client library has no entry point isc_service_attach");
     }
 }
 

@@ -4,6 +4,7 @@
 #include <ibase.h>
 
 #include "database/database_error.h"
+#include "database/service_manager.h"
 
 namespace {
 
@@ -58,6 +59,45 @@ TEST(DatabaseParameterBuffer, RefusesABufferTheAttachCallCannotTakeAndKeepsOneTh
             EXPECT_NE(std::string(error.what()).find("32767"), std::string::npos) << error.what();
             EXPECT_EQ(std::string(error.what()).find("topsecret"), std::string::npos);
         }
+    }
+}
+
+TEST(ServiceBuffers, AttachTakesTheLinesAsADatabaseDoesAndABackupNamesDatabaseAndFile) {
+    EXPECT_EQ(db::buildServiceAttachBuffer({"user_name=sysdba", "password=x y"}),
+              bytes({isc_spb_version, isc_spb_current_version, isc_spb_user_name, 6}) + "sysdba" +
+                  bytes({isc_spb_password, 3}) + "x y");
+    EXPECT_THROW(db::buildServiceAttachBuffer({"password=" + std::string(256, 'p')}),
+                 db::DatabaseError);
+    const std::string file(300, 'f');
+    EXPECT_EQ(db::buildBackupRequest("/d/P.fdb", file),
+              bytes({isc_action_svc_backup, isc_spb_dbname, 8, 0}) + "/d/P.fdb" +
+                  bytes({isc_spb_bkp_file, 300 % 256, 300 / 256}) + file);
+    EXPECT_THROW(db::buildBackupRequest(std::string(65536, 'd'), "f"), db::DatabaseError);
+}
+
+TEST(ServiceTarget, TheServerPartOfANameReachesItsServicesManager) {
+    struct Case {
+        const char* name;
+        const char* service;
+        const char* path;
+        bool onServer;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"/dati/Pazienti.fdb", "service_mgr", "/dati/Pazienti.fdb", false},
+             {"C:\\Tirvo\\Pazienti.GDB", "service_mgr", "C:\\Tirvo\\Pazienti.GDB", false},
+             {"Pazienti.fdb", "service_mgr", "Pazienti.fdb", false},
+             {"server:C:\\Dati\\P.GDB", "server:service_mgr", "C:\\Dati\\P.GDB", true},
+             {"127.0.0.1/3051:/d/P.fdb", "127.0.0.1/3051:service_mgr", "/d/P.fdb", true},
+             {"[::1]/3051:/d/P.fdb", "[::1]/3051:service_mgr", "/d/P.fdb", true},
+             {"inet://host:3051//d/P.fdb", "inet://host:3051/service_mgr", "/d/P.fdb", true},
+             {"xnet://C:\\P.GDB", "xnet://service_mgr", "C:\\P.GDB", true},
+             {"\\\\server\\C:\\P.GDB", "\\\\server\\service_mgr", "C:\\P.GDB", true},
+         }) {
+        SCOPED_TRACE(c.name);
+        const db::ServiceTarget target = db::serviceTarget(c.name);
+        EXPECT_EQ(target.serviceName, c.service);
+        EXPECT_EQ(target.databasePath, c.path);
+        EXPECT_EQ(target.onServer, c.onServer);
     }
 }
 

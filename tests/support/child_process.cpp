@@ -138,10 +138,10 @@ bool reapBefore(pid_t pid, std::chrono::steady_clock::time_point deadline, int& 
     }
 }
 
-// The forked child's side: only async-signal-safe calls. A group of its own, so that
-// a timeout ends whatever it started too.
-[[noreturn]] void execInChild(pid_t parent, const char* file, char* const* argv, char* const* envp,
-                              int out, int err, int failureFd) {
+}  // namespace
+
+void execForkedChild(pid_t parent, const char* file, char* const* argv, char* const* envp, int out,
+                     int err, int keepFd) {
     setpgid(0, 0);
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     // A test program that blocks the stop signals does not hand that on.
@@ -149,23 +149,22 @@ bool reapBefore(pid_t pid, std::chrono::steady_clock::time_point deadline, int& 
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
     if (getppid() != parent) {
-        _exit(127);
+        return;
     }
     const int in = open("/dev/null", O_RDONLY);
     if (in < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) {
-        _exit(127);
+        return;
     }
-    if (failureFd > 3) {
-        close_range(3, static_cast<unsigned>(failureFd) - 1, 0);
+    if (keepFd < 0) {
+        close_range(3, ~0U, 0);
+    } else {
+        if (keepFd > 3) {
+            close_range(3, static_cast<unsigned>(keepFd) - 1, 0);
+        }
+        close_range(static_cast<unsigned>(keepFd) + 1, ~0U, 0);
     }
-    close_range(static_cast<unsigned>(failureFd) + 1, ~0U, 0);
     execve(file, argv, envp);
-    const int error = errno;
-    (void)!::write(failureFd, &error, sizeof error);
-    _exit(127);
 }
-
-}  // namespace
 
 std::string ChildResult::describe() const {
     std::string text = exited ? "exit code " + std::to_string(exitCode)
@@ -196,8 +195,11 @@ ChildResult runChild(const std::string& program, const std::vector<std::string>&
         throw systemError("fork");
     }
     if (pid == 0) {
-        execInChild(parent, file.c_str(), argv.data(), envp.data(), out.write(), err.write(),
-                    execFailure.write());
+        execForkedChild(parent, file.c_str(), argv.data(), envp.data(), out.write(), err.write(),
+                        execFailure.write());
+        const int error = errno;
+        (void)!::write(execFailure.write(), &error, sizeof error);
+        _exit(127);
     }
     out.closeWrite();
     err.closeWrite();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <string>
 #include <vector>
@@ -35,5 +37,14 @@ ChildResult runChild(const std::string& program, const std::vector<std::string>&
 // The form exec and posix_spawn take strings in: pointers into them, then nullptr.
 // The strings must outlive the result.
 std::vector<char*> execPointers(std::vector<std::string>& strings);
+
+// The forked child's side of starting a program, between fork and execve: only
+// async-signal-safe calls. The child gets a process group of its own (a timeout ends
+// whatever it started too), dies with the thread that forked it, takes none of the
+// test's blocked signals, reads /dev/null and writes to out and err; every other
+// descriptor but keepFd (-1: none) is closed. Returns only when that fails, errno
+// telling why; the caller then ends the child with _exit.
+void execForkedChild(pid_t parent, const char* file, char* const* argv, char* const* envp, int out,
+                     int err, int keepFd);
 
 }  // namespace testing_support

@@ -172,6 +172,12 @@ std::string runIsql(const std::string& script, const std::vector<std::string>& e
     return runTool({"isql-fb", "-q", "-b", "-i", file.path().string()}, environment, script);
 }
 
+void restoreBackup(const std::filesystem::path& backup, const std::filesystem::path& database) {
+    runTool({"gbak", "-c", "-user", kTestUser, "-password", kTestPassword, backup.string(),
+             database.string()},
+            {});
+}
+
 void setForcedWrites(const std::filesystem::path& file, bool on) {
     runTool({"gfix", "-user", kTestUser, "-password", kTestPassword, "-write",
              on ? "sync" : "async", file.string()},

@@ -39,6 +39,10 @@ std::filesystem::path createDatabase(const std::filesystem::path& file, const st
 // Runs SQL (DDL or DML, committed) in an existing database.
 void executeSql(const std::string& database, const std::string& sql, int dialect = 3);
 
+// Restores a gbak backup into a new database file, on the embedded engine. Throws
+// std::runtime_error with gbak's output when it fails.
+void restoreBackup(const std::filesystem::path& backup, const std::filesystem::path& database);
+
 // Sets a database file's forced writes with gfix, on the embedded engine; nothing may
 // be attached to the file meanwhile. Throws std::runtime_error with gfix's output
 // when it fails.

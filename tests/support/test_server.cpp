@@ -19,7 +19,6 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,6 +34,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/child_process.h"
 #include "support/firebird_tools.h"
 
 namespace testing_support {
@@ -132,42 +132,28 @@ void killAndReap(pid_t pid) {
 // thread that forks, so a server must be started by a thread that outlives it.)
 pid_t startServer(const std::vector<std::string>& environment, const std::filesystem::path& log) {
     std::vector<std::string> env = environment;
-    std::vector<char*> envp;
-    envp.reserve(env.size() + 1);
-    for (std::string& e : env) {
-        envp.push_back(e.data());
-    }
-    envp.push_back(nullptr);
+    std::vector<char*> envp = execPointers(env);
     std::string program = kServerProgram;
     std::array<char*, 2> argv{program.data(), nullptr};
-    const std::string logName = log.string();
+    const int logFd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (logFd < 0) {
+        throw std::system_error(errno, std::generic_category(), "open " + log.string());
+    }
     const pid_t parent = getpid();
 
     const pid_t pid = fork();
     if (pid < 0) {
-        throw std::system_error(errno, std::generic_category(), "fork");
+        const int error = errno;
+        close(logFd);
+        throw std::system_error(error, std::generic_category(), "fork");
     }
     if (pid == 0) {
-        // Only async-signal-safe calls from here on.
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        // A test program that blocks the stop signals does not hand that on: the
-        // server ends on SIGTERM.
-        sigset_t none;
-        sigemptyset(&none);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
-        if (getppid() != parent) {
-            _exit(127);
-        }
-        const int in = open("/dev/null", O_RDONLY);
-        const int out = open(logName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0) {
-            _exit(127);
-        }
-        // The test process's database files and pipes are none of the server's business.
-        close_range(3, ~0U, 0);
-        execve(argv[0], argv.data(), envp.data());
+        // The test process's database files and pipes are none of the server's
+        // business; it ends on SIGTERM.
+        execForkedChild(parent, argv[0], argv.data(), envp.data(), logFd, logFd, -1);
         _exit(127);
     }
+    close(logFd);
     return pid;
 }
 

@@ -39,8 +39,12 @@ inline void PrintTo(const QString& text, std::ostream* out) {
 
 // Reads the window's private fields.
 struct TForm1TestAccess {
-    static const QString& patientsDbPath(const TForm1& form) { return form.PatientsDbPath; }
-    static const QString& configDbPath(const TForm1& form) { return form.ConfigDbPath; }
+    static QString patientsDbPath(const TForm1& form) {
+        return QString::fromLocal8Bit(form.PatientsDbPath);
+    }
+    static QString configDbPath(const TForm1& form) {
+        return QString::fromLocal8Bit(form.ConfigDbPath);
+    }
     static const renumbering::AgendaTables& agendaTables(const TForm1& form) {
         return form.AgendaTables;
     }
@@ -105,9 +109,12 @@ public:
             ADD_FAILURE() << "unexpected file dialog";
             return std::nullopt;
         }
-        std::optional<QString> answer = fileAnswers.front();
+        // A cancel and a file apart: GCC takes a copied empty optional<QString> for
+        // an uninitialised one.
+        const bool chosen = fileAnswers.front().has_value();
+        const QString file = chosen ? *fileAnswers.front() : QString();
         fileAnswers.pop_front();
-        return answer;
+        return chosen ? std::optional<QString>(file) : std::nullopt;
     }
 
 private:

@@ -39,6 +39,10 @@
     X(isc_close_blob)              \
     X(isc_cancel_blob)             \
     X(isc_blob_info)               \
+    X(isc_service_attach)          \
+    X(isc_service_start)           \
+    X(isc_service_query)           \
+    X(isc_service_detach)          \
     X(fb_interpret)                \
     X(fb_sqlstate)                 \
     X(isc_sqlcode)                 \

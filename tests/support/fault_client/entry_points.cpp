@@ -491,6 +491,33 @@ ISC_LONG isc_vax_integer(const ISC_SCHAR* bytes, short length) {
     return passPlain<decltype(&isc_vax_integer)>(Entry::isc_vax_integer, bytes, length);
 }
 
+ISC_STATUS isc_service_attach(ISC_STATUS* status, unsigned short nameLength, const ISC_SCHAR* name,
+                              isc_svc_handle* service, unsigned short spbLength,
+                              const ISC_SCHAR* spb) {
+    return passStatus<decltype(&isc_service_attach)>(Entry::isc_service_attach, noDetails, status,
+                                                     nameLength, name, service, spbLength, spb);
+}
+
+ISC_STATUS isc_service_start(ISC_STATUS* status, isc_svc_handle* service, isc_resv_handle* reserved,
+                             unsigned short requestLength, const ISC_SCHAR* request) {
+    return passStatus<decltype(&isc_service_start)>(Entry::isc_service_start, noDetails, status,
+                                                    service, reserved, requestLength, request);
+}
+
+ISC_STATUS isc_service_query(ISC_STATUS* status, isc_svc_handle* service, isc_resv_handle* reserved,
+                             unsigned short sendLength, const ISC_SCHAR* send,
+                             unsigned short requestLength, const ISC_SCHAR* request,
+                             unsigned short bufferLength, ISC_SCHAR* buffer) {
+    return passStatus<decltype(&isc_service_query)>(Entry::isc_service_query, noDetails, status,
+                                                    service, reserved, sendLength, send,
+                                                    requestLength, request, bufferLength, buffer);
+}
+
+ISC_STATUS isc_service_detach(ISC_STATUS* status, isc_svc_handle* service) {
+    return passStatus<decltype(&isc_service_detach)>(Entry::isc_service_detach, noDetails, status,
+                                                     service);
+}
+
 ISC_INT64 isc_portable_integer(const ISC_UCHAR* bytes, short length) {
     return passPlain<decltype(&isc_portable_integer)>(Entry::isc_portable_integer, bytes, length);
 }

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <ctime>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "command_line/terminal_interaction.h"
+#include "renumbering/practice_databases.h"
+
+namespace command_line {
+
+// Where the copy of one database goes: "<file stem>-<YYYYmmdd-HHMMSS>.fbk" in the
+// folder, the folder's own separator between them. For a database on a server the
+// folder is the server's and so is the file.
+std::string backupFileName(const std::string& databaseName, const std::string& folder,
+                           const std::tm& moment, int attempt = 1);
+
+// The gbak commands that copy both databases beside themselves, joined by "&&":
+// "gbak -b -se host:service_mgr ..." for a database on a server, "gbak -b ..." for a
+// local file; the user name, never the password; an argument with a blank or a
+// character a shell reads in quotes.
+std::string gbakCommands(const renumbering::PracticeDatabases& databases, const std::tm& moment);
+
+// A run on a terminal that first takes a copy of both databases into a folder
+// through the services manager, once nothing refuses the run: a failed copy refuses
+// it before any change. An empty folder takes none.
+class BackingUpInteraction : public TerminalInteraction {
+public:
+    BackingUpInteraction(std::ostream& err, bool appointments, bool answeredYes, bool terminal,
+                         const renumbering::PracticeDatabases& databases, std::string folder)
+        : TerminalInteraction(err, appointments, answeredYes, terminal),
+          databases_(databases),
+          folder_(std::move(folder)) {}
+
+    // Throws renumbering::RunRefused naming the database and the server's message.
+    std::vector<renumbering::ReportNote> beforeFirstChange() override;
+
+    // The lines that name the copies taken, for the end of the run.
+    const std::vector<std::string>& backupLines() const { return lines_; }
+
+private:
+    const renumbering::PracticeDatabases& databases_;
+    std::string folder_;
+    std::vector<std::string> lines_;
+};
+
+}  // namespace command_line

@@ -1,0 +1,170 @@
+#include "renumbering/practice_form.h"
+
+#include <utility>
+
+#include "renumbering/renumbering_run.h"
+#include "renumbering/run_interaction.h"
+#include "texts/operator_texts.h"
+
+namespace renumbering {
+
+namespace {
+
+// What the run asks of the window, through its view.
+class ViewRunInteraction : public RunInteraction {
+public:
+    explicit ViewRunInteraction(PracticeFormView& view) : view_(view) {}
+
+    // A stop request, before or while the box is shown, answers No.
+    bool confirm(const std::string& question) override {
+        if (view_.stopRequested()) {
+            return false;
+        }
+        const bool yes = view_.confirm(question);
+        return yes && !view_.stopRequested();
+    }
+    bool updateAppointments() override { return view_.updateAppointmentsChecked(); }
+    void showProgress(const std::string& text) override { view_.setProgressText(text); }
+    void showEnd(const std::string& text) override {
+        if (!view_.stopRequested()) {
+            view_.showMessage(text);
+        }
+    }
+    bool stopRequested() override { return view_.stopRequested(); }
+
+private:
+    PracticeFormView& view_;
+};
+
+// Marks the form busy for one entry.
+class BusyMark {
+public:
+    explicit BusyMark(bool& busy) : busy_(busy) { busy_ = true; }
+    ~BusyMark() { busy_ = false; }
+    BusyMark(const BusyMark&) = delete;
+    BusyMark& operator=(const BusyMark&) = delete;
+
+private:
+    bool& busy_;
+};
+
+}  // namespace
+
+std::string folderOf(const std::string& path) {
+    const std::size_t last = path.find_last_of("\\/:");
+    return last == std::string::npos ? std::string() : path.substr(0, last + 1);
+}
+
+PracticeForm::PracticeForm(PracticeFormView& view, std::filesystem::path journalFolder,
+                           const CredentialsReader& readCredentials)
+    : view_(view), journalFolder_(std::move(journalFolder)) {
+    databases_.setCredentials(readCredentials());
+    wire();
+}
+
+PracticeForm::~PracticeForm() {
+    for (db::Connection* connection :
+         {&databases_.patientsConnection, &databases_.configConnection}) {
+        connection->afterConnect = nullptr;
+        connection->afterDisconnect = nullptr;
+        connection->attachRunner = nullptr;
+    }
+}
+
+void PracticeForm::wire() {
+    databases_.patientRegister.afterPost = [this](db::DataSet& sender) { afterPost(sender); };
+    for (db::Connection* connection :
+         {&databases_.patientsConnection, &databases_.configConnection}) {
+        connection->afterConnect = [this](db::Connection& sender) { afterConnect(sender); };
+        connection->afterDisconnect = [this](db::Connection& sender) { afterDisconnect(sender); };
+    }
+}
+
+void PracticeForm::guarded(const std::function<void()>& entry) {
+    if (busy_) {
+        return;
+    }
+    const BusyMark mark(busy_);
+    try {
+        entry();
+    } catch (const SilentAbort&) {
+    } catch (const std::exception& error) {
+        view_.showError(texts::boxText(error.what()));
+    }
+}
+
+std::string& PracticeForm::pathField(DatabaseSide side) {
+    return side == DatabaseSide::Patients ? patientsDbPath_ : configDbPath_;
+}
+
+const std::string& PracticeForm::path(DatabaseSide side) const {
+    return side == DatabaseSide::Patients ? patientsDbPath_ : configDbPath_;
+}
+
+void PracticeForm::create() {
+    guarded([this] {
+        patientsDbPath_ = view_.pathText(DatabaseSide::Patients);
+        configDbPath_ = view_.pathText(DatabaseSide::Config);
+        databases_.setDatabaseNames(patientsDbPath_, configDbPath_);
+        databases_.agendaTables.clear();
+    });
+}
+
+void PracticeForm::chooseFile(DatabaseSide side) {
+    guarded([this, side] {
+        databases_.close();
+        std::string& field = pathField(side);
+        openDialog_.initialDir = folderOf(field);
+        const std::optional<std::string> chosen =
+            view_.chooseFile(openDialog_.initialDir, openDialog_.fileName);
+        if (!chosen) {
+            return;
+        }
+        openDialog_.fileName = *chosen;
+        const bool patients = side == DatabaseSide::Patients;
+        (patients ? databases_.patientRegister : databases_.settings).close();
+        field = *chosen;
+        view_.setPathText(side, field);
+        (patients ? databases_.patientsConnection : databases_.configConnection)
+            .setDatabaseName(field);
+    });
+}
+
+void PracticeForm::openDatabases() {
+    guarded([this] {
+        databases_.open(view_.pathText(DatabaseSide::Patients),
+                        view_.pathText(DatabaseSide::Config),
+                        std::filesystem::temp_directory_path());
+    });
+}
+
+bool PracticeForm::execute() {
+    bool stopped = false;
+    guarded([this, &stopped] {
+        ViewRunInteraction interaction(view_);
+        RenumberingRun run(databases_.runComponents(journalFolder_), interaction);
+        run.execute();
+        // Stopped after a complete record, or answered No because of the request.
+        stopped = view_.stopRequested();
+    });
+    return stopped;
+}
+
+void PracticeForm::closeQuery(bool& /*canClose*/) {
+    // Closing always goes ahead. The appointment list is not released here but with
+    // the form, so a close that is called off leaves it usable.
+}
+
+void PracticeForm::afterConnect(db::Connection& /*sender*/) {
+    view_.showPanel(true);
+}
+
+void PracticeForm::afterDisconnect(db::Connection& /*sender*/) {
+    view_.showPanel(false);
+}
+
+void PracticeForm::afterPost(db::DataSet& /*sender*/) {
+    databases_.patientsTransaction.commitRetaining();
+}
+
+}  // namespace renumbering

@@ -1,0 +1,122 @@
+// A connect to a server that never answers: the window's event loop goes on, its
+// controls wait, and closing the window ends the program at once.
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <QTimer>
+#include <QToolButton>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+
+#include "support/black_hole.h"
+#include "window/auto_select_edit.h"
+#include "window/close_on_termination.h"
+#include "window/termination_signals.h"
+#include "window_test_support.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using testing_support::BlackHole;
+using window_testing::click;
+using window_testing::dialogs;
+using window_testing::qt;
+
+// Only a bound against a hang: the client library's own wait is minutes.
+constexpr auto kPatience = std::chrono::seconds(30);
+
+TEST(WindowConnect, KeepsTheEventLoopGoingAndIgnoresTheControlsUntilTheConnectEnds) {
+    dialogs().reset();
+    const window_testing::PracticeFolder practice;
+    BlackHole hole;
+    TForm1 w(dialogs(), practice.folder());
+    window_testing::showWindow(w);
+    window_testing::typeInto(w.Edit1, qt(hole.database()));
+
+    int ticks = 0;
+    QTimer timer;
+    timer.setInterval(20);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (++ticks != 5) {
+            return;
+        }
+        // The attach fails once the server is gone; until its end reaches the event
+        // loop the window is still connecting, and its buttons do nothing.
+        hole.close();
+        click(w.SpeedButton2);
+        click(w.SpeedButton1);
+        click(w.SpeedButton3);
+    });
+    timer.start();
+    const Clock::time_point start = Clock::now();
+    click(w.SpeedButton2);
+    const Clock::duration took = Clock::now() - start;
+    timer.stop();
+
+    EXPECT_GE(ticks, 5);
+    EXPECT_LT(took, kPatience);
+    // The one error of the one connect; no file dialog.
+    ASSERT_EQ(dialogs().calls.size(), 1U);
+    EXPECT_EQ(dialogs().calls[0].kind, "error");
+    EXPECT_FALSE(dialogs().calls[0].text.isEmpty());
+    EXPECT_FALSE(w.IBDatabase1.connected());
+    EXPECT_TRUE(w.Panel1->isHidden());
+    dialogs().reset();
+}
+
+enum class Ending { Close, Signal };
+
+// In a process of its own: opens against the server and ends the window while it
+// connects. Ends with 3 when the connect returned instead, with 4 when nothing ended
+// it in time.
+void endWhileConnecting(Ending ending) {
+    const window_testing::PracticeFolder practice;
+    const BlackHole hole;
+    const auto termination = std::make_unique<TerminationSignals>();
+    TForm1 w(dialogs(), practice.folder());
+    closeOnTermination(*termination, w);
+    window_testing::showWindow(w);
+    window_testing::typeInto(w.Edit1, qt(hole.database()));
+    QTimer::singleShot(200, &w, [&w, ending] {
+        if (ending == Ending::Close) {
+            w.close();
+        } else {
+            ::kill(::getpid(), SIGTERM);
+        }
+    });
+    QTimer::singleShot(kPatience, [] { std::_Exit(4); });
+    click(w.SpeedButton2);
+    std::_Exit(3);
+}
+
+struct EndingCase {
+    const char* name;
+    Ending ending;
+};
+
+void PrintTo(const EndingCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class WindowConnectDeathTest : public testing::TestWithParam<EndingCase> {};
+
+TEST_P(WindowConnectDeathTest, EndsTheProgramAtOnceWithTheStatusOfAClose) {
+    // The child runs this program anew: the toolkit's and the client's threads are
+    // not forked.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const Clock::time_point start = Clock::now();
+    EXPECT_EXIT(endWhileConnecting(GetParam().ending), testing::ExitedWithCode(0), "");
+    EXPECT_LT(Clock::now() - start, kPatience);
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, WindowConnectDeathTest,
+                         testing::Values(EndingCase{"Close", Ending::Close},
+                                         EndingCase{"SIGTERM", Ending::Signal}),
+                         [](const testing::TestParamInfo<EndingCase>& caseInfo) {
+                             return caseInfo.param.name;
+                         });
+
+}  // namespace
