@@ -130,14 +130,18 @@ bool interrupted(const ChildResult& result) {
     return result.killedBy(SIGKILL) || result.exitedWith(1);
 }
 
+// The pair every case starts from, in a folder of its own.
+TempDir* newMasters() {
+    auto* masters = new TempDir;
+    testing_support::createDatabase(masters->file("Pazienti.fdb"),
+                                    testing_support::anagraficaTableSql() + patientsSql(), 1);
+    testing_support::createDatabase(masters->file("Agenda.fdb"), configSql(), 3);
+    return masters;
+}
+
 class InterruptedRun : public ::testing::TestWithParam<std::pair<const char*, const char*>> {
 protected:
-    static void SetUpTestSuite() {
-        masters_ = new TempDir;
-        testing_support::createDatabase(masters_->file("Pazienti.fdb"),
-                                        testing_support::anagraficaTableSql() + patientsSql(), 1);
-        testing_support::createDatabase(masters_->file("Agenda.fdb"), configSql(), 3);
-    }
+    static void SetUpTestSuite() { masters_ = newMasters(); }
     static void TearDownTestSuite() {
         delete masters_;
         masters_ = nullptr;
@@ -247,10 +251,7 @@ TEST_F(InterruptedRun, FailedCommitOfAPatientLeavesItsOldCode) {
 class InterruptedUndo : public ::testing::TestWithParam<const char*> {
 protected:
     static void SetUpTestSuite() {
-        masters_ = new TempDir;
-        testing_support::createDatabase(masters_->file("Pazienti.fdb"),
-                                        testing_support::anagraficaTableSql() + patientsSql(), 1);
-        testing_support::createDatabase(masters_->file("Agenda.fdb"), configSql(), 3);
+        masters_ = newMasters();
         const Pair converted(*masters_);
         ASSERT_TRUE(converted.run().exitedWith(0));
         testing_support::executeSql(converted.config().string(),
