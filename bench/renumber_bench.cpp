@@ -24,6 +24,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -45,6 +46,7 @@
 #include "renumbering/practice_databases.h"
 #include "renumbering/renumbering_run.h"
 #include "renumbering/run_check.h"
+#include "renumbering/undo_data.h"
 #include "support/db_helpers.h"
 #include "support/firebird_tools.h"
 #include "support/practice_sql.h"
@@ -152,6 +154,8 @@ struct RunResult {
     double recordSeconds = 0;
     std::int64_t pageWrites = 0;
     bool correct = false;
+    // The device's mean sync write while it ran, in ms.
+    double deviceMs = 0;
     std::vector<bench::TimedInteraction::RecordWrites> recordWrites;
     // Every record of the practice, done or not.
     std::vector<bench::RecordPages> recordPages;
@@ -197,9 +201,24 @@ private:
     RunResult runBesideTheDevice(double& deviceMs);
     double straightforward(std::size_t& wrongRows);
     FloorResult commitFloor(bool withWrites);
-    void floorFigures(const RunResult& run, std::size_t fixedPerCommit, double deviceMs);
-    std::size_t wrongAppointmentRows(const fs::path& configFile);
-    std::size_t wrongPatientCodes(const fs::path& patientsFile);
+    // Returns the least page writes of the records done.
+    std::int64_t floorFigures(const RunResult& run, std::size_t fixedPerCommit, double deviceMs);
+    // The rows and patients whose code is not as after a run of the first `done`
+    // records (0: as before any run).
+    std::size_t wrongAppointmentRows(const fs::path& configFile, std::size_t done);
+    std::size_t wrongPatientCodes(const fs::path& patientsFile, std::size_t done);
+    // The run, or the undo of `undo`, on the open pair, timed; its report.
+    std::optional<fs::path> timedExecute(const std::string& variant,
+                                         renumbering::PracticeDatabases& sides,
+                                         const fs::path& listFolder,
+                                         bench::TimedInteraction& window,
+                                         const renumbering::UndoData* undoData, RunResult& result);
+    // The undo of the run just made, on the same copy, the device sampled as in the run.
+    RunResult undo(const std::pair<fs::path, fs::path>& copy, const fs::path& listFolder,
+                   bench::DeviceSyncWrites& device);
+    // The device's writes sampled between the window's records.
+    void sampleDevice(bench::TimedInteraction& window, bench::DeviceSyncWrites& device,
+                      std::vector<double>& times);
     void writesFigures(const std::string& variant, renumbering::PracticeDatabases& sides,
                        std::int64_t before, double seconds);
 
@@ -221,6 +240,9 @@ private:
     std::size_t pageSize_ = 0;
     int engineSyncFlag_ = -1;
     bench::PeakRss peakRss_;
+    // The undo file of a run through every record, and the undo of it.
+    std::optional<fs::path> undoReport_;
+    std::optional<RunResult> undo_;
 };
 
 void Bench::recordFigures(const bench::TimedInteraction& window, RunResult& result) {
@@ -397,42 +419,94 @@ RunResult Bench::run(bench::DeviceSyncWrites& device, std::vector<double>& devic
             practice_.options.records, records(),
             [&sides] { return bench::pageWrites(sides.patientsConnection); },
             [&sides] { return bench::pageWrites(sides.configConnection); });
-        window.pauseEvery(std::max<std::size_t>(records() / kDeviceSamples, 1),
-                          [&device, &deviceTimes] {
-                              const std::vector<double> times = device.sample(kDeviceSampleWrites);
-                              deviceTimes.insert(deviceTimes.end(), times.begin(), times.end());
-                          });
-        // The register's own after-post (its commit) stays; the moment it is done is
-        // noted besides.
-        const db::DataSet::Notification commit = sides.patientRegister.afterPost;
-        sides.patientRegister.afterPost = [commit, &window](db::DataSet& sender) {
-            commit(sender);
-            window.patientPosted();
-        };
-        renumbering::RenumberingRun run(sides.runComponents(listFolder / "journal"), window);
-        // Only the run itself is timed: from the confirmation to the end message.
-        const std::int64_t writesBefore = pageWrites(sides);
-        // What the process holds already (the databases opened, the list) is in the
-        // run's peak too; the high-water mark is set back to it.
-        peakRss_.startPhase();
-        const Clock::time_point start = Clock::now();
-        run.execute();
-        figure("run_peak_rss_mb", peakRss_.phaseMb());
-        result.seconds = secondsSince(start) - window.pausedSeconds();
-        result.pageWrites = pageWrites(sides) - writesBefore;
-        figure("run_journal_seconds", run.journalSeconds());
-        writesFigures("run", sides, writesBefore, result.seconds);
+        sampleDevice(window, device, deviceTimes);
+        const std::optional<fs::path> report =
+            timedExecute("run", sides, listFolder, window, nullptr, result);
         recordFigures(window, result);
         sides.close();
+        if (report && records() == practice_.options.patients) {
+            undoReport_ = renumbering::undoDataFile(*report);
+        }
     }
     std::cerr << "# checking the run's result\n";
-    const std::size_t wrongRows = wrongAppointmentRows(copy.second);
-    const std::size_t wrongPatients = wrongPatientCodes(copy.first);
+    const std::size_t wrongRows = wrongAppointmentRows(copy.second, records());
+    const std::size_t wrongPatients = wrongPatientCodes(copy.first, records());
     figure("run_wrong_rows", std::to_string(wrongRows));
     figure("run_wrong_patient_codes", std::to_string(wrongPatients));
     result.correct =
         wrongRows == 0 && wrongPatients == 0 && result.recordWrites.size() == records();
+    if (undoReport_) {
+        undo_ = undo(copy, listFolder, device);
+    }
     discard(copy);
+    return result;
+}
+
+std::optional<fs::path> Bench::timedExecute(
+    const std::string& variant, renumbering::PracticeDatabases& sides, const fs::path& listFolder,
+    bench::TimedInteraction& window, const renumbering::UndoData* undoData, RunResult& result) {
+    // The register's own after-post (its commit) stays; the moment it is done is
+    // noted besides.
+    const db::DataSet::Notification commit = sides.patientRegister.afterPost;
+    sides.patientRegister.afterPost = [commit, &window](db::DataSet& sender) {
+        commit(sender);
+        window.patientPosted();
+    };
+    const renumbering::RunComponents components = sides.runComponents(listFolder / "journal");
+    renumbering::RenumberingRun run =
+        undoData != nullptr ? renumbering::RenumberingRun(components, window, *undoData)
+                            : renumbering::RenumberingRun(components, window);
+    // Only the run itself is timed: from the confirmation to the end message.
+    const std::int64_t writesBefore = pageWrites(sides);
+    // What the process holds already (the databases opened, the list) is in the
+    // run's peak too; the high-water mark is set back to it.
+    peakRss_.startPhase();
+    const Clock::time_point start = Clock::now();
+    run.execute();
+    figure(variant + "_peak_rss_mb", peakRss_.phaseMb());
+    result.seconds = secondsSince(start) - window.pausedSeconds();
+    result.pageWrites = pageWrites(sides) - writesBefore;
+    figure(variant + "_journal_seconds", run.journalSeconds());
+    writesFigures(variant, sides, writesBefore, result.seconds);
+    return run.reportPath();
+}
+
+void Bench::sampleDevice(bench::TimedInteraction& window, bench::DeviceSyncWrites& device,
+                         std::vector<double>& times) {
+    window.pauseEvery(std::max<std::size_t>(records() / kDeviceSamples, 1), [&device, &times] {
+        const std::vector<double> sample = device.sample(kDeviceSampleWrites);
+        times.insert(times.end(), sample.begin(), sample.end());
+    });
+}
+
+RunResult Bench::undo(const std::pair<fs::path, fs::path>& copy, const fs::path& listFolder,
+                      bench::DeviceSyncWrites& device) {
+    std::cerr << "# undo\n";
+    RunResult result;
+    const renumbering::UndoData data = renumbering::readUndoData(*undoReport_);
+    {
+        renumbering::PracticeDatabases sides;
+        openSides(sides, copy, listFolder);
+        bench::TimedInteraction window(
+            0, records(), [&sides] { return bench::pageWrites(sides.patientsConnection); },
+            [&sides] { return bench::pageWrites(sides.configConnection); });
+        // The device as it is during the undo, which the machine's load may make
+        // slower or faster than during the run.
+        std::vector<double> deviceTimes;
+        sampleDevice(window, device, deviceTimes);
+        timedExecute("undo", sides, listFolder, window, &data, result);
+        result.recordWrites = window.recordWrites();
+        result.deviceMs = bench::summarize(deviceTimes).meanMs;
+        figure("undo_device_sync_write_ms", result.deviceMs);
+        sides.close();
+    }
+    std::cerr << "# checking the undo's result\n";
+    // Every code as before the run.
+    const std::size_t wrongRows = wrongAppointmentRows(copy.second, 0);
+    const std::size_t wrongPatients = wrongPatientCodes(copy.first, 0);
+    figure("undo_wrong_rows", std::to_string(wrongRows));
+    figure("undo_wrong_patient_codes", std::to_string(wrongPatients));
+    result.correct = wrongRows == 0 && wrongPatients == 0;
     return result;
 }
 
@@ -479,7 +553,7 @@ double Bench::straightforward(std::size_t& wrongRows) {
         updates.clear();
         sides.close();
     }
-    wrongRows = wrongAppointmentRows(copy.second);
+    wrongRows = wrongAppointmentRows(copy.second, records());
     discard(copy);
     return seconds;
 }
@@ -531,7 +605,8 @@ FloorResult Bench::commitFloor(bool withWrites) {
     return result;
 }
 
-void Bench::floorFigures(const RunResult& run, std::size_t fixedPerCommit, double deviceMs) {
+std::int64_t Bench::floorFigures(const RunResult& run, std::size_t fixedPerCommit,
+                                 double deviceMs) {
     figure("commit_fixed_page_writes", std::to_string(fixedPerCommit));
     std::int64_t floorDone = 0;
     std::int64_t floorAll = 0;
@@ -563,7 +638,7 @@ void Bench::floorFigures(const RunResult& run, std::size_t fixedPerCommit, doubl
     figure("run_extra_page_writes_config_db", std::to_string(extraConfig));
     figure("run_records_above_floor", std::to_string(aboveFloor));
     if (floorDone == 0 || deviceMs <= 0) {
-        return;
+        return floorDone;
     }
     const double floorSeconds = static_cast<double>(floorDone) * deviceMs / 1000.0;
     figure("run_min_page_writes_seconds", floorSeconds);
@@ -590,9 +665,10 @@ void Bench::floorFigures(const RunResult& run, std::size_t fixedPerCommit, doubl
         figure("ratio_page_write_floor_estimated_all_records",
                estimated / (static_cast<double>(floorAll) * deviceMs / 1000.0));
     }
+    return floorDone;
 }
 
-std::size_t Bench::wrongAppointmentRows(const fs::path& configFile) {
+std::size_t Bench::wrongAppointmentRows(const fs::path& configFile, std::size_t done) {
     const auto attachment = testing_support::makeConnection(configFile.string(), 3);
     db::Connection& connection = *attachment;
     connection.setConnected(true);
@@ -613,7 +689,7 @@ std::size_t Bench::wrongAppointmentRows(const fs::path& configFile) {
             }
             const auto row = static_cast<std::size_t>(id - 1);
             seen[row] = true;
-            if (select.value(1).asText() != practice_.codeAfter(owners[row], records())) {
+            if (select.value(1).asText() != practice_.codeAfter(owners[row], done)) {
                 ++wrong;
             }
         }
@@ -624,7 +700,7 @@ std::size_t Bench::wrongAppointmentRows(const fs::path& configFile) {
     return wrong;
 }
 
-std::size_t Bench::wrongPatientCodes(const fs::path& patientsFile) {
+std::size_t Bench::wrongPatientCodes(const fs::path& patientsFile, std::size_t done) {
     const auto attachment = testing_support::makeConnection(patientsFile.string(), 1);
     db::Connection& connection = *attachment;
     connection.setConnected(true);
@@ -637,7 +713,7 @@ std::size_t Bench::wrongPatientCodes(const fs::path& patientsFile) {
     std::size_t index = 0;
     while (select.fetch()) {
         ++index;
-        if (select.value(0).asText() != practice_.codeAfter(index - 1, records())) {
+        if (select.value(0).asText() != practice_.codeAfter(index - 1, done)) {
             ++wrong;
         }
     }
@@ -699,7 +775,17 @@ int Bench::measure() {
     figure("commit_floor_seconds", floor.seconds);
     figure("commit_floor_commits", std::to_string(records() * (1 + options.tables)));
     figure("ratio_commit_floor", run.seconds / floor.seconds);
-    floorFigures(run, floor.fixedPerCommit, deviceMs);
+    if (undo_) {
+        figure("undo_seconds", undo_->seconds);
+        figure("undo_correct", undo_->correct ? "yes" : "no");
+    }
+    const std::int64_t leastWrites = floorFigures(run, floor.fixedPerCommit, deviceMs);
+    if (undo_ && leastWrites > 0 && undo_->deviceMs > 0) {
+        // The undo writes the same rows back: the same least page writes, on the
+        // device as it was then.
+        figure("undo_ratio_page_write_floor",
+               undo_->seconds / (static_cast<double>(leastWrites) * undo_->deviceMs / 1000.0));
+    }
 
     if (!options.skipStraightforward) {
         std::size_t wrongRows = 0;
@@ -714,7 +800,7 @@ int Bench::measure() {
     if (options.keep) {
         figure("kept_folder", folder_.string());
     }
-    return run.correct ? 0 : 1;
+    return run.correct && (!undo_ || undo_->correct) ? 0 : 1;
 }
 
 }  // namespace

@@ -137,7 +137,15 @@ dump() {
     for file in Pazienti Agenda; do
         for table in $(isql-fb -q "$folder/$file.fdb" <<<"$tables_sql"); do
             echo "== $file $table"
-            printf 'set list on;\nselect * from %s order by 1;\n' "$table" | isql-fb -q "$folder/$file.fdb"
+            # A finished run's row names its identity and time, which differ from run
+            # to run.
+            printf 'set list on;\nselect * from %s order by 1;\n' "$table" |
+                isql-fb -q "$folder/$file.fdb" |
+                if [ "$table" = PROJECT1_FINISHED ]; then
+                    sed -E 's/^(RUN_ID|UNDOES|STARTED_AT)( +).*/\1\2<per run>/'
+                else
+                    cat
+                fi
         done
     done
 }

@@ -29,7 +29,8 @@ struct Valued {
 };
 constexpr Valued kValued[] = {{"--patients", &Options::patients},
                               {"--config", &Options::config},
-                              {"--backup", &Options::backup}};
+                              {"--backup", &Options::backup},
+                              {"--undo", &Options::undo}};
 // The valued options that every run and check needs.
 constexpr std::size_t kDatabaseOptions = 2;
 

@@ -10,6 +10,8 @@ namespace command_line {
 struct Options {
     std::string patients;
     std::string config;
+    // The report (or its undo file) of the conversion to undo; empty for a conversion.
+    std::string undo;
     bool appointments = true;  // "Aggiorna Appuntamenti"
     bool check = false;
     bool yes = false;

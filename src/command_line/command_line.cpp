@@ -5,6 +5,7 @@
 #include <ctime>
 #include <exception>
 #include <iostream>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "renumbering/practice_databases.h"
 #include "renumbering/renumbering_run.h"
 #include "renumbering/run_check.h"
+#include "renumbering/undo_data.h"
 #include "texts/operator_texts.h"
 
 namespace command_line {
@@ -51,9 +53,12 @@ void openDatabases(renumbering::PracticeDatabases& databases, const Options& opt
          [&] { databases.openConfig(options.config, std::filesystem::temp_directory_path()); });
 }
 
-int check(renumbering::PracticeDatabases& databases, const Options& options) {
+int check(renumbering::PracticeDatabases& databases, const Options& options,
+          const renumbering::UndoData* undo) {
+    const renumbering::RunComponents components = databases.runComponents(db::userDataFolder());
     const renumbering::RunCheck result =
-        renumbering::checkRun(databases.runComponents(db::userDataFolder()), options.appointments);
+        undo != nullptr ? renumbering::checkUndo(components, *undo)
+                        : renumbering::checkRun(components, options.appointments);
     // Only reads were made; ending them with a rollback keeps it so.
     for (db::Transaction* transaction :
          {&databases.patientsTransaction, &databases.configTransaction}) {
@@ -68,11 +73,15 @@ int check(renumbering::PracticeDatabases& databases, const Options& options) {
     return result.plan.refusals.empty() ? kSuccess : kFailure;
 }
 
-int run(renumbering::PracticeDatabases& databases, const Options& options) {
+int run(renumbering::PracticeDatabases& databases, const Options& options,
+        const renumbering::UndoData* undo) {
     BackingUpInteraction interaction(std::cerr, options.appointments, options.yes,
                                      platform::standardErrorIsTerminal(), databases,
                                      options.backup);
-    renumbering::RenumberingRun run(databases.runComponents(db::userDataFolder()), interaction);
+    const renumbering::RunComponents components = databases.runComponents(db::userDataFolder());
+    renumbering::RenumberingRun run =
+        undo != nullptr ? renumbering::RenumberingRun(components, interaction, *undo)
+                        : renumbering::RenumberingRun(components, interaction);
     try {
         run.execute();
     } catch (...) {
@@ -164,9 +173,16 @@ int runCommandLine(int argc, char** argv) {
         // in a connection, a file or the answer: a signal ends the program at once.
         platform::StopSignals::endAtOnce(name + ": " + texts::kStoppedBeforeAnyChange + "\n",
                                          kFailure);
+        // The undo's file is read first: one that cannot be used needs no database.
+        std::optional<renumbering::UndoData> undo;
+        if (!options.undo.empty()) {
+            undo = renumbering::readUndoData(options.undo);
+        }
+        const renumbering::UndoData* undoData = undo ? &*undo : nullptr;
         renumbering::PracticeDatabases databases;
         openDatabases(databases, options);
-        return options.check ? check(databases, options) : run(databases, options);
+        return options.check ? check(databases, options, undoData)
+                             : run(databases, options, undoData);
     } catch (const renumbering::RunStopped& error) {
         std::cerr << name << ": " << errorText(error.what()) << "\n";
         return kStopped;

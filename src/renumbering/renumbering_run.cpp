@@ -15,6 +15,7 @@
 #include "database/transaction.h"
 #include "renumbering/appointment_ownership.h"
 #include "renumbering/appointment_statements.h"
+#include "renumbering/finished_runs.h"
 #include "renumbering/hex_text.h"
 #include "renumbering/message_text.h"
 #include "renumbering/run_plan.h"
@@ -22,7 +23,10 @@
 #include "renumbering/run_state.h"
 #include "renumbering/run_steps.h"
 #include "renumbering/table_reservation.h"
+#include "renumbering/undo_data.h"
+#include "renumbering/undo_plan.h"
 #include "texts/operator_texts.h"
+#include "texts/undo_texts.h"
 
 namespace renumbering {
 
@@ -79,10 +83,16 @@ const db::DatabaseError* RunStopped::databaseError() const {
 RenumberingRun::RenumberingRun(RunComponents components, RunInteraction& interaction)
     : components_(std::move(components)), interaction_(interaction) {}
 
+RenumberingRun::RenumberingRun(RunComponents components, RunInteraction& interaction,
+                               const UndoData& undo)
+    : components_(std::move(components)), interaction_(interaction), undo_(&undo) {}
+
 RenumberingRun::~RenumberingRun() = default;
 
 void RenumberingRun::execute() {
-    const bool appointments = interaction_.updateAppointments();
+    // An undo carries the appointments back as far as its conversion carried them.
+    const bool appointments =
+        undo_ != nullptr ? undo_->journal.updateAppointments : interaction_.updateAppointments();
     // Nothing is changed before the question: answering No leaves the databases as
     // they were. A run at work elsewhere, or a pair whose two databases do not carry
     // the same run, is refused at once. What could not be read is left out of the
@@ -91,7 +101,14 @@ void RenumberingRun::execute() {
     if (state && !state->refusals.empty()) {
         std::rethrow_exception(state->refusals.front());
     }
-    std::string question = kConfirmText + (state ? state->questionLines() : std::string());
+    std::string question =
+        undo_ == nullptr ? std::string(kConfirmText)
+                         : std::string(texts::kUndoConfirmText) + "\n" +
+                               texts::undoQuestionLine(undo_->journal.runId,
+                                                       texts::whereAndWhen(undo_->journal.startedAt,
+                                                                           undo_->journal.hostName,
+                                                                           undo_->journal.osUser));
+    question += state ? state->questionLines() : std::string();
     if (const std::string warning = otherAttachmentsLine(components_); !warning.empty()) {
         question += "\n" + warning;
     }
@@ -108,9 +125,10 @@ void RenumberingRun::execute() {
     {
         std::vector<std::string> reserved;
         if (appointments) {
+            const std::vector<std::string>& listed =
+                undo_ != nullptr ? undo_->journal.tableOrder : components_.tables.names();
             reserved = TableReservation::existingTables(
-                components_,
-                state->journal ? state->journal->tableOrder : components_.tables.names());
+                components_, state->journal ? state->journal->tableOrder : listed);
         }
         const TableReservation reservation(components_, reserved);
         finished = workReserved(*state, appointments);
@@ -129,8 +147,11 @@ std::optional<RunState> RenumberingRun::stateForQuestion(bool appointments) {
 }
 
 bool RenumberingRun::workReserved(RunState& state, bool appointments) {
-    RunPlan plan = planRun(components_, appointments, state,
-                           [this](const std::string& text) { interaction_.showPreparation(text); });
+    const Preparation prepare = [this](const std::string& text) {
+        interaction_.showPreparation(text);
+    };
+    RunPlan plan = undo_ != nullptr ? planUndo(components_, *undo_, state, prepare)
+                                    : planRun(components_, appointments, state, prepare);
     plan.requireUsable();
     if (plan.nothingToDo) {
         return true;
@@ -203,7 +224,8 @@ void RenumberingRun::finish(const RunPlan& plan, RunState& state, std::vector<Ta
         reportPath_ = writeRunReport(plan.journal, tallies, plan.added, components_.journalFolder,
                                      reportNotes_);
     }
-    finishRecords(state);
+    writeUndoData(plan);
+    finishRecords(state, plan.journal);
     removeLocalCopies(plan.journal.runId, plan.journalFile);
     journalSeconds_ += secondsSince(start);
 }
@@ -255,14 +277,38 @@ void RenumberingRun::recordRun(RunPlan& plan, RunState& state) {
     }
 }
 
-void RenumberingRun::finishRecords(RunState& state) {
+void RenumberingRun::writeUndoData(const RunPlan& plan) {
+    // A conversion keeps, beside its report, what its undo needs; written once, also
+    // when a run that stopped after it is completed.
+    if (!plan.journal.undoes.empty() || !reportPath_) {
+        return;
+    }
+    const fs::path file = undoDataFile(*reportPath_);
+    std::error_code missing;
+    if (fs::exists(fs::symlink_status(file, missing))) {
+        return;
+    }
+    static const AppointmentOwnership::Tables kNoTables;
+    const AppointmentOwnership::Tables& snapshot =
+        plan.ownership ? plan.ownership->tables() : kNoTables;
+    renumbering::writeUndoData(collectUndoData(components_, plan.journal, snapshot), file);
+}
+
+void RenumberingRun::finishRecords(RunState& state, const RunJournal& journal) {
+    // Each database keeps a row of the finished run, committed with the end of its
+    // record: what an undo is checked against.
+    const FinishedRun finished{journal.runId, journal.undoes, journal.startedAt};
+    const RunRecordLock::Alongside addFinished = [&finished](db::Connection& connection,
+                                                             db::Transaction& transaction) {
+        addFinishedRun(connection, transaction, finished);
+    };
     // The configuration database says first that the run is over, so that a crash
     // between the removals leaves a record that a later run sets aside, never a pair
     // whose databases disagree about a run at work.
     if (state.configLock) {
-        state.configLock->setStage(RunStage::Finished);
+        state.configLock->setStage(RunStage::Finished, addFinished);
     }
-    state.patientsLock->remove();
+    state.patientsLock->remove(addFinished);
     if (state.configLock) {
         state.configLock->remove();
     }
@@ -292,7 +338,11 @@ void RenumberingRun::writePatient(const JournalPatient& patient) {
             return;  // gone meanwhile: the number counts as used
         }
         patients.edit();
-        patients.setFieldText(kBadgeField, patient.newCode);
+        if (patient.newNull) {
+            patients.setFieldValue(kBadgeField, db::SqlValue::null());
+        } else {
+            patients.setFieldText(kBadgeField, patient.newCode);
+        }
         patients.post();
     } catch (const std::exception& error) {
         undoUncommitted();

@@ -26,6 +26,7 @@ namespace renumbering {
 class AppointmentStatements;
 struct RunPlan;
 struct RunState;
+struct UndoData;
 
 // A run that stopped at a record. The message says where and what to do next; the
 // database error that caused it, if one did, is kept for those who must tell kinds
@@ -82,6 +83,11 @@ using texts::kResumeLine;
 class RenumberingRun {
 public:
     RenumberingRun(RunComponents components, RunInteraction& interaction);
+    // The undo of a finished conversion, from the data its report keeps: a run like
+    // the conversion (question, journal, lock, reservation, completion, report) whose
+    // steps give each patient and its appointments back the old code. `undo` must
+    // outlive the run.
+    RenumberingRun(RunComponents components, RunInteraction& interaction, const UndoData& undo);
     ~RenumberingRun();
 
     // The whole run, from the confirmation to the end message.
@@ -119,7 +125,8 @@ private:
     // The report and the end of the run's records.
     void finish(const RunPlan& plan, RunState& state, std::vector<struct TableTally> tallies);
     void recordRun(RunPlan& plan, RunState& state);
-    void finishRecords(RunState& state);
+    void finishRecords(RunState& state, const RunJournal& journal);
+    void writeUndoData(const RunPlan& plan);
     void removeLocalCopies(const std::string& runId,
                            const std::optional<std::filesystem::path>& written);
     void writePatient(const JournalPatient& patient);
@@ -129,6 +136,7 @@ private:
 
     RunComponents components_;
     RunInteraction& interaction_;
+    const UndoData* undo_ = nullptr;
     std::unique_ptr<AppointmentStatements> statements_;
     std::optional<std::filesystem::path> reportPath_;
     std::vector<ReportNote> reportNotes_;

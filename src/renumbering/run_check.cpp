@@ -1,6 +1,7 @@
 #include "renumbering/run_check.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string_view>
@@ -14,7 +15,9 @@
 #include "database/sql_statement.h"
 #include "renumbering/message_text.h"
 #include "renumbering/run_state.h"
+#include "renumbering/undo_plan.h"
 #include "texts/operator_texts.h"
+#include "texts/undo_texts.h"
 
 namespace renumbering {
 
@@ -261,7 +264,13 @@ std::string indented(const std::string& text) {
 
 }  // namespace
 
-RunCheck checkRun(const RunComponents& components, bool updateAppointments) {
+namespace {
+
+void countPlan(const RunComponents& components, RunCheck& check);
+
+// The check of the plan that `plan` makes from the state.
+RunCheck checkPlan(const RunComponents& components, bool updateAppointments,
+                   const std::function<RunPlan(RunState&)>& plan) {
     RunCheck check;
     check.updateAppointments = updateAppointments;
     check.patientsDatabase = components.patients.connection().databaseName();
@@ -269,7 +278,31 @@ RunCheck checkRun(const RunComponents& components, bool updateAppointments) {
     check.otherAttachments = otherAttachmentsLine(components);
     RunState state = readRunState(components, updateAppointments, false);
     check.strayJournals = state.strayJournals;
-    check.plan = planRun(components, updateAppointments, state);
+    check.plan = plan(state);
+    countPlan(components, check);
+    return check;
+}
+
+}  // namespace
+
+RunCheck checkRun(const RunComponents& components, bool updateAppointments) {
+    return checkPlan(components, updateAppointments, [&](RunState& state) {
+        return planRun(components, updateAppointments, state);
+    });
+}
+
+RunCheck checkUndo(const RunComponents& components, const UndoData& undo) {
+    const RunJournal& run = undo.journal;
+    RunCheck check = checkPlan(components, run.updateAppointments,
+                               [&](RunState& state) { return planUndo(components, undo, state); });
+    check.undoLine =
+        texts::checkUndo(run.runId, texts::whereAndWhen(run.startedAt, run.hostName, run.osUser));
+    return check;
+}
+
+namespace {
+
+void countPlan(const RunComponents& components, RunCheck& check) {
     const RunPlan& plan = check.plan;
     countPatients(check);
     if (plan.journal.updateAppointments && plan.ownership) {
@@ -277,8 +310,9 @@ RunCheck checkRun(const RunComponents& components, bool updateAppointments) {
             check.tables.push_back(countTable(components, plan, t));
         }
     }
-    return check;
 }
+
+}  // namespace
 
 namespace {
 
@@ -347,7 +381,7 @@ std::string tablesText(const RunCheck& check) {
 
 std::string checkReportText(const RunCheck& check) {
     const RunPlan& plan = check.plan;
-    std::string text = texts::kCheckHeading;
+    std::string text = texts::kCheckHeading + check.undoLine;
     text += texts::checkDatabases(check.patientsDatabase, check.configDatabase,
                                   check.updateAppointments);
     if (plan.resumed) {

@@ -8,6 +8,7 @@
 
 #include "renumbering/renumbering_run.h"
 #include "renumbering/run_plan.h"
+#include "renumbering/undo_data.h"
 
 namespace renumbering {
 
@@ -42,6 +43,8 @@ struct SharedCode {
 // What a run of the open databases would do, found without changing anything.
 struct RunCheck {
     RunPlan plan;
+    // For an undo, the line naming the conversion it undoes.
+    std::string undoLine;
     bool updateAppointments = false;
     std::string patientsDatabase;
     std::string configDatabase;
@@ -65,6 +68,9 @@ struct RunCheck {
 // rows of the tables it would update. Reads only; the journal folder is left as it
 // is. Database errors pass to the caller.
 RunCheck checkRun(const RunComponents& components, bool updateAppointments);
+
+// The same for the undo of the conversion that `undo` describes.
+RunCheck checkUndo(const RunComponents& components, const UndoData& undo);
 
 // The check as a text for the operator, lines ending in "\n".
 std::string checkReportText(const RunCheck& check);

@@ -44,29 +44,8 @@ std::string hex(const std::string& bytes) {
 }
 
 bool unhex(const std::string& token, std::string& bytes) {
-    if (token.empty() || token[0] != '=' || token.size() % 2 == 0) {
-        return false;
-    }
-    auto digit = [](char c) -> int {
-        if (c >= '0' && c <= '9') {
-            return c - '0';
-        }
-        if (c >= 'a' && c <= 'f') {
-            return c - 'a' + 10;
-        }
-        return -1;
-    };
-    bytes.clear();
-    bytes.reserve(token.size() / 2);
-    for (std::size_t i = 1; i + 1 < token.size(); i += 2) {
-        const int high = digit(token[i]);
-        const int low = digit(token[i + 1]);
-        if (high < 0 || low < 0) {
-            return false;
-        }
-        bytes += static_cast<char>(high * 16 + low);
-    }
-    return true;
+    return !token.empty() && token[0] == '=' &&
+           bytesFromHex(std::string_view(token).substr(1), bytes);
 }
 
 std::string identityLine(const char* tag, const DatabaseIdentity& identity) {
@@ -224,10 +203,13 @@ void emitJournal(const RunJournal& journal, const AppointmentOwnership::Tables& 
     out += identityLine("patients", journal.patientsDatabase);
     out += identityLine("config", journal.configDatabase);
     out += std::string("appointments ") + (journal.updateAppointments ? "1" : "0") + "\n";
+    if (!journal.undoes.empty()) {
+        out += "undoes " + hex(journal.undoes) + "\n";
+    }
     for (const JournalPatient& patient : journal.patients) {
         out += "patient " + hex(patient.id) + " " +
                (patient.originalNull ? std::string("-") : hex(patient.original)) + " " +
-               hex(patient.newCode) + "\n";
+               (patient.newNull ? std::string("-") : hex(patient.newCode)) + "\n";
         flush(false);
     }
     std::size_t codes = 0;
@@ -271,8 +253,9 @@ void requireRunOrder(const RunJournal& journal, const std::string& where) {
 JournalPatient patientLine(const std::vector<std::string>& t, const std::string& where) {
     JournalPatient patient;
     patient.originalNull = t[2] == "-";
+    patient.newNull = t[3] == "-";
     if (!unhex(t[1], patient.id) || (!patient.originalNull && !unhex(t[2], patient.original)) ||
-        !unhex(t[3], patient.newCode)) {
+        (!patient.newNull && !unhex(t[3], patient.newCode))) {
         throw damaged(where, texts::kDamagedPatient);
     }
     return patient;
@@ -308,7 +291,12 @@ RunJournal parseJournalText(const std::string& text, const std::string& where) {
         if (t.empty()) {
             throw damaged(where, texts::kDamagedEmptyLine);
         }
-        if (t[0] == "patient" && t.size() == 4) {
+        if (t[0] == "undoes" && t.size() == 2 && journal.patients.empty() &&
+            journal.undoes.empty()) {
+            if (!unhex(t[1], journal.undoes) || journal.undoes.empty()) {
+                throw damaged(where, texts::kDamagedHeader);
+            }
+        } else if (t[0] == "patient" && t.size() == 4) {
             journal.patients.push_back(patientLine(t, where));
         } else if (t[0] == "table" && t.size() == 4 && (t[3] == "0" || t[3] == "1")) {
             table = &tableLine(t, journal, where);
@@ -335,7 +323,9 @@ RunJournal parseJournalText(const std::string& text, const std::string& where) {
             if (in.next(line)) {
                 throw damaged(where, texts::kDamagedAfterEnd);
             }
-            requireRunOrder(journal, where);
+            if (journal.undoes.empty()) {
+                requireRunOrder(journal, where);
+            }
             return journal;
         } else {
             throw damaged(where, texts::kDamagedUnknownLine);

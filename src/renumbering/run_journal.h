@@ -32,6 +32,8 @@ struct JournalPatient {
     bool originalNull = false;
     std::string original;  // the old code; "" when BADGE was NULL
     std::string newCode;
+    // An undo gives a patient back a NULL code; a conversion never does.
+    bool newNull = false;
 };
 
 // A list entry that the run could not update, and why.
@@ -52,6 +54,9 @@ struct RunJournal {
     DatabaseIdentity patientsDatabase;
     DatabaseIdentity configDatabase;
     bool updateAppointments = false;
+    // The identity of the conversion this run undoes; empty for a conversion, whose
+    // new codes are then 1, 2, 3... in run order.
+    std::string undoes;
     std::vector<JournalPatient> patients;
     // The tables to update, in list order (upper-cased), and their rows at the start.
     std::vector<std::string> tableOrder;

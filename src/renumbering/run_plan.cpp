@@ -31,6 +31,8 @@ constexpr const char* kIdField = "CODICE_CLIENTE";
 constexpr const char* kCurrentCodesSql =
     "select CODICE_CLIENTE, BADGE from ANAGRAFICA where CLI_FOR = 0";
 
+}  // namespace
+
 CurrentCodes readCurrentCodes(db::DataSet& patients) {
     db::SqlStatement select(patients.connection(), patients.transaction());
     select.setNamedParameters(false);
@@ -44,6 +46,8 @@ CurrentCodes readCurrentCodes(db::DataSet& patients) {
     select.close();
     return codes;
 }
+
+namespace {
 
 DatabaseIdentity identityOf(db::Connection& connection) {
     return {connection.databaseName(), connection.creationStamp()};
@@ -96,19 +100,29 @@ void planPatients(db::DataSet& patients, RunPlan& plan) {
     }
 }
 
-void planFresh(const RunComponents& components, bool updateAppointments, RunPlan& plan,
-               const Preparation& prepare) {
-    db::DataSet& patients = components.patients;
-    RunJournal& journal = plan.journal;
+}  // namespace
+
+RunJournal newJournal(const RunComponents& components, bool updateAppointments) {
+    RunJournal journal;
     journal.runId = hexText(platform::randomBytes(16));
     journal.startedAt = localTimeText();
     journal.hostName = platform::hostName();
     journal.osUser = platform::userName();
-    journal.patientsDatabase = identityOf(patients.connection());
+    journal.patientsDatabase = identityOf(components.patients.connection());
     if (components.configConnection.connected()) {
         journal.configDatabase = identityOf(components.configConnection);
     }
     journal.updateAppointments = updateAppointments;
+    return journal;
+}
+
+namespace {
+
+void planFresh(const RunComponents& components, bool updateAppointments, RunPlan& plan,
+               const Preparation& prepare) {
+    db::DataSet& patients = components.patients;
+    RunJournal& journal = plan.journal;
+    journal = newJournal(components, updateAppointments);
     planPatients(patients, plan);
     if (!updateAppointments) {
         return;
@@ -244,6 +258,8 @@ bool listed(const AgendaTables& tables, const std::string& table) {
                        [&](const std::string& name) { return db::sameSqlName(name, table); });
 }
 
+}  // namespace
+
 void checkDatabases(const RunComponents& components, RunPlan& plan) {
     if (components.patients.connection().readOnly()) {
         refuse<RunRefused>(plan, texts::kPatientsReadOnly);
@@ -300,8 +316,6 @@ void checkDatabases(const RunComponents& components, RunPlan& plan) {
     }
 }
 
-}  // namespace
-
 bool holdsOriginalCode(const CurrentCode& current, const JournalPatient& patient) {
     return patient.originalNull
                ? current.isNull
@@ -309,6 +323,9 @@ bool holdsOriginalCode(const CurrentCode& current, const JournalPatient& patient
 }
 
 bool holdsNewCode(const CurrentCode& current, const JournalPatient& patient) {
+    if (patient.newNull) {
+        return current.isNull;
+    }
     return !current.isNull && current.code == db::withoutTrailingBlanks(patient.newCode);
 }
 

@@ -28,6 +28,10 @@ struct CurrentCode {
 // than another workstation's last commit.
 using CurrentCodes = std::unordered_map<std::string, CurrentCode>;
 
+// Every patient's code as the database holds it now, read in the register's
+// transaction.
+CurrentCodes readCurrentCodes(db::DataSet& patients);
+
 // Whether the patient's record holds the code it had when the run began (NULL kept
 // apart from empty), or its new code.
 bool holdsOriginalCode(const CurrentCode& current, const JournalPatient& patient);
@@ -72,6 +76,14 @@ struct RunPlan {
 using Preparation = std::function<void(const std::string& text)>;
 RunPlan planRun(const RunComponents& components, bool updateAppointments, RunState& state,
                 const Preparation& prepare = {});
+
+// A journal for a run that begins now: a new identity, where and when, the two
+// databases as they are open.
+RunJournal newJournal(const RunComponents& components, bool updateAppointments);
+
+// What refuses the plan's journal in the databases as they are: a read-only side, a
+// table the run may not write, a code too wide for its column.
+void checkDatabases(const RunComponents& components, RunPlan& plan);
 
 // Which patient (index in the journal's run order) each row of a snapshot table
 // belongs to, by record key: the first patient of each old code owns its rows.

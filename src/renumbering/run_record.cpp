@@ -9,6 +9,7 @@
 #include "database/sql_names.h"
 #include "database/sql_statement.h"
 #include "platform/sha256.h"
+#include "renumbering/finished_runs.h"
 #include "renumbering/message_text.h"
 #include "renumbering/renumbering_run.h"
 #include "texts/operator_texts.h"
@@ -40,14 +41,7 @@ std::string busyText(const RunRecord& record, const std::string& role) {
 }
 
 bool runTableExists(db::Connection& connection, db::Transaction& transaction) {
-    db::SqlStatement exists(connection, transaction);
-    exists.setNamedParameters(false);
-    exists.setText(std::string("select count(*) from RDB$RELATIONS where RDB$RELATION_NAME = '") +
-                   kRunTable + "'");
-    exists.execute();
-    const bool found = exists.fetch() && exists.value(0).asText() != "0";
-    exists.close();
-    return found;
+    return tableExists(connection, transaction, kRunTable);
 }
 
 RunRecord recordOf(db::SqlStatement& select, bool withJournal) {
@@ -74,6 +68,18 @@ int weight(RunStage stage) {
 }
 
 }  // namespace
+
+bool tableExists(db::Connection& connection, db::Transaction& transaction,
+                 const std::string& table) {
+    db::SqlStatement exists(connection, transaction);
+    exists.setNamedParameters(false);
+    exists.setText("select count(*) from RDB$RELATIONS where RDB$RELATION_NAME = ?");
+    exists.setParameter(std::size_t{0}, db::SqlValue::text(table));
+    exists.execute();
+    const bool found = exists.fetch() && exists.value(0).asText() != "0";
+    exists.close();
+    return found;
+}
 
 std::string runTableSql() {
     return std::string("create table ") + kRunTable +
@@ -187,6 +193,8 @@ void createRunTableIfMissing(db::Connection& connection, const std::string& role
             create.setText(runTableSql());
             create.execute();
         }
+        // With it, where finished runs are kept for an undo.
+        createFinishedTableIfMissing(connection, definition);
         definition.commit();
     } catch (const db::DatabaseError& error) {
         // Creating a table needs the right CREATE TABLE; the server's words follow.
@@ -271,7 +279,7 @@ std::string RunRecordLock::record(const RunRecord& record, const JournalSource& 
     }
 }
 
-void RunRecordLock::setStage(RunStage stage) {
+void RunRecordLock::setStage(RunStage stage, const Alongside& alongside) {
     db::SqlStatement update(connection_, transaction_);
     update.setNamedParameters(false);
     update.setText(std::string("update ") + kRunTable + " set STAGE = ? where RUN_ID = ?");
@@ -279,16 +287,22 @@ void RunRecordLock::setStage(RunStage stage) {
                         db::SqlValue::text(std::string(1, static_cast<char>(stage))));
     update.setParameter(std::size_t{1}, db::SqlValue::text(runId_));
     update.execute();
+    if (alongside) {
+        alongside(connection_, transaction_);
+    }
     transaction_.commitRetaining();
     holdRow();
 }
 
-void RunRecordLock::remove() {
+void RunRecordLock::remove(const Alongside& alongside) {
     db::SqlStatement removal(connection_, transaction_);
     removal.setNamedParameters(false);
     removal.setText(std::string("delete from ") + kRunTable + " where RUN_ID = ?");
     removal.setParameter(std::size_t{0}, db::SqlValue::text(runId_));
     removal.execute();
+    if (alongside) {
+        alongside(connection_, transaction_);
+    }
     transaction_.commit();
 }
 

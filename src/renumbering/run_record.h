@@ -20,6 +20,10 @@ inline constexpr const char* kRunTable = "PROJECT1_RUN";
 // The table as it is created.
 std::string runTableSql();
 
+// Whether the database has a table of that name (as the server stores it).
+bool tableExists(db::Connection& connection, db::Transaction& transaction,
+                 const std::string& table);
+
 // How far a run has got, as its record says.
 enum class RunStage : char {
     // Recorded, nothing changed yet: a run that stopped here is set aside.
@@ -78,10 +82,12 @@ public:
     // SHA-256, "" without one. Throws RunRefused naming the right the user lacks.
     using JournalSource = std::function<void(const std::function<void(std::string_view)>& sink)>;
     std::string record(const RunRecord& record, const JournalSource& journal = {});
+    // What is written in the record's transaction and committed with it.
+    using Alongside = std::function<void(db::Connection&, db::Transaction&)>;
     // The record's stage, committed; the record stays locked.
-    void setStage(RunStage stage);
+    void setStage(RunStage stage, const Alongside& alongside = {});
     // Removes the record, committed; the lock ends with it.
-    void remove();
+    void remove(const Alongside& alongside = {});
     // Lets go of the lock.
     void release() noexcept;
 

@@ -7,7 +7,7 @@ namespace renumbering {
 namespace {
 
 bool changesCode(const JournalPatient& patient) {
-    return patient.originalNull || patient.original != patient.newCode;
+    return patient.originalNull != patient.newNull || patient.original != patient.newCode;
 }
 
 // Whether the interrupted run gave the patient its new code already (or the patient

@@ -133,6 +133,9 @@ std::string usageText(const std::string& programName) {
            "         [--backup CARTELLA]\n"
            "     " +
            programName +
+           " --undo RESOCONTO --patients DATABASE --config DATABASE [--check] [--yes]\n"
+           "     " +
+           programName +
            " --init-credentials\n"
            "     " +
            programName +
@@ -157,6 +160,9 @@ std::string usageText(const std::string& programName) {
            "                       che deve esistere; per un database su un server la copia\n"
            "                       la scrive il server, sul proprio disco, e CARTELLA è un\n"
            "                       suo percorso\n"
+           "  --undo RESOCONTO     annulla la conversione di quel resoconto (il file .csv, con\n"
+           "                       accanto il suo .annulla): ogni paziente e i suoi\n"
+           "                       appuntamenti riprendono il vecchio codice\n"
            "  --init-credentials   scrive le credenziali dell'utente (utente e password\n"
            "                       chiesti sul terminale) in " +
            kUserConfigFolderShown +

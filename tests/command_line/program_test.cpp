@@ -212,10 +212,13 @@ TEST(CommandLine, RunsTheRenumberingWithOrWithoutTheAppointments) {
         // Off a terminal the progress goes as plain lines to the error stream.
         EXPECT_TRUE(contains(result.err, "Pazienti 1/3")) << result.err;
         // The report is where the window keeps it, and the journal is gone.
-        const std::vector<fs::path> files = program.journalFiles();
-        ASSERT_EQ(files.size(), 1U);
-        EXPECT_TRUE(contains(result.out, "Resoconto: " + files[0].string() + "\n"));
-        EXPECT_EQ(files[0].extension(), ".csv");
+        // Beside the report, under its name, what an undo of the run needs.
+        std::vector<fs::path> files = program.journalFiles();
+        std::sort(files.begin(), files.end());
+        ASSERT_EQ(files.size(), 2U);
+        EXPECT_TRUE(contains(result.out, "Resoconto: " + files[1].string() + "\n"));
+        EXPECT_EQ(files[1].extension(), ".csv");
+        EXPECT_EQ(files[0], fs::path(files[1]).replace_extension(".annulla"));
     }
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "renumbering/renumbering_run.h"
 #include "support/child_process.h"
 #include "support/db_helpers.h"
 #include "support/fault_client/fault_client.h"
@@ -40,18 +41,10 @@ std::string configSql() {
         "create table IMPOSTAZIONI (IMPOSTAZIONI blob sub_type text);\n"
         "insert into IMPOSTAZIONI values (" +
         testing_support::sqlLiteral(testing_support::settingsText({"A=AG1", "B=AG2"})) + ");\n";
-    auto table = [&](const std::string& name, const std::vector<const char*>& codes) {
-        sql += "create table " + name + " (ID integer not null primary key, BADGE varchar(20));\n";
-        int id = 0;
-        for (const char* code : codes) {
-            sql += "insert into " + name + " values (" + std::to_string(++id) + ", " +
-                   (code == nullptr ? std::string("null") : testing_support::sqlLiteral(code)) +
-                   ");\n";
-        }
-    };
-    table("AG1", {"3", "3", "7", "1", "1", "", "2", "99", nullptr, "5"});
-    table("AG2", {"7", "2", "1", "3", "", "2"});
-    return sql;
+    return sql +
+           testing_support::appointmentTableSql(
+               "AG1", {"3", "3", "7", "1", "1", "", "2", "99", nullptr, "5"}) +
+           testing_support::appointmentTableSql("AG2", {"7", "2", "1", "3", "", "2"});
 }
 
 struct PairState {
@@ -71,18 +64,22 @@ void PrintTo(const PairState& state, std::ostream* out) {
 
 // A database pair of its own, copied from the masters, with its journal folder.
 struct Pair {
-    explicit Pair(const TempDir& masters) {
-        fs::copy_file(masters.file("Pazienti.fdb"), patients());
-        fs::copy_file(masters.file("Agenda.fdb"), config());
+    explicit Pair(const TempDir& masters)
+        : Pair(masters.file("Pazienti.fdb"), masters.file("Agenda.fdb")) {}
+    Pair(const fs::path& patientsMaster, const fs::path& configMaster) {
+        fs::copy_file(patientsMaster, patients());
+        fs::copy_file(configMaster, config());
     }
     fs::path patients() const { return dir.file("Pazienti.fdb"); }
     fs::path config() const { return dir.file("Agenda.fdb"); }
     fs::path journal() const { return dir.path() / "journal"; }
 
-    ChildResult run(const std::vector<std::string>& fault = {}) const {
+    // mode: "1" for a run, "undo=REPORT" for the undo of that report's conversion.
+    ChildResult run(const std::vector<std::string>& fault = {},
+                    const std::string& mode = "1") const {
         return testing_support::runChild(
             RUN_DRIVER,
-            {testing_support::faultClientLibrary(), patients(), config(), journal(), "1"}, fault);
+            {testing_support::faultClientLibrary(), patients(), config(), journal(), mode}, fault);
     }
 
     PairState state() const {
@@ -119,18 +116,32 @@ std::vector<std::string> faultAt(const std::string& entry, int at, const std::st
             std::string(fault_client::kActionVariable) + "=" + action};
 }
 
+// How often the log of a run says it called the entry point.
+int callsLogged(const fs::path& log, const std::string& entry) {
+    int calls = 0;
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        calls += line.rfind(entry + " ", 0) == 0 ? 1 : 0;
+    }
+    return calls;
+}
+
 bool interrupted(const ChildResult& result) {
     return result.killedBy(SIGKILL) || result.exitedWith(1);
 }
 
+// The pair every case starts from, in a folder of its own.
+TempDir* newMasters() {
+    auto* masters = new TempDir;
+    testing_support::createDatabase(masters->file("Pazienti.fdb"),
+                                    testing_support::anagraficaTableSql() + patientsSql(), 1);
+    testing_support::createDatabase(masters->file("Agenda.fdb"), configSql(), 3);
+    return masters;
+}
+
 class InterruptedRun : public ::testing::TestWithParam<std::pair<const char*, const char*>> {
 protected:
-    static void SetUpTestSuite() {
-        masters_ = new TempDir;
-        testing_support::createDatabase(masters_->file("Pazienti.fdb"),
-                                        testing_support::anagraficaTableSql() + patientsSql(), 1);
-        testing_support::createDatabase(masters_->file("Agenda.fdb"), configSql(), 3);
-    }
+    static void SetUpTestSuite() { masters_ = newMasters(); }
     static void TearDownTestSuite() {
         delete masters_;
         masters_ = nullptr;
@@ -159,10 +170,7 @@ TEST_P(InterruptedRun, ReRunEndsAsOneUninterruptedRun) {
             pair.run({std::string(fault_client::kLogVariable) + "=" + log.string()});
         ASSERT_TRUE(clean.exitedWith(0)) << clean.describe();
         ASSERT_EQ(pair.state(), uninterrupted());
-        std::ifstream in(log);
-        for (std::string line; std::getline(in, line);) {
-            calls += line.rfind(std::string(entry) + " ", 0) == 0 ? 1 : 0;
-        }
+        calls = callsLogged(log, entry);
     }
     ASSERT_GT(calls, 0);
     for (int at = 1; at <= calls; ++at) {
@@ -237,5 +245,95 @@ TEST_F(InterruptedRun, FailedCommitOfAPatientLeavesItsOldCode) {
         EXPECT_EQ(pair.state().patients.at(patient), oldCodes[patient]);
     }
 }
+
+// The undo of a conversion, cut short at any commit and run again, ends as one
+// uninterrupted undo: the same masters, converted, then booked on with new codes.
+class InterruptedUndo : public ::testing::TestWithParam<const char*> {
+protected:
+    static void SetUpTestSuite() {
+        masters_ = newMasters();
+        const Pair converted(*masters_);
+        ASSERT_TRUE(converted.run().exitedWith(0));
+        testing_support::executeSql(converted.config().string(),
+                                    "insert into AG1 values (11, '3');\n"
+                                    "insert into AG1 values (12, '5');\n"
+                                    "insert into AG2 values (7, '1');\n"
+                                    "update AG2 set BADGE = '88' where ID = 1;\n");
+        fs::copy_file(converted.patients(), masters_->file("Convertiti.fdb"));
+        fs::copy_file(converted.config(), masters_->file("AgendaConvertita.fdb"));
+        const std::vector<fs::path> data = converted.journalFiles(".annulla");
+        ASSERT_EQ(data.size(), 1U);
+        undoData_ = masters_->file("conversione.annulla");
+        fs::copy_file(data[0], undoData_);
+    }
+    static void TearDownTestSuite() {
+        delete masters_;
+        masters_ = nullptr;
+    }
+
+    // A converted pair of its own.
+    struct ConvertedPair : Pair {
+        ConvertedPair()
+            : Pair(masters_->file("Convertiti.fdb"), masters_->file("AgendaConvertita.fdb")) {}
+        ChildResult undo(const std::vector<std::string>& fault = {}) const {
+            return run(fault, "undo=" + undoData_.string());
+        }
+    };
+
+    // Worked out by hand: the old codes, the bookings made since with their patients
+    // by old code, the row given "88" and the one that held "5" before the run as
+    // they are.
+    static PairState undone() {
+        return {{"10:3", "20:7", "30:3", "40:1", "50:<null>", "60:2", "70:5"},
+                {"1:3", "2:3", "3:7", "4:1", "5:1", "6:", "7:2", "8:99", "9:<null>", "10:5", "11:3",
+                 "12:"},
+                {"1:88", "2:2", "3:1", "4:3", "5:", "6:2", "7:3"}};
+    }
+
+    static TempDir* masters_;
+    static fs::path undoData_;
+};
+
+TempDir* InterruptedUndo::masters_ = nullptr;
+fs::path InterruptedUndo::undoData_;
+
+TEST_P(InterruptedUndo, ReRunEndsAsOneUninterruptedUndo) {
+    const char* action = GetParam();
+    int calls = 0;
+    {
+        const ConvertedPair pair;
+        const fs::path log = pair.dir.file("calls.log");
+        const ChildResult clean =
+            pair.undo({std::string(fault_client::kLogVariable) + "=" + log.string()});
+        ASSERT_TRUE(clean.exitedWith(0)) << clean.describe();
+        ASSERT_EQ(pair.state(), undone());
+        calls = callsLogged(log, "isc_commit_retaining");
+    }
+    ASSERT_GT(calls, 0);
+    int completed = 0;
+    for (int at = 1; at <= calls; ++at) {
+        SCOPED_TRACE(std::string(action) + " at commit " + std::to_string(at) + " of " +
+                     std::to_string(calls));
+        const ConvertedPair pair;
+        const ChildResult first = pair.undo(faultAt("isc_commit_retaining", at, action));
+        if (!first.exitedWith(0)) {
+            ASSERT_TRUE(interrupted(first)) << first.describe();
+            const ChildResult again = pair.undo();
+            // Cut short after both databases kept it as finished, the undo was done:
+            // another is refused.
+            ASSERT_TRUE(again.exitedWith(0) ||
+                        again.out.find("è già stata annullata") != std::string::npos)
+                << again.describe();
+            completed += again.out.find(renumbering::kResumeLine) != std::string::npos ? 1 : 0;
+        }
+        EXPECT_EQ(pair.state(), undone());
+    }
+    // Most interruptions leave an undo at work, which the next one completes.
+    EXPECT_GT(completed, calls / 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commits, InterruptedUndo,
+                         ::testing::Values(fault_client::kKillBefore, fault_client::kKillAfter,
+                                           fault_client::kLockConflict));
 
 }  // namespace

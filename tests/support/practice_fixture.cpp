@@ -4,16 +4,18 @@
 
 #include <utility>
 
+#include "renumbering/undo_data.h"
 #include "support/db_helpers.h"
 #include "support/firebird_tools.h"
 #include "support/thrown_message.h"
+#include "texts/undo_texts.h"
 
 namespace testing_support {
 
 bool ScriptedInteraction::confirm(const std::string& question) {
     ++confirmations;
     questions.push_back(question);
-    EXPECT_EQ(question.substr(0, question.find('\n')), renumbering::kConfirmText);
+    EXPECT_EQ(question.substr(0, question.find('\n')), expectedQuestion);
     return answer;
 }
 
@@ -56,6 +58,19 @@ void PracticeFixture::run(ScriptedInteraction& interaction) {
 
 std::string PracticeFixture::runError(ScriptedInteraction& interaction) {
     return thrownMessage([&] { run(interaction); });
+}
+
+void PracticeFixture::undo(ScriptedInteraction& interaction, const std::filesystem::path& report) {
+    const renumbering::UndoData data = renumbering::readUndoData(report);
+    interaction.expectedQuestion = texts::kUndoConfirmText;
+    renumbering::RenumberingRun run(databases.runComponents(journalFolder()), interaction, data);
+    run.execute();
+    lastReport = run.reportPath();
+}
+
+std::string PracticeFixture::undoError(ScriptedInteraction& interaction,
+                                       const std::filesystem::path& report) {
+    return thrownMessage([&] { undo(interaction, report); });
 }
 
 std::vector<std::string> PracticeFixture::patients(const std::string& sql) const {

@@ -21,6 +21,8 @@ namespace testing_support {
 // A run's window, answered by the test.
 struct ScriptedInteraction : renumbering::RunInteraction {
     bool answer = true;
+    // The question's first line that the run must ask.
+    std::string expectedQuestion = renumbering::kConfirmText;
     bool appointments = true;
     int confirmations = 0;
     std::vector<std::string> questions;
@@ -58,6 +60,10 @@ public:
     // Runs it as run() does: the message of the error that refuses or stops it, ""
     // when it ends without one.
     std::string runError(ScriptedInteraction& interaction);
+    // Undoes the conversion of that report, as --undo does; lastReport becomes the
+    // undo's report.
+    void undo(ScriptedInteraction& interaction, const std::filesystem::path& report);
+    std::string undoError(ScriptedInteraction& interaction, const std::filesystem::path& report);
 
     std::vector<std::string> patients(const std::string& sql) const;
     std::vector<std::string> config(const std::string& sql) const;

@@ -36,6 +36,17 @@ std::string patientInsertSql(int code, int cliFor, const char* badge, const std:
            sqlLiteral(surname) + ");\n";
 }
 
+std::string appointmentTableSql(const std::string& name, const std::vector<const char*>& codes) {
+    std::string sql =
+        "create table " + name + " (ID integer not null primary key, BADGE varchar(20));\n";
+    int id = 0;
+    for (const char* code : codes) {
+        sql += "insert into " + name + " values (" + std::to_string(++id) + ", " +
+               (code == nullptr ? std::string("null") : sqlLiteral(code)) + ");\n";
+    }
+    return sql;
+}
+
 std::string settingsText(const std::vector<std::string>& agendaLines) {
     std::string text = "[Generale]\r\nStudio=Studio Demo\r\n[Agenda]\r\n";
     for (const std::string& line : agendaLines) {

@@ -14,6 +14,10 @@ std::string anagraficaTableSql(const std::map<std::string, std::string>& types =
 std::string patientInsertSql(int code, int cliFor, const char* badge,
                              const std::string& surname = "ROSSI");
 
+// CREATE TABLE of an appointment table (ID integer key, BADGE varchar(20)) and its
+// rows, ID 1, 2, 3... holding the codes in order (nullptr for NULL).
+std::string appointmentTableSql(const std::string& name, const std::vector<const char*>& codes);
+
 // A settings text with the given lines under [Agenda], with other sections around.
 std::string settingsText(const std::vector<std::string>& agendaLines);
 

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <iterator>
 #include <set>
 #include <stdexcept>
 
@@ -579,8 +580,11 @@ TEST_F(MainWindow, RunsTheWholeRoadFromTheWindow) {
     for (const std::filesystem::path& earlier : reportsBefore) {
         reportsAfter.erase(earlier);
     }
-    ASSERT_EQ(reportsAfter.size(), 1U);
-    EXPECT_EQ(reportsAfter.begin()->extension(), ".csv");
+    // The report, and beside it, under its name, what an undo of the run needs.
+    ASSERT_EQ(reportsAfter.size(), 2U);
+    EXPECT_EQ(reportsAfter.begin()->extension(), ".annulla");
+    EXPECT_EQ(std::next(reportsAfter.begin())->extension(), ".csv");
+    EXPECT_EQ(reportsAfter.begin()->stem(), std::next(reportsAfter.begin())->stem());
 }
 
 TEST_F(MainWindow, AnswerOtherThanYesChangesNothing) {

@@ -4,18 +4,21 @@
 // exit code 0 after "Finito!", 1 when the run stops with an error. Configuration
 // databases given after APPOINTMENTS are opened first, in order, each as one press of
 // "Apri Database" with that name in the configuration box; the last press names
-// CONFIG_DB, as an operator who first picked other files does.
+// CONFIG_DB, as an operator who first picked other files does. APPOINTMENTS given as
+// "undo=REPORT" undoes that report's conversion instead, as --undo does.
 //
-// usage: run_driver CLIENT_LIBRARY PATIENTS_DB CONFIG_DB JOURNAL_FOLDER APPOINTMENTS(0|1)
-//                   [EARLIER_CONFIG_DB...]
+// usage: run_driver CLIENT_LIBRARY PATIENTS_DB CONFIG_DB JOURNAL_FOLDER
+//                   (APPOINTMENTS(0|1) | undo=REPORT) [EARLIER_CONFIG_DB...]
 
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "database/client_library.h"
 #include "renumbering/practice_databases.h"
 #include "renumbering/renumbering_run.h"
+#include "renumbering/undo_data.h"
 #include "support/firebird_tools.h"
 
 namespace {
@@ -53,8 +56,15 @@ int main(int argc, char** argv) {
         }
         databases.open(argv[2], argv[3], journal.parent_path());
 
-        Answers answers(std::string(argv[5]) == "1");
-        renumbering::RenumberingRun run(databases.runComponents(journal), answers);
+        const std::string mode = argv[5];
+        Answers answers(mode == "1");
+        std::optional<renumbering::UndoData> undo;
+        if (mode.rfind("undo=", 0) == 0) {
+            undo = renumbering::readUndoData(mode.substr(5));
+        }
+        renumbering::RenumberingRun run =
+            undo ? renumbering::RenumberingRun(databases.runComponents(journal), answers, *undo)
+                 : renumbering::RenumberingRun(databases.runComponents(journal), answers);
         run.execute();
         if (run.reportPath()) {
             std::cout << "report: " << run.reportPath()->string() << "\n";

@@ -1,0 +1,219 @@
+#include "renumbering/undo_plan.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "database/connection.h"
+#include "database/data_set.h"
+#include "database/sql_names.h"
+#include "renumbering/finished_runs.h"
+#include "renumbering/message_text.h"
+#include "renumbering/run_record.h"
+#include "renumbering/undo_rows.h"
+#include "texts/operator_texts.h"
+#include "texts/undo_texts.h"
+
+namespace renumbering {
+
+namespace {
+
+template <typename Error>
+void refuse(RunPlan& plan, const std::string& message) {
+    plan.refusals.push_back(std::make_exception_ptr(Error(message)));
+}
+
+// The conversion must be the last one standing on each database it changed: its
+// undo over a later conversion's codes would give appointments to other patients.
+bool refuseOtherPair(const RunComponents& components, const RunJournal& run, RunPlan& plan) {
+    std::vector<std::vector<FinishedRun>> sides = {
+        readFinishedRuns(components.patients.connection())};
+    if (run.updateAppointments) {
+        sides.push_back(readFinishedRuns(components.configConnection));
+    }
+    for (const std::vector<FinishedRun>& finished : sides) {
+        if (std::none_of(finished.begin(), finished.end(),
+                         [&](const FinishedRun& done) { return done.runId == run.runId; })) {
+            refuse<RunRefused>(plan, texts::undoNotOfThisPair(
+                                         run.runId, components.patients.connection().databaseName(),
+                                         components.configConnection.databaseName()));
+            return false;
+        }
+    }
+    for (const std::vector<FinishedRun>& finished : sides) {
+        const std::vector<std::string> standing = standingConversions(finished);
+        if (standing.empty() || standing.back() != run.runId) {
+            refuse<RunRefused>(
+                plan, std::find(standing.begin(), standing.end(), run.runId) == standing.end()
+                          ? texts::undoAlreadyDone(run.runId)
+                          : texts::undoAfterLaterConversion(run.runId));
+            return false;
+        }
+    }
+    return true;
+}
+
+// Each patient of the conversion goes from its new code back to its old one. False
+// when a patient holds neither, or one added since holds a code of the conversion.
+bool planPatients(const RunComponents& components, const RunJournal& run, RunPlan& plan) {
+    plan.current = readCurrentCodes(components.patients);
+    std::unordered_set<std::string> ids;
+    std::unordered_set<std::string> codes;
+    std::vector<std::string> changed;
+    for (const JournalPatient& converted : run.patients) {
+        JournalPatient patient;
+        patient.id = converted.id;
+        patient.original = converted.newCode;
+        patient.newNull = converted.originalNull;
+        patient.newCode = converted.original;
+        ids.insert(patient.id);
+        codes.insert(converted.newCode);
+        if (!converted.originalNull) {
+            codes.insert(db::withoutTrailingBlanks(converted.original));
+        }
+        const auto found = plan.current.find(patient.id);
+        if (found != plan.current.end() && !holdsOriginalCode(found->second, patient) &&
+            !holdsNewCode(found->second, patient)) {
+            changed.push_back(texts::undoChangedPatient(
+                patient.id, found->second.isNull ? "NULL" : found->second.code,
+                converted.originalNull ? "NULL" : converted.original, converted.newCode));
+        }
+        plan.journal.patients.push_back(std::move(patient));
+    }
+    std::vector<std::string> clashing;
+    for (const auto& [id, code] : plan.current) {
+        if (ids.count(id) != 0) {
+            continue;
+        }
+        // Added since: it keeps its code, which must be none the undo hands out or
+        // takes back, or two patients would share one.
+        plan.added.push_back(id);
+        if (!code.isNull && codes.count(code.code) != 0) {
+            clashing.push_back(id);
+        }
+    }
+    std::sort(plan.added.begin(), plan.added.end());
+    std::sort(changed.begin(), changed.end());
+    std::sort(clashing.begin(), clashing.end());
+    if (!changed.empty()) {
+        refuse<RunRefused>(plan, texts::undoCodesChanged(joined(changed)));
+    }
+    if (!clashing.empty()) {
+        refuse<RunRefused>(plan, texts::undoAddedWithConversionCodes(joined(clashing)));
+    }
+    return changed.empty() && clashing.empty();
+}
+
+bool listed(const AgendaTables& tables, const std::string& table) {
+    return std::any_of(tables.names().begin(), tables.names().end(),
+                       [&](const std::string& name) { return db::sameSqlName(name, table); });
+}
+
+// The rows each patient's conversion code has now, but for those that held it before
+// the conversion.
+AppointmentOwnership::TableRows undoRows(const RunComponents& components, const UndoData& data,
+                                         const UndoTable& table,
+                                         const AppointmentOwnership::TableRows& rows) {
+    AppointmentOwnership::TableRows kept{rows.keyLength, rows.numeric, {}};
+    const bool keysHold =
+        components.configConnection.creationStamp() == data.journal.configDatabase.created;
+    const std::unordered_set<std::string> before =
+        currentKeys(components, table, table.kept, keysHold);
+    for (const JournalPatient& patient : data.journal.patients) {
+        const auto code = AppointmentOwnership::codeKey(rows, patient.newCode);
+        const auto found = code ? rows.keysByCode.find(*code) : rows.keysByCode.end();
+        if (found == rows.keysByCode.end()) {
+            continue;
+        }
+        std::string keys;
+        for (std::size_t at = 0; at + rows.keyLength <= found->second.size();
+             at += rows.keyLength) {
+            const std::string key = found->second.substr(at, rows.keyLength);
+            if (before.count(key) == 0) {
+                keys += key;
+            }
+        }
+        if (!keys.empty()) {
+            kept.keysByCode.emplace(*code, std::move(keys));
+        }
+    }
+    return kept;
+}
+
+void planTables(const RunComponents& components, const UndoData& data, RunPlan& plan,
+                const Preparation& prepare) {
+    const std::vector<std::string>& tables = data.journal.tableOrder;
+    for (const std::string& table : tables) {
+        if (!listed(components.tables, table)) {
+            refuse<RunRefused>(plan, texts::undoTableNotListed(table));
+        }
+    }
+    if (!plan.refusals.empty()) {
+        return;
+    }
+    const AppointmentOwnership now =
+        AppointmentOwnership::take(components.configConnection, components.configTransaction,
+                                   tables, [&prepare](const std::string& table, std::size_t rows) {
+                                       if (prepare) {
+                                           prepare(texts::readingTable(table, rows));
+                                       }
+                                   });
+    AppointmentOwnership::Tables snapshot;
+    for (std::size_t t = 0; t < tables.size(); ++t) {
+        if (!now.hasTable(tables[t])) {
+            refuse<RunRefused>(plan, texts::undoTableNotListed(tables[t]));
+            continue;
+        }
+        snapshot.emplace(tables[t],
+                         undoRows(components, data, data.tables[t], *now.rows(tables[t])));
+    }
+    plan.journal.tableOrder = tables;
+    plan.ownership = std::make_unique<AppointmentOwnership>(
+        AppointmentOwnership::fromTables(std::move(snapshot)));
+}
+
+}  // namespace
+
+RunPlan planUndo(const RunComponents& components, const UndoData& data, RunState& state,
+                 const Preparation& prepare) {
+    const RunJournal& run = data.journal;
+    if (state.refusals.empty() && state.journal) {
+        // An undo of this conversion cut short is completed as any run is.
+        if (state.journal->undoes == run.runId) {
+            return planRun(components, run.updateAppointments, state, prepare);
+        }
+        RunPlan plan;
+        refuse<RunRefused>(plan,
+                           texts::undoWhileRunInterrupted(whereAndWhen(*state.patientsRecord)));
+        return plan;
+    }
+    RunPlan plan;
+    plan.refusals = state.refusals;
+    if (!plan.refusals.empty()) {
+        return plan;
+    }
+    components.patients.first();
+    if (run.updateAppointments && !components.tables.belongsTo(components.configConnection)) {
+        refuse<AppointmentUpdateError>(plan, texts::kTablesNotFromOpenDatabase);
+        return plan;
+    }
+    if (!refuseOtherPair(components, run, plan)) {
+        return plan;
+    }
+    plan.journal = newJournal(components, run.updateAppointments);
+    plan.journal.undoes = run.runId;
+    if (!planPatients(components, run, plan)) {
+        return plan;
+    }
+    if (run.updateAppointments) {
+        planTables(components, data, plan, prepare);
+        if (!plan.refusals.empty()) {
+            return plan;
+        }
+    }
+    checkDatabases(components, plan);
+    plan.steps = planSteps(plan);
+    return plan;
+}
+
+}  // namespace renumbering

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "renumbering/run_plan.h"
+#include "renumbering/undo_data.h"
+
+namespace renumbering {
+
+// Works out the undo of the conversion that `data` describes, as a run like any
+// other: every patient's old code is its new code, and the appointment rows that hold
+// a patient's conversion code now (moved by the conversion or booked since) are
+// carried back, but for those that held that code before the conversion. An
+// interrupted undo of the same conversion is completed from the databases. Refused,
+// before any change, for a pair the conversion was not finished on, or that has had
+// another conversion since, or a patient holding neither of its two codes. Reads only.
+RunPlan planUndo(const RunComponents& components, const UndoData& data, RunState& state,
+                 const Preparation& prepare = {});
+
+}  // namespace renumbering

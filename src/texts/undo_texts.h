@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+
+namespace texts {
+
+// ---- Undoing a conversion from its report
+
+// The undo's question, and the line under it saying which conversion it undoes.
+inline constexpr const char* kUndoConfirmText = "Annullare la conversione?";
+std::string undoQuestionLine(const std::string& runId, const std::string& whereAndWhen);
+
+// The file an undo reads cannot be read or used.
+std::string undoDataUnreadable(const std::string& file, const std::string& reason);
+std::string undoDataDamaged(const std::string& file, const std::string& what);
+
+// Refusals before any change.
+std::string undoNotOfThisPair(const std::string& runId, const std::string& patientsDatabase,
+                              const std::string& configDatabase);
+std::string undoAfterLaterConversion(const std::string& runId);
+std::string undoAlreadyDone(const std::string& runId);
+std::string undoTableNotListed(const std::string& table);
+std::string undoWhileRunInterrupted(const std::string& whereAndWhen);
+// patients: undoChangedPatient items, joined.
+std::string undoCodesChanged(const std::string& patients);
+std::string undoChangedPatient(const std::string& id, const std::string& code,
+                               const std::string& oldCode, const std::string& newCode);
+// patients: the CODICE_CLIENTE of patients added since with a code of the conversion.
+std::string undoAddedWithConversionCodes(const std::string& patients);
+
+// The check's line saying what it looks at.
+std::string checkUndo(const std::string& runId, const std::string& whereAndWhen);
+
+}  // namespace texts
