@@ -93,6 +93,9 @@ Options parseArguments(const std::vector<std::string>& arguments) {
     if (options.check && !options.backup.empty()) {
         throw UsageError(texts::kBackupWithCheck);
     }
+    if (!options.undo.empty() && !options.appointments) {
+        throw UsageError(texts::kUndoWithoutAppointments);
+    }
     return options;
 }
 
