@@ -5,8 +5,8 @@
 #   --strict    shadowing and conversion warnings too, every warning an error
 #               (without it, build/ keeps the setting it was configured with)
 #   --sanitize  into build-asan/ instead, with AddressSanitizer and
-#               UndefinedBehaviorSanitizer (the benchmark is built, for tidy, but
-#               its figures there mean nothing)
+#               UndefinedBehaviorSanitizer, at -O1 with line tables only (the
+#               benchmark is built, for tidy, but its figures there mean nothing)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 folder="$top/build"
@@ -16,7 +16,10 @@ for argument in "$@"; do
     --strict) options+=(-DPROJECT1_STRICT=ON) ;;
     --sanitize)
         folder="$top/build-asan"
-        options+=(-DPROJECT1_SANITIZE=ON)
+        # -O1, as AddressSanitizer advises, and line tables only, which its reports
+        # need: the build takes half the time of -O2 -g, which matters on two cores.
+        options+=(-DPROJECT1_SANITIZE=ON "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
+            "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG")
         ;;
     *)
         echo "usage: $0 [--strict] [--sanitize]" >&2
