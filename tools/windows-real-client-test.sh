@@ -213,6 +213,11 @@ elif ! start_display; then
     fail "no display for the window"
 else
     window_ran=yes
+    # Wine keeps no access list of its own: the folder of the records and reports that
+    # the command line's run left is group-writable for it, and the next run refuses
+    # it as not the user's alone. Made the user's alone, as that refusal asks.
+    find "$WINEPREFIX/drive_c/users" -maxdepth 4 -type d -path '*/AppData/Roaming/Project1' \
+        -exec chmod 700 {} +
     echo "+ wine window_win32_tests.exe --gtest_filter='*RenumbersARealPair'"
     if PROJECT1_WINDOW_PAIR=$(windows_name "$work/window/$databases") \
         WINEPATH=$(windows_name "$out") WINEDLLPATH="$out" timeout 300 \
@@ -220,6 +225,13 @@ else
         --gtest_filter='*RenumbersARealPair' >"$work/window/test.out" 2>&1; then
         grep -aE '^(progress|end box): ' "$work/window/test.out" | tr -d '\r' |
             iconv -f CP1252 -t UTF-8 | sed 's/^/    window: /' || true
+        # The label's last code, the one that the command line's run wrote last.
+        shown=$(grep -a '^progress: ' "$work/window/test.out" | tr -d '\r') || true
+        written=$(grep -a '^Ultimo Numero utilizzato: ' "$work/windows/run.out" | tail -n 1 |
+            tr -d '\r') || true
+        if [ "${shown#progress: }" != "$written" ]; then
+            fail "the window's progress showed '${shown#progress: }', the command line '$written'"
+        fi
     else
         fail "the window's run failed"
         cat "$work/window/test.out" >&2

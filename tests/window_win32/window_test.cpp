@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "texts/operator_texts.h"
 #include "window_win32/main_window.h"
@@ -63,9 +64,10 @@ public:
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
 
-    // A top-level window of the program's, by class and caption.
+    // A top-level window of the program's, by class and caption (any, without one).
     HWND waitForWindow(const char* windowClass, const char* caption,
                        std::chrono::seconds patience = kPatience) const {
+        const char* named = caption != nullptr ? caption : windowClass;
         const auto end = std::chrono::steady_clock::now() + patience;
         while (std::chrono::steady_clock::now() < end) {
             HWND found = nullptr;
@@ -78,11 +80,11 @@ public:
             }
             if (WaitForSingleObject(process_.hProcess, 50) != WAIT_TIMEOUT) {
                 ADD_FAILURE() << "the program ended with " << exitCode() << " before showing \""
-                              << caption << "\"";
+                              << named << "\"";
                 return nullptr;
             }
         }
-        ADD_FAILURE() << "no window \"" << caption << "\"";
+        ADD_FAILURE() << "no window \"" << named << "\"";
         return nullptr;
     }
 
@@ -336,10 +338,12 @@ TEST(Win32Window, DISABLED_RenumbersARealPair) {
     EXPECT_NE(IsWindowEnabled(panel), FALSE);
     PostMessageA(child(panel, "Esegui"), BM_CLICK, 0, 0);
 
-    HWND question = program.waitForWindow("#32770", texts::kConfirmationTitle);
+    // Whatever box comes, named by its caption and text.
+    HWND question = program.waitForWindow("#32770", nullptr);
     ASSERT_NE(question, nullptr);
     char text[4096] = "";
     GetDlgItemTextA(question, kBoxTextId, text, sizeof text);
+    EXPECT_EQ(textOf(question), texts::kConfirmationTitle) << text;
     EXPECT_STREQ(text, texts::kConfirmText);
     ASSERT_NE(GetDlgItem(question, IDNO), nullptr);
     PostMessageA(GetDlgItem(question, IDYES), BM_CLICK, 0, 0);
