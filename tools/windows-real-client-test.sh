@@ -213,6 +213,7 @@ elif ! start_display; then
     fail "no display for the window"
 else
     window_ran=yes
+    window_started=$SECONDS
     # Wine keeps no access list of its own: the folder of the records and reports that
     # the command line's run left is group-writable for it, and the next run refuses
     # it as not the user's alone. Made the user's alone, as that refusal asks.
@@ -242,6 +243,7 @@ else
     stop_display
     unset DISPLAY
     dump "$work/window/$databases" >"$work/window/after.txt"
+    echo "real client under wine: the window's run took $((SECONDS - window_started)) s"
 fi
 
 echo "real client under wine: the Windows run said:"
