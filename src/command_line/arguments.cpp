@@ -34,6 +34,16 @@ constexpr Valued kValued[] = {{"--patients", &Options::patients},
 // The valued options that every run and check needs.
 constexpr std::size_t kDatabaseOptions = 2;
 
+// Options that each make sense alone but not together.
+void refuseConflicts(const Options& options) {
+    if (options.check && !options.backup.empty()) {
+        throw UsageError(texts::kBackupWithCheck);
+    }
+    if (!options.undo.empty() && !options.appointments) {
+        throw UsageError(texts::kUndoWithoutAppointments);
+    }
+}
+
 }  // namespace
 
 Options parseArguments(const std::vector<std::string>& arguments) {
@@ -90,9 +100,7 @@ Options parseArguments(const std::vector<std::string>& arguments) {
             throw UsageError(texts::missingDatabase(kValued[v].name));
         }
     }
-    if (options.check && !options.backup.empty()) {
-        throw UsageError(texts::kBackupWithCheck);
-    }
+    refuseConflicts(options);
     return options;
 }
 

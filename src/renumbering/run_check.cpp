@@ -321,8 +321,12 @@ std::string patientsText(const RunCheck& check) {
     const RunPlan& plan = check.plan;
     std::string text;
     if (!plan.journal.patients.empty()) {
-        text += texts::checkToRenumber(check.toRenumber);
-        if (check.toRenumber > 0) {
+        // An undo's codes are the ones from before the conversion, in no order: a
+        // range of them would say nothing.
+        const bool undo = !check.undoLine.empty();
+        text += undo ? texts::checkToRestore(check.toRenumber)
+                     : texts::checkToRenumber(check.toRenumber);
+        if (check.toRenumber > 0 && !undo) {
             text += texts::checkNewCodes(check.firstCode, check.lastCode);
         }
         if (plan.resumed) {

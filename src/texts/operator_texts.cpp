@@ -220,6 +220,9 @@ std::string stoppedBySignal(const std::string& lastProgress) {
 
 const std::string kBackupWithCheck =
     "--backup non si usa con --check: la verifica non scrive nulla";
+const std::string kUndoWithoutAppointments =
+    "--no-appointments non si usa con --undo: l'annullamento tratta gli appuntamenti come "
+    "li ha trattati la conversione";
 const std::string kTakingBackups = "Copia di sicurezza dei due database";
 
 std::string backupLabel(const std::string& side) {

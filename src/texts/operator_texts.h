@@ -91,6 +91,8 @@ std::string stoppedBySignal(const std::string& lastProgress);
 std::string reportLine(const std::string& path);
 // --backup: the copies of both databases taken before the run's first change.
 extern const std::string kBackupWithCheck;
+// An undo follows the conversion's own setting for the appointments.
+extern const std::string kUndoWithoutAppointments;
 extern const std::string kTakingBackups;
 // "Copia di sicurezza del database dei pazienti", side as kPatientsSide below.
 std::string backupLabel(const std::string& side);

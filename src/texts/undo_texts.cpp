@@ -80,4 +80,8 @@ std::string checkUndo(const std::string& runId, const std::string& whereAndWhen)
     return "Annullamento della conversione " + runId + ", avviata " + whereAndWhen + "\n";
 }
 
+std::string checkToRestore(std::size_t count) {
+    return "Pazienti da riportare al codice di prima: " + std::to_string(count);
+}
+
 }  // namespace texts

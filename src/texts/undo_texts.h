@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace texts {
@@ -30,5 +31,7 @@ std::string undoAddedWithConversionCodes(const std::string& patients);
 
 // The check's line saying what it looks at.
 std::string checkUndo(const std::string& runId, const std::string& whereAndWhen);
+// "Pazienti da riportare al codice di prima: 12", the patients the undo still changes.
+std::string checkToRestore(std::size_t count);
 
 }  // namespace texts

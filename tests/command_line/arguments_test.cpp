@@ -58,6 +58,8 @@ TEST(Arguments, RefusesWhatItCannotUnderstand) {
         {{"--patients", "a", "--config", "b", "--backup"}, "manca il valore di --backup"},
         {{"--patients", "a", "--config", "b", "--check", "--backup", "x"},
          "--backup non si usa con --check"},
+        {{"--patients", "a", "--config", "b", "--undo", "r.csv", "--no-appointments"},
+         "--no-appointments non si usa con --undo"},
     };
     for (const Case& c : cases) {
         try {

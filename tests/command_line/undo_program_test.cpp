@@ -50,6 +50,7 @@ TEST(CommandLineUndo, CheckChangesNothingThenTheUndoGivesTheOldCodesBack) {
     const ChildResult check = run({"--undo", report, "--check"});
     EXPECT_TRUE(check.exitedWith(0)) << check.describe();
     EXPECT_TRUE(contains(check.out, "Annullamento della conversione ")) << check.out;
+    EXPECT_TRUE(contains(check.out, "Pazienti da riportare al codice di prima: 3\n")) << check.out;
     EXPECT_TRUE(contains(check.out, "si potrebbe avviare")) << check.out;
     EXPECT_EQ(practice.badges(), afterRun);
     EXPECT_EQ(practice.config("select ID || '|' || BADGE from AG1 order by ID"), rowsAfterRun);
