@@ -4,7 +4,10 @@
 # machine's Firebird client, embedded engine), makes the demo pair of databases
 # twice, runs the Windows Project1.exe (--check, then the renumbering) on one copy
 # and the Linux Project1 on the other, and compares the outputs, the reports and
-# every row of both databases. Skipped, saying why, when wine's development files
+# every row of both databases. Then the window's whole road on a third copy, under
+# an X server of its own (tools/windows/display.sh): window_win32_tests.exe opens the
+# pair in Project1.exe's window, runs it and answers its boxes; its rows are compared
+# with the Linux run's too (skipped, saying why, without Xvfb or the test program). Skipped, saying why, when wine's development files
 # or Firebird's tools are missing. The Linux program: $PROJECT1_LINUX_PROGRAM, or
 # the newer of build-asan/Project1 and build/Project1; without one only the Windows
 # run is checked.
@@ -64,7 +67,10 @@ if [ -z "${WINEPREFIX:-}" ]; then
     own_prefix=yes
     export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 fi
+# shellcheck source=tools/windows/display.sh
+source "$top/tools/windows/display.sh"
 cleanup() {
+    stop_display
     if [ "$own_prefix" = yes ]; then
         wineserver -k >/dev/null 2>&1 || true
     fi
@@ -82,7 +88,7 @@ bash "$top/tools/create-demo-databases.sh" "$work/made" >/dev/null
 # A folder whose name is not ASCII: the Windows program passes it in the ANSI code
 # page, which the bridge turns into the Unix name.
 databases=Città
-for side in windows linux; do
+for side in windows linux window; do
     mkdir -p "$work/$side/data" "$work/$side/config" "$work/$side/$databases"
     cp "$work/made/Pazienti.fdb" "$work/made/Agenda.fdb" "$work/$side/$databases/"
 done
@@ -195,12 +201,59 @@ for side in $sides; do
     run_side "$side" run --yes
     dump "$work/$side/$databases" >"$work/$side/after.txt"
 done
+
+# The window, driven by its test program as an operator would; the bridge on the
+# PATH as for the command line.
+window_ran=no
+if [ ! -x "$build/window_win32_tests.exe" ]; then
+    echo "real client under wine: the window skipped (no window_win32_tests.exe)"
+elif ! command -v Xvfb >/dev/null; then
+    echo "real client under wine: the window skipped (Xvfb is missing: install xvfb)"
+elif ! start_display; then
+    fail "no display for the window"
+else
+    window_ran=yes
+    window_started=$SECONDS
+    # Wine keeps no access list of its own: the folder of the records and reports that
+    # the command line's run left is group-writable for it, and the next run refuses
+    # it as not the user's alone. Made the user's alone, as that refusal asks.
+    find "$WINEPREFIX/drive_c/users" -maxdepth 4 -type d -path '*/AppData/Roaming/Project1' \
+        -exec chmod 700 {} +
+    echo "+ wine window_win32_tests.exe --gtest_filter='*RenumbersARealPair'"
+    if PROJECT1_WINDOW_PAIR=$(windows_name "$work/window/$databases") \
+        WINEPATH=$(windows_name "$out") WINEDLLPATH="$out" timeout 300 \
+        wine "$build/window_win32_tests.exe" --gtest_also_run_disabled_tests \
+        --gtest_filter='*RenumbersARealPair' >"$work/window/test.out" 2>&1; then
+        grep -aE '^(progress|end box): ' "$work/window/test.out" | tr -d '\r' |
+            iconv -f CP1252 -t UTF-8 | sed 's/^/    window: /' || true
+        # The label's last code, the one that the command line's run wrote last.
+        shown=$(grep -a '^progress: ' "$work/window/test.out" | tr -d '\r') || true
+        written=$(grep -a '^Ultimo Numero utilizzato: ' "$work/windows/run.out" | tail -n 1 |
+            tr -d '\r') || true
+        if [ "${shown#progress: }" != "$written" ]; then
+            fail "the window's progress showed '${shown#progress: }', the command line '$written'"
+        fi
+    else
+        fail "the window's run failed"
+        cat "$work/window/test.out" >&2
+    fi
+    # The console programs that follow need no display.
+    wineserver -k >/dev/null 2>&1 || true
+    wineserver -w >/dev/null 2>&1 || true
+    stop_display
+    unset DISPLAY
+    dump "$work/window/$databases" >"$work/window/after.txt"
+    echo "real client under wine: the window's run took $((SECONDS - window_started)) s"
+fi
+
 echo "real client under wine: the Windows run said:"
 iconv -f CP1252 -t UTF-8 <"$work/windows/run.out" | tr -d '\r' | sed 's/^/    /'
 
-if cmp -s "$work/before.txt" "$work/windows/after.txt"; then
-    fail "the Windows run changed no row"
-fi
+for side in windows window; do
+    if [ -f "$work/$side/after.txt" ] && cmp -s "$work/before.txt" "$work/$side/after.txt"; then
+        fail "the $side run changed no row"
+    fi
+done
 if [ -z "$linux_program" ]; then
     echo "real client under wine: no Linux Project1 to compare with (build/ or build-asan/)"
 else
@@ -210,6 +263,14 @@ else
     else
         fail "the databases differ after the runs (Linux ---, Windows +++)"
         cat "$work/rows.diff" >&2
+    fi
+    if [ "$window_ran" = yes ]; then
+        if diff -u "$work/linux/after.txt" "$work/window/after.txt" >"$work/window-rows.diff"; then
+            echo "real client under wine: the window's rows the same as the Linux run's"
+        else
+            fail "the databases differ after the window's run (Linux ---, window +++)"
+            cat "$work/window-rows.diff" >&2
+        fi
     fi
     windows_report=$(report_of windows)
     linux_report=$(report_of linux)

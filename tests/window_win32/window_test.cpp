@@ -9,9 +9,14 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
+
+#include "texts/operator_texts.h"
+#include "window_win32/main_window.h"
 
 namespace {
 
@@ -32,9 +37,11 @@ fs::path testFolder() {
 // client library that refuses every attach and the delivered credentials, or alone.
 class Program {
 public:
-    explicit Program(bool withClientLibrary) {
-        const fs::path folder =
-            testFolder() / "window-test" / (withClientLibrary ? "with-client" : "without-client");
+    explicit Program(bool withClientLibrary)
+        : Program(testFolder() / "window-test" /
+                  (withClientLibrary ? "with-client" : "without-client")) {}
+    // The program of the folder, started there.
+    explicit Program(const fs::path& folder) {
         STARTUPINFOA startup{};
         startup.cb = sizeof startup;
         std::string commandLine = "\"" + (folder / "Project1.exe").string() + "\"";
@@ -57,9 +64,11 @@ public:
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
 
-    // A top-level window of the program's, by class and caption.
-    HWND waitForWindow(const char* windowClass, const char* caption) const {
-        const auto end = std::chrono::steady_clock::now() + kPatience;
+    // A top-level window of the program's, by class and caption (any, without one).
+    HWND waitForWindow(const char* windowClass, const char* caption,
+                       std::chrono::seconds patience = kPatience) const {
+        const char* named = caption != nullptr ? caption : windowClass;
+        const auto end = std::chrono::steady_clock::now() + patience;
         while (std::chrono::steady_clock::now() < end) {
             HWND found = nullptr;
             while ((found = FindWindowExA(nullptr, found, windowClass, caption)) != nullptr) {
@@ -71,11 +80,11 @@ public:
             }
             if (WaitForSingleObject(process_.hProcess, 50) != WAIT_TIMEOUT) {
                 ADD_FAILURE() << "the program ended with " << exitCode() << " before showing \""
-                              << caption << "\"";
+                              << named << "\"";
                 return nullptr;
             }
         }
-        ADD_FAILURE() << "no window \"" << caption << "\"";
+        ADD_FAILURE() << "no window \"" << named << "\"";
         return nullptr;
     }
 
@@ -282,6 +291,77 @@ TEST(Win32Window, WithoutAClientLibraryShowsTheStartupFailureReport) {
     EXPECT_EQ(FindWindowA("TForm1", kCaption), nullptr);
     PostMessageA(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
     EXPECT_EQ(program.exitCode(), 1U);
+}
+
+std::string textOf(HWND control) {
+    char text[4096] = "";
+    SendMessageA(control, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+    return text;
+}
+
+// For tools/windows-real-client-test.sh, which runs it with the bridge to the real
+// client library on the PATH: the whole road of a renumbering through the window, on
+// the pair in the Windows folder $PROJECT1_WINDOW_PAIR (Pazienti.fdb, Agenda.fdb).
+// The script compares the databases with the Linux program's run afterwards.
+TEST(Win32Window, DISABLED_RenumbersARealPair) {
+    const char* pair = std::getenv("PROJECT1_WINDOW_PAIR");
+    ASSERT_NE(pair, nullptr) << "PROJECT1_WINDOW_PAIR names no folder";
+    // The build's own program, beside the delivered credentials and no client library.
+    const Program program(testFolder());
+    HWND window = program.waitForWindow("TForm1", kCaption);
+    ASSERT_NE(window, nullptr);
+    HWND patients = child(window, "C:\\Tirvo\\Quelmar\\Database\\Pazienti.GDB");
+    HWND config = child(window, "C:\\Tirvo\\Quelmar\\Database\\Agenda.GDB");
+    ASSERT_NE(patients, nullptr);
+    ASSERT_NE(config, nullptr);
+    const std::string folder = pair;
+    for (const auto& [edit, path] : {std::pair{patients, folder + "\\Pazienti.fdb"},
+                                     std::pair{config, folder + "\\Agenda.fdb"}}) {
+        SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
+        EXPECT_EQ(textOf(edit), path);
+    }
+    PostMessageA(child(window, "Apri Database"), BM_CLICK, 0, 0);
+
+    // The panel shows once both databases are open; a box instead says why not.
+    HWND panel = FindWindowExA(window, nullptr, "TPanel", nullptr);
+    ASSERT_NE(panel, nullptr);
+    const auto end = std::chrono::steady_clock::now() + kPatience;
+    while (IsWindowVisible(panel) == FALSE && std::chrono::steady_clock::now() < end) {
+        if (HWND box = FindWindowA("#32770", "Project1"); box != nullptr) {
+            char text[4096] = "";
+            GetDlgItemTextA(box, kBoxTextId, text, sizeof text);
+            FAIL() << "opening the databases: " << text;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_NE(IsWindowVisible(panel), FALSE);
+    EXPECT_NE(IsWindowEnabled(panel), FALSE);
+    PostMessageA(child(panel, "Esegui"), BM_CLICK, 0, 0);
+
+    // Whatever box comes, named by its caption and text.
+    HWND question = program.waitForWindow("#32770", nullptr);
+    ASSERT_NE(question, nullptr);
+    char text[4096] = "";
+    GetDlgItemTextA(question, kBoxTextId, text, sizeof text);
+    EXPECT_EQ(textOf(question), texts::kConfirmationTitle) << text;
+    EXPECT_STREQ(text, texts::kConfirmText);
+    ASSERT_NE(GetDlgItem(question, IDNO), nullptr);
+    PostMessageA(GetDlgItem(question, IDYES), BM_CLICK, 0, 0);
+
+    // The run's end: its box over the label with the last code written.
+    HWND finished = program.waitForWindow("#32770", "Project1", std::chrono::seconds(120));
+    ASSERT_NE(finished, nullptr);
+    GetDlgItemTextA(finished, kBoxTextId, text, sizeof text);
+    EXPECT_STREQ(text, texts::kEndText);
+    const std::string progress = textOf(GetDlgItem(panel, win32_window::kLabel3));
+    const std::string prefix = texts::kProgressPrefix;
+    EXPECT_EQ(progress.rfind(prefix, 0), 0U) << progress;
+    EXPECT_GT(progress.size(), prefix.size()) << progress;
+    std::printf("progress: %s\nend box: %s\n", progress.c_str(), text);
+    PostMessageA(GetDlgItem(finished, IDOK), BM_CLICK, 0, 0);
+
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(program.exitCode(), 0U);
 }
 
 // For tools/windows/window-test.sh --screenshot: the window as it opens, its frame's

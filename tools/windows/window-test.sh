@@ -22,31 +22,10 @@ for tool in "${tools[@]}"; do
     fi
 done
 
-# The server says which display it took on a descriptor of ours.
-display_file=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
-xvfb=$!
-stop_xvfb() {
-    kill "$xvfb" 2>/dev/null || true
-    wait "$xvfb" 2>/dev/null || true
-    rm -f "$display_file"
-}
-trap stop_xvfb EXIT
-for _ in $(seq 100); do
-    [ -s "$display_file" ] && break
-    sleep 0.1
-done
-if [ ! -s "$display_file" ]; then
-    echo "Xvfb did not start" >&2
-    exit 1
-fi
-DISPLAY=:$(head -n1 "$display_file")
-export DISPLAY
-# A wine server started without a display (by the console tests) keeps a desktop
-# that has none, where no window can be made: it is ended, and the next one starts
-# with this display.
-wineserver -k >/dev/null 2>&1 || true
-wineserver -w >/dev/null 2>&1 || true
+# shellcheck source=tools/windows/display.sh
+source "$(dirname "$0")/display.sh"
+trap stop_display EXIT
+start_display || exit 1
 
 wine "$build/window_win32_tests.exe" 2>&1 | grep -vE '^\[ +(RUN|OK) +\]|^\[-+\]|^$' || {
     echo "window_win32_tests failed" >&2
