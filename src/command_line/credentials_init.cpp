@@ -18,12 +18,16 @@ namespace {
 namespace fs = std::filesystem;
 
 std::optional<std::string> ask(const char* prompt, bool secret) {
-    // Lines piped in need no prompt.
-    if (platform::standardInputIsTerminal()) {
-        std::cerr << prompt << std::flush;
+    std::optional<std::string> value;
+    if (secret) {
+        value = platform::readSecretLine(prompt);
+    } else {
+        // Lines piped in need no prompt.
+        if (platform::standardInputIsTerminal()) {
+            std::cerr << prompt << std::flush;
+        }
+        value = platform::readInputLine();
     }
-    std::optional<std::string> value =
-        secret ? platform::readSecretLine() : platform::readInputLine();
     if (value && (value->empty() || value->size() > db::kMaxCredentialsValueSize)) {
         return std::nullopt;
     }

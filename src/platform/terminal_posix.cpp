@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <iostream>
 
 #include "platform/stop_signals.h"
 #include "platform/terminal.h"
@@ -44,7 +45,7 @@ std::optional<std::string> readInputLine() {
     return line;
 }
 
-std::optional<std::string> readSecretLine() {
+std::optional<std::string> readSecretLine(const std::string& prompt) {
     termios before{};
     if (::tcgetattr(STDIN_FILENO, &before) != 0) {
         return readInputLine();  // not a terminal: nothing is shown anyway
@@ -53,8 +54,11 @@ std::optional<std::string> readSecretLine() {
     hidden.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     hidden.c_lflag |= ECHONL;
     ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &hidden);
+    // Only now: what is typed once the prompt shows must neither appear nor be
+    // thrown away by the flush above.
+    std::cerr << prompt << std::flush;
     std::optional<std::string> line = readInputLine();
-    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &before);
+    ::tcsetattr(STDIN_FILENO, TCSADRAIN, &before);
     return line;
 }
 

@@ -21,13 +21,15 @@ std::optional<std::string> readInputLine() {
     return line;
 }
 
-std::optional<std::string> readSecretLine() {
+std::optional<std::string> readSecretLine(const std::string& prompt) {
     const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
     DWORD before = 0;
     if (input == INVALID_HANDLE_VALUE || ::GetConsoleMode(input, &before) == 0) {
         return readInputLine();  // not a console: nothing is shown anyway
     }
     ::SetConsoleMode(input, before & ~static_cast<DWORD>(ENABLE_ECHO_INPUT));
+    // Only now, so that nothing typed after it is shown.
+    std::cerr << prompt << std::flush;
     std::optional<std::string> line = readInputLine();
     ::SetConsoleMode(input, before);
     std::cerr << "\n";
