@@ -25,6 +25,7 @@
 #include "renumbering/table_reservation.h"
 #include "renumbering/undo_data.h"
 #include "renumbering/undo_plan.h"
+#include "renumbering/waiting_writes.h"
 #include "texts/operator_texts.h"
 #include "texts/undo_texts.h"
 
@@ -109,7 +110,8 @@ void RenumberingRun::execute() {
                                                                            undo_->journal.hostName,
                                                                            undo_->journal.osUser));
     question += state ? state->questionLines() : std::string();
-    if (const std::string warning = otherAttachmentsLine(components_); !warning.empty()) {
+    if (const std::string warning = otherAttachmentsLine(components_, appointments);
+        !warning.empty()) {
         question += "\n" + warning;
     }
     if (!interaction_.confirm(question)) {
@@ -122,6 +124,7 @@ void RenumberingRun::execute() {
         }
     }
     bool finished = false;
+    std::vector<WaitingWrite> endedWrites;
     {
         std::vector<std::string> reserved;
         if (appointments) {
@@ -130,12 +133,41 @@ void RenumberingRun::execute() {
             reserved = TableReservation::existingTables(
                 components_, state->journal ? state->journal->tableOrder : listed);
         }
-        const TableReservation reservation(components_, reserved);
-        finished = workReserved(*state, appointments);
+        TableReservation reservation(components_, reserved);
+        finished = workReserved(*state, appointments, reservation);
+        if (finished && changed_) {
+            // A last look just before letting go, so that the window in which a write
+            // could still slip through is as short as it can be.
+            reservation.endWaitingWrites(interaction_);
+            reservation.release();
+            unwatchedSeconds_ = reservation.unwatchedSeconds();
+        }
+        endedWrites = reservation.endedWrites();
     }
     if (finished) {
-        interaction_.showEnd(kEndText);
+        interaction_.showEnd(endText(endedWrites));
     }
+}
+
+std::string RenumberingRun::endText(const std::vector<WaitingWrite>& endedWrites) {
+    if (endedWrites.empty()) {
+        return kEndText;
+    }
+    std::vector<std::string> writes;
+    std::vector<ReportNote> notes;
+    for (const WaitingWrite& write : endedWrites) {
+        writes.push_back(describeWaitingWrite(write));
+        notes.push_back({texts::kEndedWriteLabel, writes.back()});
+    }
+    // Every code is converted by now: a report that cannot take the lines only
+    // loses them there, and the end message still names each write.
+    if (reportPath_) {
+        try {
+            addToRunReport(*reportPath_, notes);
+        } catch (const JournalError&) {
+        }
+    }
+    return std::string(kEndText) + "\r\n\r\n" + texts::endedWaitingWrites(writes);
 }
 
 std::optional<RunState> RenumberingRun::stateForQuestion(bool appointments) {
@@ -146,7 +178,8 @@ std::optional<RunState> RenumberingRun::stateForQuestion(bool appointments) {
     }
 }
 
-bool RenumberingRun::workReserved(RunState& state, bool appointments) {
+bool RenumberingRun::workReserved(RunState& state, bool appointments,
+                                  TableReservation& reservation) {
     const Preparation prepare = [this](const std::string& text) {
         interaction_.showPreparation(text);
     };
@@ -169,10 +202,11 @@ bool RenumberingRun::workReserved(RunState& state, bool appointments) {
     for (const std::string& table : plan.journal.tableOrder) {
         tallies.push_back({table, 0, 0, {}});
     }
+    changed_ = true;
     if (!walk(plan, tallies)) {
         return false;
     }
-    finish(plan, state, tallies);
+    finish(plan, state, tallies, reservation);
     return true;
 }
 
@@ -210,7 +244,8 @@ bool RenumberingRun::walk(const RunPlan& plan, std::vector<TableTally>& tallies)
     return true;
 }
 
-void RenumberingRun::finish(const RunPlan& plan, RunState& state, std::vector<TableTally> tallies) {
+void RenumberingRun::finish(const RunPlan& plan, RunState& state, std::vector<TableTally> tallies,
+                            TableReservation& reservation) {
     const Clock::time_point start = Clock::now();
     // Rows moved before an interruption are counted from the tables as they stand; in
     // one uninterrupted run nobody else could write them, and each claimed row was
@@ -225,6 +260,10 @@ void RenumberingRun::finish(const RunPlan& plan, RunState& state, std::vector<Ta
                                      reportNotes_);
     }
     writeUndoData(plan);
+    // While the run is still recorded at work: a write that must be waited for, and a
+    // stop meanwhile, leave a run that the next one completes.
+    interaction_.showPreparation(texts::kEndingWaitingWrites);
+    reservation.endWaitingWrites(interaction_);
     finishRecords(state, plan.journal);
     removeLocalCopies(plan.journal.runId, plan.journalFile);
     journalSeconds_ += secondsSince(start);

@@ -24,9 +24,11 @@ class Transaction;
 namespace renumbering {
 
 class AppointmentStatements;
+class TableReservation;
 struct RunPlan;
 struct RunState;
 struct UndoData;
+struct WaitingWrite;
 
 // A run that stopped at a record. The message says where and what to do next; the
 // database error that caused it, if one did, is kept for those who must tell kinds
@@ -113,17 +115,24 @@ public:
     // Time spent on the journal and the report (writing, reading, counting), so
     // that their cost can be told from the rest.
     double journalSeconds() const { return journalSeconds_; }
+    // Seconds between the last look for other workstations' waiting writes and the
+    // end of the reservation, when the run got that far.
+    std::optional<double> unwatchedSeconds() const { return unwatchedSeconds_; }
 
 private:
     // The run from its plan to its end, while the tables are reserved. False when it
     // stopped on request.
-    bool workReserved(RunState& state, bool appointments);
+    bool workReserved(RunState& state, bool appointments, TableReservation& reservation);
     // The state for the question's lines, or nothing when it could not be read.
     std::optional<RunState> stateForQuestion(bool appointments);
     // The loop over the plan's steps; false when it stopped on request.
     bool walk(const RunPlan& plan, std::vector<struct TableTally>& tallies);
     // The report and the end of the run's records.
-    void finish(const RunPlan& plan, RunState& state, std::vector<struct TableTally> tallies);
+    void finish(const RunPlan& plan, RunState& state, std::vector<struct TableTally> tallies,
+                TableReservation& reservation);
+    // "Finito!", with the writes of other workstations that were ended, which also go
+    // into the report.
+    std::string endText(const std::vector<WaitingWrite>& endedWrites);
     void recordRun(RunPlan& plan, RunState& state);
     void finishRecords(RunState& state, const RunJournal& journal);
     void writeUndoData(const RunPlan& plan);
@@ -141,6 +150,9 @@ private:
     std::optional<std::filesystem::path> reportPath_;
     std::vector<ReportNote> reportNotes_;
     double journalSeconds_ = 0;
+    // Whether the run got to its first change.
+    bool changed_ = false;
+    std::optional<double> unwatchedSeconds_;
 };
 
 }  // namespace renumbering

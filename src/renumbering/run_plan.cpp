@@ -416,7 +416,7 @@ std::unordered_map<std::string, std::size_t> rowOwners(
     return ownerOfKey;
 }
 
-std::string otherAttachmentsLine(const RunComponents& components) {
+std::string otherAttachmentsLine(const RunComponents& components, bool appointments) {
     // Bookings made on other workstations during the run are not in the snapshot;
     // the operator is told who is attached and decides.
     auto attached = [](db::Connection& connection) {
@@ -431,7 +431,7 @@ std::string otherAttachmentsLine(const RunComponents& components) {
         return found;
     };
     return otherAttachmentsWarning(attached(components.patients.connection()),
-                                   attached(components.configConnection));
+                                   attached(components.configConnection), appointments);
 }
 
 }  // namespace renumbering

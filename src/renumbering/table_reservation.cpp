@@ -1,7 +1,9 @@
 #include "renumbering/table_reservation.h"
 
 #include <algorithm>
+#include <chrono>
 #include <set>
+#include <utility>
 
 #include "database/connection.h"
 #include "database/data_set.h"
@@ -38,7 +40,15 @@ bool reservable(db::Connection& connection, const std::string& table) {
 
 TableReservation::TableReservation(const RunComponents& components,
                                    const std::vector<std::string>& appointmentTables)
-    : components_(components) {
+    : components_(components), ender_([&] {
+          // Only where a table is reserved can a write wait on the run.
+          std::vector<ReservedDatabase> reserved{
+              {&components.patients.connection(), texts::kPatientsRole}};
+          if (!appointmentTables.empty()) {
+              reserved.push_back({&components.configConnection, texts::kConfigRole});
+          }
+          return reserved;
+      }()) {
     try {
         restart({kPatientsTable}, appointmentTables);
     } catch (const db::DatabaseError& error) {
@@ -64,31 +74,54 @@ TableReservation::TableReservation(const RunComponents& components,
 }
 
 TableReservation::~TableReservation() {
+    if (released_) {
+        return;
+    }
     try {
-        restart({}, {});
+        release();
     } catch (...) {
         // A lost connection ended its transaction, and with it the reservation.
     }
 }
 
+void TableReservation::endWaitingWrites(RunInteraction& interaction) {
+    ender_.endAll(interaction);
+}
+
+void TableReservation::release() {
+    released_ = true;
+    // Both reservations end before anything is started again: reopening the register
+    // runs its select, and a write begun meanwhile would land.
+    endTransactions();
+    if (ender_.lastScanEnd() != WaitingWriteEnder::Clock::time_point{}) {
+        unwatchedSeconds_ =
+            std::chrono::duration<double>(WaitingWriteEnder::Clock::now() - ender_.lastScanEnd())
+                .count();
+    }
+    restart({}, {});
+}
+
+void TableReservation::endTransactions() {
+    for (const auto& [connection, transaction] :
+         {std::pair{&components_.patients.connection(), &components_.patients.transaction()},
+          std::pair{&components_.configConnection, &components_.configTransaction}}) {
+        if (connection->connected() && transaction->active()) {
+            transaction->commit();
+        }
+    }
+}
+
 void TableReservation::restart(const std::vector<std::string>& patientsTables,
                                const std::vector<std::string>& configTables) {
+    endTransactions();
     db::DataSet& patients = components_.patients;
     if (patients.connection().connected()) {
-        db::Transaction& transaction = patients.transaction();
-        if (transaction.active()) {
-            transaction.commit();
-        }
-        transaction.setReservations(patientsTables);
+        patients.transaction().setReservations(patientsTables);
         patients.open();
     }
     if (components_.configConnection.connected()) {
-        db::Transaction& transaction = components_.configTransaction;
-        if (transaction.active()) {
-            transaction.commit();
-        }
-        transaction.setReservations(configTables);
-        transaction.start();
+        components_.configTransaction.setReservations(configTables);
+        components_.configTransaction.start();
     }
 }
 

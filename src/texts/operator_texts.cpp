@@ -286,6 +286,8 @@ std::string strayJournalLine(const std::string& file) {
 
 const std::string kWritingJournal = "Scrittura del registro della conversione nei database";
 const std::string kCountingMovedRows = "Conteggio delle righe degli appuntamenti spostate";
+const std::string kEndingWaitingWrites =
+    "Controllo delle modifiche in attesa sulle altre postazioni";
 
 std::string readingTable(const std::string& table, std::size_t rows) {
     return "Lettura della tabella " + table + ": " + std::to_string(rows) + " righe";
@@ -443,14 +445,56 @@ std::string halfConverted(std::size_t converted, const std::string& id, const st
            ", oppure correggere a mano i codici ripetuti.";
 }
 
-std::string otherAttachmentsWarning(std::size_t count, const std::string& sources) {
+std::string otherAttachmentsWarning(std::size_t count, const std::string& sources,
+                                    bool appointments) {
     const std::string opening =
         count == 1 ? std::string("Attenzione: c'è un'altra connessione aperta ai database, da ")
                    : "Attenzione: ci sono " + std::to_string(count) +
                          " altre connessioni aperte ai database, da ";
-    return opening + sources +
-           ". Finché la conversione lavora, da lì non si potranno modificare né i pazienti né "
-           "gli appuntamenti (si potranno solo leggere): chi ci prova riceverà un errore.";
+    // A program whose transactions wait (most do) is not refused at once: it waits for
+    // the end, where its connection is closed so that nothing lands on the wrong patient.
+    return opening + sources + ". Finché la conversione lavora, da lì " +
+           (appointments ? "i pazienti e gli appuntamenti si potranno solo leggere"
+                         : "i pazienti si potranno solo leggere (gli appuntamenti no)") +
+           ": chi prova a modificarli riceve subito un errore, oppure resta in attesa fino "
+           "alla fine della conversione, quando la sua connessione viene chiusa e la modifica "
+           "non viene salvata.";
+}
+
+std::string waitingWrite(const std::string& role, const std::string& source,
+                         const std::string& user, const std::string& since,
+                         const std::string& statement) {
+    return "la postazione " + source + (user.empty() ? std::string() : ", utente " + user) +
+           ", in attesa dal " + since + " sul database " + role + " con: " + statement;
+}
+
+std::string endedWaitingWrites(const std::vector<std::string>& writes) {
+    std::string text =
+        "Durante la conversione altre postazioni hanno provato a modificare i dati e sono "
+        "rimaste in attesa. La loro connessione è stata chiusa e quelle modifiche NON sono "
+        "state salvate: su ciascuna postazione riaprire il programma dello studio e rifarle, "
+        "con i nuovi codici.";
+    for (const std::string& write : writes) {
+        text += "\r\n- " + write;
+    }
+    return text;
+}
+
+std::string writeStillWaiting(const std::string& write, std::size_t count) {
+    return "La conversione non può finire: " +
+           (count == 1 ? std::string("c'è una modifica in attesa")
+                       : "ci sono " + std::to_string(count) + " modifiche in attesa") +
+           " che questo utente del database non può interrompere, da " + write +
+           ". Chiudere il programma dello studio su quella postazione: la conversione finisce "
+           "appena la modifica non è più in attesa.";
+}
+
+std::string stoppedWhileWriteWaits(const std::string& write) {
+    return "La conversione è stata fermata alla fine, mentre una modifica era in attesa da " +
+           write +
+           ". Quella modifica può essere stata salvata con un codice di prima della "
+           "conversione: controllarla su quella postazione. " +
+           kRunAgain;
 }
 
 std::string attachmentSource(const std::string& host, const std::string& program) {

@@ -122,6 +122,7 @@ std::string resumeLines(const std::string& whereAndWhen);
 std::string strayJournalLine(const std::string& file);
 extern const std::string kWritingJournal;
 extern const std::string kCountingMovedRows;
+extern const std::string kEndingWaitingWrites;
 std::string readingTable(const std::string& table, std::size_t rows);
 
 // ---- Where and when a run began
@@ -165,7 +166,20 @@ std::string clashingPatient(const std::string& id, const std::string& code,
                             const std::string& owner);
 std::string halfConverted(std::size_t converted, const std::string& id, const std::string& original,
                           const std::string& holder);
-std::string otherAttachmentsWarning(std::size_t count, const std::string& sources);
+// appointments: whether the appointment tables are reserved too.
+std::string otherAttachmentsWarning(std::size_t count, const std::string& sources,
+                                    bool appointments);
+// A write of another workstation that waited for the run's end: "la postazione
+// SOURCE, utente USER, in attesa dal SINCE sul database ROLE con: STATEMENT".
+std::string waitingWrite(const std::string& role, const std::string& source,
+                         const std::string& user, const std::string& since,
+                         const std::string& statement);
+// Added to the end message: the writes whose connection the run closed.
+std::string endedWaitingWrites(const std::vector<std::string>& writes);
+// Shown while a write that the run may not end keeps it from letting go.
+std::string writeStillWaiting(const std::string& write, std::size_t count);
+std::string stoppedWhileWriteWaits(const std::string& write);
+inline constexpr const char* kEndedWriteLabel = "Modifica in attesa non salvata";
 std::string attachmentSource(const std::string& host, const std::string& program);
 
 // Why an entry of the appointment tables' list is passed over.
