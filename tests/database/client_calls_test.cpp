@@ -177,6 +177,13 @@ TEST(ClientCallsTest, BuffersAndDialectsOfBothConnectionsAsTheRunSendsThem) {
         for (const std::size_t i : {patientsDb, patientsDb, configDb, configDb}) {
             expect(i, readWrite);
         }
+        // Before letting go, two looks at each side for other clients' writes waiting
+        // on the reservation, each in a read-only transaction of its own.
+        for (int look = 0; look < 2; ++look) {
+            for (const std::size_t i : {patientsDb, configDb}) {
+                expect(i, readWrite + char{isc_tpb_read});
+            }
+        }
         // At the end both sides start again as usual.
         for (const std::size_t i : {patientsDb, configDb}) {
             expect(i, readWrite);
