@@ -216,9 +216,15 @@ TEST(WaitingClients, EveryWriteMadeDuringARunFailsAtItsClientAndNothingLands) {
     EXPECT_TRUE(contains(noWait.out + noWait.err, "lock conflict on no wait transaction"))
         << noWait.describe();
 
+    const auto continued = std::chrono::steady_clock::now();
     continueRun(practice.dir.path() / "run");
     const ChildResult done = run.get();
     ASSERT_TRUE(done.exitedWith(0)) << done.describe();
+    // For the record: how long the rest of the run took, and the window between the
+    // last look and the end of the reservation.
+    std::cout << "rest of the run with 10 waiting writes: "
+              << std::chrono::duration<double>(std::chrono::steady_clock::now() - continued).count()
+              << " s; " << done.out.substr(done.out.find("unwatched seconds:")) << std::flush;
     EXPECT_TRUE(contains(done.out, "end: Finito!")) << done.out;
     EXPECT_TRUE(contains(done.out, "quelle modifiche NON sono state salvate")) << done.out;
     for (Client& client : clients) {

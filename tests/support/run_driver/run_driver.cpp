@@ -69,6 +69,9 @@ int main(int argc, char** argv) {
         if (run.reportPath()) {
             std::cout << "report: " << run.reportPath()->string() << "\n";
         }
+        if (run.unwatchedSeconds()) {
+            std::cout << "unwatched seconds: " << *run.unwatchedSeconds() << "\n";
+        }
         return 0;
     } catch (const std::exception& error) {
         std::cout << "error: " << error.what() << "\n";
