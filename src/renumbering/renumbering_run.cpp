@@ -141,11 +141,30 @@ void RenumberingRun::execute() {
             reservation.endWaitingWrites(interaction_);
             reservation.release();
             unwatchedSeconds_ = reservation.unwatchedSeconds();
+        } else if (!finished && changed_) {
+            endWaitingWritesAtStop(reservation);
         }
         endedWrites = reservation.endedWrites();
     }
     if (finished) {
         interaction_.showEnd(endText(endedWrites));
+    }
+}
+
+void RenumberingRun::endWaitingWritesAtStop(TableReservation& reservation) {
+    // Stopped on request after a record: a write waiting now would land before the
+    // next run completes this one, with a code from before it. A stop asks for no
+    // wait, so a write the user may not end is left as it is.
+    try {
+        reservation.endWaitingWrites(interaction_);
+    } catch (const std::exception&) {
+    }
+    std::vector<std::string> writes;
+    for (const WaitingWrite& write : reservation.endedWrites()) {
+        writes.push_back(describeWaitingWrite(write));
+    }
+    if (!writes.empty()) {
+        interaction_.showPreparation(texts::endedWaitingWrites(writes));
     }
 }
 

@@ -133,6 +133,7 @@ private:
     // "Finito!", with the writes of other workstations that were ended, which also go
     // into the report.
     std::string endText(const std::vector<WaitingWrite>& endedWrites);
+    void endWaitingWritesAtStop(TableReservation& reservation);
     void recordRun(RunPlan& plan, RunState& state);
     void finishRecords(RunState& state, const RunJournal& journal);
     void writeUndoData(const RunPlan& plan);

@@ -74,12 +74,16 @@ struct Practice {
     std::vector<std::string> appointments() const {
         return rows("Agenda.fdb", "select ID || ':' || BADGE from AG1 order by ID");
     }
-    // The run, hanging before the given commit with retaining until it is continued.
-    ChildResult run(bool appointmentUpdate) const {
+    // The run, hanging before the given commit with retaining until it is continued;
+    // mode "undo=FILE" undoes a conversion instead.
+    ChildResult run(bool appointmentUpdate, const std::string& mode = "") const {
         return testing_support::runChild(
             RUN_DRIVER,
             {testing_support::faultClientLibrary(), url("Pazienti.fdb"), url("Agenda.fdb"),
-             (dir.path() / "run").string(), appointmentUpdate ? "1" : "0"},
+             (dir.path() / "run").string(),
+             !mode.empty()       ? mode
+             : appointmentUpdate ? "1"
+                                 : "0"},
             {std::string(fault_client::kEntryVariable) + "=isc_commit_retaining",
              std::string(fault_client::kAtVariable) + "=" +
                  std::to_string(appointmentUpdate ? kFirstTablesCommit : kSecondPatientCommitAlone),
@@ -283,6 +287,41 @@ TEST(WaitingClients, WithoutTheAppointmentUpdateOnlyThePatientsWait) {
     EXPECT_EQ(practice.patients(), kPatients);
     EXPECT_EQ(practice.appointments(),
               (std::vector<std::string>{"1:3", "2:1", "3:2", "4:1", "5:99", "6:1"}));
+}
+
+// The undo of a conversion lets go of its reservation the same way.
+TEST(WaitingClients, AnUndoEndsTheWritesThatWaitOnIt) {
+    const Practice practice;
+    const ChildResult converted = testing_support::runChild(
+        RUN_DRIVER, {testing_support::faultClientLibrary(), practice.url("Pazienti.fdb"),
+                     practice.url("Agenda.fdb"), (practice.dir.path() / "run").string(), "1"});
+    ASSERT_TRUE(converted.exitedWith(0)) << converted.describe();
+    fs::path undoFile;
+    for (const auto& entry : fs::directory_iterator(practice.dir.path() / "run")) {
+        if (entry.path().extension() == ".annulla") {
+            undoFile = entry.path();
+        }
+    }
+    ASSERT_FALSE(undoFile.empty());
+    auto undo = std::async(std::launch::async,
+                           [&] { return practice.run(true, "undo=" + undoFile.string()); });
+    const ContinueAtEnd continueAtEnd{[&] { continueRun(practice.dir.path() / "run"); }};
+    waitFor([&] { return hanging(practice.dir.path() / "run"); });
+    ASSERT_TRUE(hanging(practice.dir.path() / "run"));
+    // Booked with patient 20's new code, which the undo is taking back.
+    auto booking = std::async(std::launch::async, [&] {
+        return practice.client("Agenda.fdb", "", "insert into AG1 values (6, '2')", "booking");
+    });
+    waitFor([&] { return practice.waiting("Agenda.fdb") == 1; });
+    ASSERT_EQ(practice.waiting("Agenda.fdb"), 1);
+    continueRun(practice.dir.path() / "run");
+    const ChildResult done = undo.get();
+    ASSERT_TRUE(done.exitedWith(0)) << done.describe();
+    const ChildResult ended = booking.get();
+    EXPECT_TRUE(contains(ended.out + ended.err, "connection shutdown")) << ended.describe();
+    EXPECT_EQ(practice.patients(), (std::vector<std::string>{"10:3", "20:1", "30:2"}));
+    EXPECT_EQ(practice.appointments(),
+              (std::vector<std::string>{"1:3", "2:1", "3:2", "4:1", "5:99"}));
 }
 
 }  // namespace
