@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "database/sql_names.h"
 #include "database/sql_statement.h"
 #include "database/sql_value.h"
 #include "database/transaction.h"
@@ -22,6 +23,12 @@ constexpr const char* kOtherAttachmentsSql =
     " where MON$ATTACHMENT_ID <> CURRENT_CONNECTION and coalesce(MON$SYSTEM_FLAG, 0) = 0"
     " and not (MON$REMOTE_PROTOCOL is null and MON$SERVER_PID = :PID)"
     " order by MON$ATTACHMENT_ID";
+
+constexpr const char* kSeesEveryAttachmentSql =
+    "select case when a.MON$REMOTE_PROTOCOL is null or CURRENT_USER = 'SYSDBA'"
+    " or CURRENT_ROLE = 'RDB$ADMIN' or CURRENT_USER = (select r.RDB$OWNER_NAME"
+    " from RDB$RELATIONS r where r.RDB$RELATION_NAME = 'RDB$DATABASE') then 1 else 0 end,"
+    " CURRENT_USER from MON$ATTACHMENTS a where a.MON$ATTACHMENT_ID = CURRENT_CONNECTION";
 
 // Sources named in the line before the rest is only counted: the box stays readable.
 constexpr std::size_t kSourcesNamed = 5;
@@ -74,6 +81,21 @@ std::string printableName(std::string_view text, std::size_t maxBytes) {
 std::string attachmentSourceText(const OtherAttachment& attachment) {
     return texts::attachmentSource(printableName(hostOf(attachment.remoteAddress)),
                                    printableName(programOf(attachment.remoteProcess)));
+}
+
+std::optional<std::string> userSeeingOnlyItsOwn(db::Connection& connection) {
+    db::Transaction transaction(connection, db::Transaction::Access::ReadOnly);
+    transaction.start();
+    db::SqlStatement statement(connection, transaction);
+    statement.setText(kSeesEveryAttachmentSql);
+    statement.execute();
+    std::optional<std::string> user;
+    if (statement.fetch() && statement.value(0).asText() == "0") {
+        user = db::withoutTrailingBlanks(statement.value(1).asText());
+    }
+    statement.close();
+    transaction.commit();
+    return user;
 }
 
 std::vector<OtherAttachment> otherAttachments(db::Connection& connection) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,13 @@ struct OtherAttachment {
 // attachments. Throws DatabaseError when the connection is closed or the server has
 // no monitoring tables.
 std::vector<OtherAttachment> otherAttachments(db::Connection& connection);
+
+// The connection's user, when the monitoring tables show it only its own user's
+// attachments; nothing when it sees every client. On the embedded engine no other
+// process can open the file; on a server only the administrator, the database's
+// owner and the RDB$ADMIN role see (and may end) other users' attachments. Throws
+// DatabaseError.
+std::optional<std::string> userSeeingOnlyItsOwn(db::Connection& connection);
 
 // Names come from other clients and can be of any length: control characters
 // become "?", and a text over maxBytes is cut, never inside a UTF-8 sequence.

@@ -461,6 +461,15 @@ std::string otherAttachmentsWarning(std::size_t count, const std::string& source
            "non viene salvata.";
 }
 
+std::string otherUsersUnseen(const std::string& user) {
+    return "Attenzione: l'utente " + user +
+           " del database non vede le connessioni degli altri utenti. Una modifica fatta da "
+           "un'altra postazione con un altro utente mentre la conversione lavora resta in attesa "
+           "e alla fine verrebbe salvata con un codice di prima della conversione: chiudere il "
+           "programma dello studio sulle altre postazioni prima di continuare, oppure usare le "
+           "credenziali dell'amministratore del database (SYSDBA) o del suo proprietario.";
+}
+
 std::string waitingWrite(const std::string& role, const std::string& source,
                          const std::string& user, const std::string& since,
                          const std::string& statement) {

@@ -179,6 +179,8 @@ std::string endedWaitingWrites(const std::vector<std::string>& writes);
 // Shown while a write that the run may not end keeps it from letting go.
 std::string writeStillWaiting(const std::string& write, std::size_t count);
 std::string stoppedWhileWriteWaits(const std::string& write);
+// Added to the question when the database user sees only its own connections.
+std::string otherUsersUnseen(const std::string& user);
 inline constexpr const char* kEndedWriteLabel = "Modifica in attesa non salvata";
 std::string attachmentSource(const std::string& host, const std::string& program);
 

@@ -52,6 +52,32 @@ TEST(OtherAttachments, OnAServerListsTheOtherClientsAsTheyAreNow) {
     EXPECT_TRUE(otherAttachments(*ours).empty());
 }
 
+// A user who is neither the administrator nor the owner sees only its own
+// connections: SYSDBA's client is out of its sight, and that is said.
+TEST(OtherAttachments, AUserOtherThanTheAdministratorOrTheOwnerSeesOnlyItsOwn) {
+    testing_support::TestServer server;
+    const std::string url = server.url(server.createDatabase(
+        "patients.fdb", "create user RECEPTION password 'banco';\ncommit;\n"));
+    auto administrator = makeConnection(url, 1);
+    administrator->setConnected(true);
+    EXPECT_EQ(renumbering::userSeeingOnlyItsOwn(*administrator), std::nullopt);
+    db::Connection reception(1);
+    reception.setDatabaseName(url);
+    reception.setParams({"user_name=RECEPTION", "password=banco"});
+    reception.setConnected(true);
+    EXPECT_TRUE(otherAttachments(reception).empty());
+    EXPECT_EQ(renumbering::userSeeingOnlyItsOwn(reception), "RECEPTION");
+    EXPECT_EQ(otherAttachments(*administrator).size(), 1U);
+
+    // On the embedded engine nobody else can be attached, whoever the user is.
+    testing_support::TempDir dir;
+    db::Connection embedded(1);
+    embedded.setDatabaseName(testing_support::createDatabase(dir.file("p.fdb"), "").string());
+    embedded.setParams({"user_name=RECEPTION", "password=banco"});
+    embedded.setConnected(true);
+    EXPECT_EQ(renumbering::userSeeingOnlyItsOwn(embedded), std::nullopt);
+}
+
 TEST(OtherAttachments, OnTheEmbeddedEngineTheProgramsOwnAttachmentsAreNotListed) {
     testing_support::TempDir dir;
     const std::string file = testing_support::createDatabase(dir.file("p.fdb"), "").string();
