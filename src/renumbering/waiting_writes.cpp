@@ -71,7 +71,7 @@ std::string oneLine(std::string_view sql, bool upper) {
 bool plainRead(const std::string& sql) {
     const std::string text = oneLine(sql, true);
     const bool select =
-        text.rfind("SELECT ", 0) == 0 || text.rfind("WITH ", 0) == 0 || text.rfind("(", 0) == 0;
+        text.rfind("SELECT ", 0) == 0 || text.rfind("WITH ", 0) == 0 || text.rfind('(', 0) == 0;
     return select && text.find("WITH LOCK") == std::string::npos;
 }
 

@@ -192,6 +192,7 @@ TEST(WaitingClients, EveryWriteMadeDuringARunFailsAtItsClientAndNothingLands) {
         const char* expected;
     };
     std::vector<Client> clients;
+    clients.reserve(kWrites.size() + 1);
     for (const Write& write : kWrites) {
         clients.push_back({write.name,
                            std::async(std::launch::async,
