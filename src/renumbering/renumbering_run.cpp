@@ -302,11 +302,10 @@ void RenumberingRun::finishRecords(RunState& state, const RunJournal& journal) {
     FinishedRun finished{journal.runId,    journal.undoes, journal.startedAt,
                          journal.hostName, journal.osUser, true};
     bool configKeepsIt = false;
-    const RunRecordLock::Alongside addFinished = [&finished, &configKeepsIt](
-                                                     db::Connection& connection,
-                                                     db::Transaction& transaction) {
-        configKeepsIt = addFinishedRun(connection, transaction, finished);
-    };
+    const RunRecordLock::Alongside addFinished =
+        [&finished, &configKeepsIt](db::Connection& connection, db::Transaction& transaction) {
+            configKeepsIt = addFinishedRun(connection, transaction, finished);
+        };
     // The configuration database says first that the run is over, so that a crash
     // between the removals leaves a record that a later run sets aside, never a pair
     // whose databases disagree about a run at work.
