@@ -13,6 +13,7 @@
 #include "command_line/arguments.h"
 #include "command_line/credentials_init.h"
 #include "command_line/database_backup.h"
+#include "command_line/repair_command.h"
 #include "command_line/terminal_interaction.h"
 #include "database/credentials.h"
 #include "platform/executable_folder.h"
@@ -175,12 +176,18 @@ int runCommandLine(int argc, char** argv) {
                                          kFailure);
         // The undo's file is read first: one that cannot be used needs no database.
         std::optional<renumbering::UndoData> undo;
-        if (!options.undo.empty()) {
-            undo = renumbering::readUndoData(options.undo);
+        const std::string& report = !options.undo.empty()           ? options.undo
+                                    : !options.repairConfig.empty() ? options.repairConfig
+                                                                    : options.repairPatients;
+        if (!report.empty()) {
+            undo = renumbering::readUndoData(report);
         }
         const renumbering::UndoData* undoData = undo ? &*undo : nullptr;
         renumbering::PracticeDatabases databases;
         openDatabases(databases, options);
+        if (undo && options.undo.empty()) {
+            return repairPair(databases, options, *undo);
+        }
         return options.check ? check(databases, options, undoData)
                              : run(databases, options, undoData);
     } catch (const renumbering::RunStopped& error) {

@@ -12,13 +12,16 @@
 #include <vector>
 
 #include "command_line/database_backup.h"
+#include "renumbering/pair_repair.h"
 #include "renumbering/renumbering_run.h"
 #include "renumbering/run_check.h"
 #include "renumbering/undo_data.h"
+#include "support/child_process.h"
 #include "support/db_helpers.h"
 #include "support/firebird_tools.h"
 #include "support/practice_fixture.h"
 #include "support/test_server.h"
+#include "support/thrown_message.h"
 
 namespace {
 
@@ -132,6 +135,27 @@ struct Server {
         return check.plan.refusalMessages();
     }
 
+    // Carries into the database put back what it lacks, from the report's undo file:
+    // what the repair says it did, or the refusal's message.
+    std::string repair(const std::string& patients, const std::string& config,
+                       renumbering::RepairedSide side, const fs::path& report) const {
+        PracticeFixture fixture(PracticeFixture::Existing{}, url(patients), url(config));
+        fixture.open();
+        const renumbering::UndoData data = renumbering::readUndoData(report);
+        std::string text;
+        const std::string error = testing_support::thrownMessage([&] {
+            text = renumbering::repairText(
+                renumbering::repairPair(fixture.databases.runComponents(dir.path() / "journal"),
+                                        data, side, true),
+                true);
+        });
+        fixture.databases.close();
+        return error.empty() ? text : error;
+    }
+    void execute(const std::string& file, const std::string& sql) const {
+        testing_support::executeSql(url(file), sql);
+    }
+
     testing_support::TestServer server;
     testing_support::TempDir dir;
     int runs = 0;
@@ -216,6 +240,112 @@ TEST(RestoredPair, OneDatabasePutBackFromBeforeAConversionOrAnUndoIsRefusedBefor
                            {"Pazienti.fdb", "Agenda-fbk1.fdb", configLacksConversion},
                            {"Pazienti-fbk1.fdb", "Agenda.fdb", patientsLackConversion}});
     EXPECT_EQ(server.checkRefusals("Pazienti.fdb", "Agenda.fdb"), std::vector<std::string>{});
+}
+
+std::vector<std::string> patientRows(const Server& server, const std::string& file) {
+    return testing_support::queryRows(
+        server.url(file), "select CODICE_CLIENTE || ':' || BADGE from ANAGRAFICA order by 1");
+}
+
+std::vector<std::string> appointmentRows(const Server& server, const std::string& file) {
+    return testing_support::queryRows(server.url(file),
+                                      "select ID || ':' || BADGE from AG1 order by ID");
+}
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+using renumbering::RepairedSide;
+
+TEST(RestoredPair, TheDatabasePutBackGetsWhatItLacksFromTheConversionsFile) {
+    Server server;
+    server.copyFile("Pazienti.fdb", "Pazienti-prima.fdb");
+    server.copyFile("Agenda.fdb", "Agenda-prima.fdb");
+    // Booked after the file copies, before the conversion.
+    server.execute("Agenda.fdb", "insert into AG1 values (6, '7');");
+    std::vector<fs::path> copies;
+    const fs::path report = server.runWithBackup(std::nullopt, copies);
+    ASSERT_EQ(copies.size(), 2U);
+    const std::vector<std::string> converted = {"10:1", "20:2", "30:3", "40:4"};
+    const std::vector<std::string> moved = {"1:2", "2:3", "3:1", "4:4", "5:99", "6:2"};
+    ASSERT_EQ(patientRows(server, "Pazienti.fdb"), converted);
+    ASSERT_EQ(appointmentRows(server, "Agenda.fdb"), moved);
+    server.restore(copies[0], "Pazienti-fbk1.fdb");
+    server.restore(copies[1], "Agenda-fbk1.fdb");
+
+    // The configuration restored from the run's own copy ends as the live one.
+    std::string said =
+        server.repair("Pazienti.fdb", "Agenda-fbk1.fdb", RepairedSide::Config, report);
+    EXPECT_TRUE(contains(said, "Tabella AG1: righe che ricevono il codice: 5")) << said;
+    EXPECT_FALSE(contains(said, "Righe lasciate come sono")) << said;
+    EXPECT_EQ(appointmentRows(server, "Agenda-fbk1.fdb"), moved);
+    EXPECT_EQ(patientRows(server, "Pazienti.fdb"), converted);
+    EXPECT_EQ(server.checkRefusals("Pazienti.fdb", "Agenda-fbk1.fdb"), std::vector<std::string>{});
+    // Once is enough: the pair lacks nothing now, and nothing changes.
+    said = server.repair("Pazienti.fdb", "Agenda-fbk1.fdb", RepairedSide::Config, report);
+    EXPECT_TRUE(startsWith(said, "Al database di configurazione " + server.url("Agenda-fbk1.fdb") +
+                                     " non manca nessuna conversione"))
+        << said;
+    EXPECT_EQ(appointmentRows(server, "Agenda-fbk1.fdb"), moved);
+
+    // The file copy from before the booking, used meanwhile: a row changed and one
+    // booked for patient 20 by its new code stay as they are, and are listed with the
+    // row the copy does not have.
+    server.execute("Agenda-prima.fdb",
+                   "update AG1 set BADGE = '33' where ID = 1;\ninsert into AG1 values (7, '2');");
+    said = server.repair("Pazienti.fdb", "Agenda-prima.fdb", RepairedSide::Config, report);
+    EXPECT_TRUE(contains(said, "Tabella AG1: righe che ricevono il codice: 3")) << said;
+    EXPECT_TRUE(contains(said, "AG1 ID 1 (del paziente CODICE_CLIENTE 20): ha \"33\", cambiata"))
+        << said;
+    EXPECT_TRUE(contains(said, "AG1 ID 6 (del paziente CODICE_CLIENTE 20): non c'è")) << said;
+    EXPECT_TRUE(contains(said, "AG1 ID 7: ha \"2\", aggiunta dopo la copia")) << said;
+    EXPECT_EQ(appointmentRows(server, "Agenda-prima.fdb"),
+              (std::vector<std::string>{"1:33", "2:3", "3:1", "4:4", "5:99", "7:2"}));
+    EXPECT_EQ(server.checkRefusals("Pazienti.fdb", "Agenda-prima.fdb"), std::vector<std::string>{});
+
+    // The patients database, restored or copied: the register is the conversion's, so
+    // each patient gets its code and the appointments stay as they are.
+    for (const char* patients : {"Pazienti-fbk1.fdb", "Pazienti-prima.fdb"}) {
+        SCOPED_TRACE(patients);
+        said = server.repair(patients, "Agenda.fdb", RepairedSide::Patients, report);
+        EXPECT_TRUE(contains(said, "Pazienti che ricevono il codice: 4")) << said;
+        EXPECT_EQ(patientRows(server, patients), converted);
+        EXPECT_EQ(appointmentRows(server, "Agenda.fdb"), moved);
+        EXPECT_EQ(server.checkRefusals(patients, "Agenda.fdb"), std::vector<std::string>{});
+    }
+    // A register that changed since is refused, saying how; nothing changes.
+    server.restore(copies[0], "Pazienti-cambiati.fdb");
+    server.execute("Pazienti-cambiati.fdb",
+                   "update ANAGRAFICA set BADGE = '8' where CODICE_CLIENTE = 30;\n" +
+                       testing_support::patientInsertSql(50, 0, "44"));
+    const std::vector<std::string> changed = patientRows(server, "Pazienti-cambiati.fdb");
+    said = server.repair("Pazienti-cambiati.fdb", "Agenda.fdb", RepairedSide::Patients, report);
+    EXPECT_TRUE(startsWith(said, "L'anagrafica non è più quella che la conversione")) << said;
+    EXPECT_TRUE(contains(said,
+                         "2 differenze: CODICE_CLIENTE 30 ha \"8\" invece di \"33\", "
+                         "CODICE_CLIENTE 50 (\"44\") è stato aggiunto dopo"))
+        << said;
+    EXPECT_EQ(patientRows(server, "Pazienti-cambiati.fdb"), changed);
+    EXPECT_EQ(appointmentRows(server, "Agenda.fdb"), moved);
+
+    // After the undo, the copies from before it get the undo.
+    server.runWithBackup(report, copies);
+    ASSERT_EQ(copies.size(), 2U);
+    const std::vector<std::string> undonePatients = patientRows(server, "Pazienti.fdb");
+    const std::vector<std::string> undoneRows = appointmentRows(server, "Agenda.fdb");
+    ASSERT_EQ(undonePatients, (std::vector<std::string>{"10:105", "20:7", "30:33", "40:2"}));
+    server.restore(copies[0], "Pazienti-fbk2.fdb");
+    server.restore(copies[1], "Agenda-fbk2.fdb");
+    said = server.repair("Pazienti.fdb", "Agenda-fbk2.fdb", RepairedSide::Config, report);
+    EXPECT_TRUE(startsWith(said, "Portata nel database di configurazione")) << said;
+    EXPECT_TRUE(contains(said, "l'annullamento della conversione")) << said;
+    EXPECT_EQ(appointmentRows(server, "Agenda-fbk2.fdb"), undoneRows);
+    EXPECT_EQ(server.checkRefusals("Pazienti.fdb", "Agenda-fbk2.fdb"), std::vector<std::string>{});
+    said = server.repair("Pazienti-fbk2.fdb", "Agenda.fdb", RepairedSide::Patients, report);
+    EXPECT_TRUE(contains(said, "Pazienti che ricevono il codice: 4")) << said;
+    EXPECT_EQ(patientRows(server, "Pazienti-fbk2.fdb"), undonePatients);
+    EXPECT_EQ(server.checkRefusals("Pazienti-fbk2.fdb", "Agenda.fdb"), std::vector<std::string>{});
 }
 
 }  // namespace
