@@ -121,6 +121,14 @@ int run(renumbering::PracticeDatabases& databases, const Options& options,
     return kStopped;
 }
 
+// The report that --undo or a repair reads, or "".
+const std::string& reportOption(const Options& options) {
+    if (!options.undo.empty()) {
+        return options.undo;
+    }
+    return options.repairConfig.empty() ? options.repairPatients : options.repairConfig;
+}
+
 }  // namespace
 
 std::string errorText(const std::string& message) {
@@ -176,10 +184,7 @@ int runCommandLine(int argc, char** argv) {
                                          kFailure);
         // The undo's file is read first: one that cannot be used needs no database.
         std::optional<renumbering::UndoData> undo;
-        const std::string& report = !options.undo.empty()           ? options.undo
-                                    : !options.repairConfig.empty() ? options.repairConfig
-                                                                    : options.repairPatients;
-        if (!report.empty()) {
+        if (const std::string& report = reportOption(options); !report.empty()) {
             undo = renumbering::readUndoData(report);
         }
         const renumbering::UndoData* undoData = undo ? &*undo : nullptr;

@@ -65,7 +65,11 @@ struct Server {
                 if (exists.front() == "1") {
                     for (const std::string& row : testing_support::queryRows(
                              url(file), std::string("select * from ") + table)) {
-                        all.push_back(file + " " + table + " " + row);
+                        std::string line = file;
+                        line += " ";
+                        line += table;
+                        line += " " + row;
+                        all.push_back(std::move(line));
                     }
                 }
             }
@@ -120,7 +124,7 @@ struct Server {
         PracticeFixture fixture(PracticeFixture::Existing{}, url(patients), url(config));
         fixture.open();
         ScriptedInteraction interaction;
-        const std::string error = fixture.runError(interaction);
+        std::string error = fixture.runError(interaction);
         EXPECT_EQ(interaction.confirmations, 0);
         fixture.databases.close();
         return error;

@@ -162,8 +162,10 @@ TEST(ClientCallsTest, BuffersAndDialectsOfBothConnectionsAsTheRunSendsThem) {
             expectedTransactions.push_back("db=" + std::to_string(db) + " tpb=" + hexOf(tpb));
         };
         // The run's records are read in read-only transactions of their own, patients
-        // side first; then the look at other clients.
-        for (const std::size_t i : {patientsDb, configDb, configDb, patientsDb}) {
+        // side first, then the runs each side keeps as finished, in the same order;
+        // then the look at other clients.
+        for (const std::size_t i :
+             {patientsDb, configDb, patientsDb, configDb, configDb, patientsDb}) {
             expect(i, readWrite + char{isc_tpb_read});
         }
         // After the question both sides start again, reserving ANAGRAFICA and the
