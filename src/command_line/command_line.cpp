@@ -13,6 +13,7 @@
 #include "command_line/arguments.h"
 #include "command_line/credentials_init.h"
 #include "command_line/database_backup.h"
+#include "command_line/repair_command.h"
 #include "command_line/terminal_interaction.h"
 #include "database/credentials.h"
 #include "platform/executable_folder.h"
@@ -120,6 +121,14 @@ int run(renumbering::PracticeDatabases& databases, const Options& options,
     return kStopped;
 }
 
+// The report that --undo or a repair reads, or "".
+const std::string& reportOption(const Options& options) {
+    if (!options.undo.empty()) {
+        return options.undo;
+    }
+    return options.repairConfig.empty() ? options.repairPatients : options.repairConfig;
+}
+
 }  // namespace
 
 std::string errorText(const std::string& message) {
@@ -175,12 +184,15 @@ int runCommandLine(int argc, char** argv) {
                                          kFailure);
         // The undo's file is read first: one that cannot be used needs no database.
         std::optional<renumbering::UndoData> undo;
-        if (!options.undo.empty()) {
-            undo = renumbering::readUndoData(options.undo);
+        if (const std::string& report = reportOption(options); !report.empty()) {
+            undo = renumbering::readUndoData(report);
         }
         const renumbering::UndoData* undoData = undo ? &*undo : nullptr;
         renumbering::PracticeDatabases databases;
         openDatabases(databases, options);
+        if (undo && options.undo.empty()) {
+            return repairPair(databases, options, *undo);
+        }
         return options.check ? check(databases, options, undoData)
                              : run(databases, options, undoData);
     } catch (const renumbering::RunStopped& error) {

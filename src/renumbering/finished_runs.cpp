@@ -4,25 +4,91 @@
 
 #include "database/connection.h"
 #include "database/database_error.h"
+#include "database/sql_names.h"
 #include "database/sql_statement.h"
 #include "database/transaction.h"
 #include "renumbering/run_record.h"
 
 namespace renumbering {
 
-void createFinishedTableIfMissing(db::Connection& connection, db::Transaction& transaction) {
-    if (tableExists(connection, transaction, kFinishedTable)) {
-        return;
+namespace {
+
+constexpr short kCharsetOctets = 1;
+constexpr std::size_t kShortBytes = 255;
+
+// The columns added after the table's first version, as they are declared: a table
+// made by that version gets them when a run next records itself.
+struct AddedColumn {
+    const char* name;
+    const char* type;
+};
+constexpr AddedColumn kAddedColumns[] = {
+    {"HOST_NAME", "varchar(255) character set OCTETS"},
+    {"OS_USER", "varchar(255) character set OCTETS"},
+    {"PAIRED", "smallint"},
+};
+
+std::vector<std::string> columnsOf(db::Connection& connection, db::Transaction& transaction,
+                                   const std::string& table) {
+    db::SqlStatement select(connection, transaction);
+    select.setNamedParameters(false);
+    select.setText("select RDB$FIELD_NAME from RDB$RELATION_FIELDS where RDB$RELATION_NAME = ?");
+    select.setParameter(std::size_t{0}, db::SqlValue::text(table));
+    select.execute();
+    std::vector<std::string> columns;
+    while (select.fetch()) {
+        columns.push_back(db::withoutTrailingBlanks(select.value(0).asText()));
     }
+    select.close();
+    return columns;
+}
+
+bool hasColumn(const std::vector<std::string>& columns, const char* name) {
+    return std::find(columns.begin(), columns.end(), name) != columns.end();
+}
+
+bool hasAddedColumns(const std::vector<std::string>& columns) {
+    return std::all_of(std::begin(kAddedColumns), std::end(kAddedColumns),
+                       [&](const AddedColumn& added) { return hasColumn(columns, added.name); });
+}
+
+db::SqlValue bytesValue(const std::string& text) {
+    db::SqlValue value = db::SqlValue::text(text.substr(0, kShortBytes));
+    value.subType = kCharsetOctets;
+    return value;
+}
+
+}  // namespace
+
+void createFinishedTableIfMissing(db::Connection& connection, db::Transaction& transaction) {
     db::SqlStatement create(connection, transaction);
     create.setNamedParameters(false);
+    const std::string table = kFinishedTable;
+    if (tableExists(connection, transaction, kFinishedTable)) {
+        const std::vector<std::string> columns = columnsOf(connection, transaction, table);
+        for (const AddedColumn& added : kAddedColumns) {
+            if (hasColumn(columns, added.name)) {
+                continue;
+            }
+            create.setText("alter table " + table + " add " + added.name + " " + added.type);
+            try {
+                create.execute();
+            } catch (const db::DatabaseError&) {
+                // Not the owner: the rows keep what the table has room for.
+            }
+        }
+        return;
+    }
     // SEQ keeps the order of the runs: two can finish within one second.
-    create.setText(std::string("create table ") + kFinishedTable +
+    create.setText("create table " + table +
                    " (\n"
                    "  SEQ integer not null primary key,\n"
                    "  RUN_ID varchar(32) not null unique,\n"
                    "  UNDOES varchar(32),\n"
-                   "  STARTED_AT varchar(19) not null\n"
+                   "  STARTED_AT varchar(19) not null,\n"
+                   "  HOST_NAME varchar(255) character set OCTETS,\n"
+                   "  OS_USER varchar(255) character set OCTETS,\n"
+                   "  PAIRED smallint\n"
                    ")");
     try {
         create.execute();
@@ -31,52 +97,84 @@ void createFinishedTableIfMissing(db::Connection& connection, db::Transaction& t
     }
 }
 
-void addFinishedRun(db::Connection& connection, db::Transaction& transaction,
+bool addFinishedRun(db::Connection& connection, db::Transaction& transaction,
                     const FinishedRun& run) {
     if (!tableExists(connection, transaction, kFinishedTable)) {
-        return;
+        return false;
     }
+    const std::string table = kFinishedTable;
+    const bool where = hasAddedColumns(columnsOf(connection, transaction, table));
     db::SqlStatement insert(connection, transaction);
     insert.setNamedParameters(false);
-    const std::string table = kFinishedTable;
-    insert.setText("insert into " + table +
-                   " (SEQ, RUN_ID, UNDOES, STARTED_AT) select (select coalesce(max(SEQ), 0) + 1 "
-                   "from " +
-                   table + "), ?, ?, ? from RDB$DATABASE where not exists (select 1 from " + table +
+    insert.setText("insert into " + table + " (SEQ, RUN_ID, UNDOES, STARTED_AT" +
+                   (where ? ", HOST_NAME, OS_USER, PAIRED" : "") +
+                   ") select (select coalesce(max(SEQ), 0) + 1 from " + table + "), ?, ?, ?" +
+                   (where ? ", ?, ?, ?" : "") +
+                   " from RDB$DATABASE where not exists (select 1 from " + table +
                    " where RUN_ID = ?)");
-    insert.setParameter(std::size_t{0}, db::SqlValue::text(run.runId));
-    insert.setParameter(std::size_t{1},
+    std::size_t at = 0;
+    insert.setParameter(at++, db::SqlValue::text(run.runId));
+    insert.setParameter(at++,
                         run.undoes.empty() ? db::SqlValue::null() : db::SqlValue::text(run.undoes));
-    insert.setParameter(std::size_t{2}, db::SqlValue::text(run.startedAt));
-    insert.setParameter(std::size_t{3}, db::SqlValue::text(run.runId));
+    insert.setParameter(at++, db::SqlValue::text(run.startedAt));
+    if (where) {
+        insert.setParameter(at++, bytesValue(run.hostName));
+        insert.setParameter(at++, bytesValue(run.osUser));
+        insert.setParameter(at++, run.inBothDatabases
+                                      ? db::SqlValue::integer(*run.inBothDatabases ? 1 : 0)
+                                      : db::SqlValue::null());
+    }
+    insert.setParameter(at, db::SqlValue::text(run.runId));
     try {
         insert.execute();
     } catch (const db::DatabaseError& error) {
         if (!error.hasStatusCode(isc_no_priv)) {
             throw;
         }
+        return false;
     }
+    return true;
 }
 
-std::vector<FinishedRun> readFinishedRuns(db::Connection& connection) {
-    std::vector<FinishedRun> runs;
+FinishedSide readFinishedSide(db::Connection& connection) {
+    FinishedSide side;
     db::Transaction transaction(connection, db::Transaction::Access::ReadOnly);
     transaction.start();
-    if (tableExists(connection, transaction, kFinishedTable)) {
+    side.runTable = tableExists(connection, transaction, kRunTable);
+    side.finishedTable = tableExists(connection, transaction, kFinishedTable);
+    if (side.finishedTable) {
+        const bool where =
+            hasAddedColumns(columnsOf(connection, transaction, std::string(kFinishedTable)));
         db::SqlStatement select(connection, transaction);
         select.setNamedParameters(false);
-        select.setText(std::string("select RUN_ID, UNDOES, STARTED_AT from ") + kFinishedTable +
+        select.setText(std::string("select RUN_ID, UNDOES, STARTED_AT") +
+                       (where ? ", HOST_NAME, OS_USER, PAIRED" : "") + " from " + kFinishedTable +
                        " order by SEQ");
         select.execute();
         while (select.fetch()) {
-            runs.push_back({select.value(0).asText(),
+            FinishedRun run{select.value(0).asText(),
                             select.value(1).isNull ? std::string() : select.value(1).asText(),
-                            select.value(2).asText()});
+                            select.value(2).asText(),
+                            {},
+                            {},
+                            std::nullopt};
+            if (where) {
+                run.hostName = select.value(3).asText();
+                run.osUser = select.value(4).asText();
+                if (!select.value(5).isNull) {
+                    run.inBothDatabases = select.value(5).asText() != "0";
+                }
+            }
+            side.runs.push_back(std::move(run));
         }
         select.close();
     }
     transaction.commit();
-    return runs;
+    return side;
+}
+
+std::vector<FinishedRun> readFinishedRuns(db::Connection& connection) {
+    return readFinishedSide(connection).runs;
 }
 
 std::vector<std::string> standingConversions(const std::vector<FinishedRun>& runs) {

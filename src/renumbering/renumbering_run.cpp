@@ -354,19 +354,27 @@ void RenumberingRun::writeUndoData(const RunPlan& plan) {
 
 void RenumberingRun::finishRecords(RunState& state, const RunJournal& journal) {
     // Each database keeps a row of the finished run, committed with the end of its
-    // record: what an undo is checked against.
-    const FinishedRun finished{journal.runId, journal.undoes, journal.startedAt};
-    const RunRecordLock::Alongside addFinished = [&finished](db::Connection& connection,
-                                                             db::Transaction& transaction) {
-        addFinishedRun(connection, transaction, finished);
-    };
+    // record: what an undo is checked against, and what tells a pair whose databases
+    // do not carry the same runs. The configuration database's row comes first, so
+    // the patients database's says whether its pair keeps one too.
+    FinishedRun finished{journal.runId,    journal.undoes, journal.startedAt,
+                         journal.hostName, journal.osUser, true};
+    bool configKeepsIt = false;
+    const RunRecordLock::Alongside addFinished =
+        [&finished, &configKeepsIt](db::Connection& connection, db::Transaction& transaction) {
+            configKeepsIt = addFinishedRun(connection, transaction, finished);
+        };
     // The configuration database says first that the run is over, so that a crash
     // between the removals leaves a record that a later run sets aside, never a pair
     // whose databases disagree about a run at work.
     if (state.configLock) {
         state.configLock->setStage(RunStage::Finished, addFinished);
     }
-    state.patientsLock->remove(addFinished);
+    finished.inBothDatabases = configKeepsIt;
+    state.patientsLock->remove(
+        [&finished](db::Connection& connection, db::Transaction& transaction) {
+            addFinishedRun(connection, transaction, finished);
+        });
     if (state.configLock) {
         state.configLock->remove();
     }

@@ -127,6 +127,18 @@ const std::string kUserConfigFolderShown = "~/.config/Project1/";
 
 }  // namespace
 
+// The options that carry a run into a database put back from a backup.
+const std::string kRepairOptionsHelp =
+    "  --repair-config RESOCONTO\n"
+    "                       il database di configurazione è stato rimesso da una copia\n"
+    "                       fatta prima della conversione (o del suo annullamento) di\n"
+    "                       quel resoconto: vi porta ciò che manca, dal suo .annulla;\n"
+    "                       le righe aggiunte dopo la copia restano come sono\n"
+    "  --repair-patients RESOCONTO\n"
+    "                       lo stesso per il database dei pazienti, se l'anagrafica è\n"
+    "                       ancora quella della conversione; gli appuntamenti non si\n"
+    "                       toccano\n";
+
 std::string usageText(const std::string& programName) {
     return "Uso: " + programName +
            " --patients DATABASE --config DATABASE [--no-appointments] [--check] [--yes]\n"
@@ -134,6 +146,13 @@ std::string usageText(const std::string& programName) {
            "     " +
            programName +
            " --undo RESOCONTO --patients DATABASE --config DATABASE [--check] [--yes]\n"
+           "     " +
+           programName +
+           " --repair-config RESOCONTO --patients DATABASE --config DATABASE [--check] [--yes]\n"
+           "     " +
+           programName +
+           " --repair-patients RESOCONTO --patients DATABASE --config DATABASE [--check] "
+           "[--yes]\n"
            "     " +
            programName +
            " --init-credentials\n"
@@ -162,7 +181,8 @@ std::string usageText(const std::string& programName) {
            "                       suo percorso\n"
            "  --undo RESOCONTO     annulla la conversione di quel resoconto (il file .csv, con\n"
            "                       accanto il suo .annulla): ogni paziente e i suoi\n"
-           "                       appuntamenti riprendono il vecchio codice\n"
+           "                       appuntamenti riprendono il vecchio codice\n" +
+           kRepairOptionsHelp +
            "  --init-credentials   scrive le credenziali dell'utente (utente e password\n"
            "                       chiesti sul terminale) in " +
            kUserConfigFolderShown +

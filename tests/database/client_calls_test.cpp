@@ -162,10 +162,11 @@ TEST(ClientCallsTest, BuffersAndDialectsOfBothConnectionsAsTheRunSendsThem) {
             expectedTransactions.push_back("db=" + std::to_string(db) + " tpb=" + hexOf(tpb));
         };
         // The run's records are read in read-only transactions of their own, patients
-        // side first; then the look at other clients, and at whether the user sees
-        // them all, patients side first.
-        for (const std::size_t i :
-             {patientsDb, configDb, patientsDb, patientsDb, configDb, configDb}) {
+        // side first, then the runs each side keeps as finished, in the same order;
+        // then the look at other clients, and at whether the user sees them all,
+        // patients side first.
+        for (const std::size_t i : {patientsDb, configDb, patientsDb, configDb, patientsDb,
+                                    patientsDb, configDb, configDb}) {
             expect(i, readWrite + char{isc_tpb_read});
         }
         // After the question both sides start again, reserving ANAGRAFICA and the
