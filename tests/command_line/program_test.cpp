@@ -442,6 +442,69 @@ TEST(CommandLine, AStopSignalEndsTheRunAfterARecordAndARunAgainCompletesIt) {
               std::vector<std::string>{std::to_string(kPatients)});
 }
 
+// Patients 1..count with old codes 1001..; AG1 row i holds patient i's old code.
+std::pair<std::string, std::string> numberedPractice(int count) {
+    std::string patients;
+    std::string rows;
+    for (int i = 1; i <= count; ++i) {
+        const std::string old = std::to_string(1000 + i);
+        patients += patientInsertSql(i, 0, old.c_str());
+        rows += "insert into AG1 values (" + std::to_string(i) + ", '" + old + "');\n";
+    }
+    return {patients, settingsRowSql({"A=AG1"}) +
+                          "create table AG1 (ID integer not null primary key, BADGE "
+                          "varchar(20));\n" +
+                          rows};
+}
+
+// Output and errors into a pipe whose reader is gone: no SIGPIPE ends the run, which
+// goes on to its end, row by row as a run whose output is read.
+TEST(CommandLine, AClosedPipeOnTheOutputNeverEndsTheRun) {
+    constexpr int kPatients = 300;
+    const auto [patients, config] = numberedPractice(kPatients);
+    PracticeFixture read(patients, config);
+    const Program readProgram(read);
+    const ChildResult uninterrupted = readProgram.run(readProgram.on(read, {"--yes"}));
+    ASSERT_TRUE(uninterrupted.exitedWith(0)) << uninterrupted.describe();
+
+    struct Case {
+        const char* what;
+        // The shell's line, the program's own status printed last.
+        const char* pipeline;
+    };
+    for (const Case& c : {
+             Case{"| head -3", "\"$@\" 2>&1 | head -3; echo \"status=${PIPESTATUS[0]}\""},
+             // The reader gone before the first line: the very first write fails.
+             Case{"a pipe closed at once",
+                  "exec 3>&1; \"$@\" 2>&1 | true; echo \"status=${PIPESTATUS[0]}\" >&3"},
+         }) {
+        SCOPED_TRACE(c.what);
+        PracticeFixture practice(patients, config);
+        const Program program(practice);
+        std::vector<std::string> arguments = {"-c", c.pipeline, "bash", kProgram};
+        for (const std::string& argument : program.on(practice, {"--yes"})) {
+            arguments.push_back(argument);
+        }
+        const ChildResult shell = testing_support::runChild(
+            "/bin/bash", arguments,
+            {"XDG_DATA_HOME=" + program.dataHome().string(),
+             "XDG_CONFIG_HOME=" + program.configHome().string()});
+        ASSERT_TRUE(shell.exitedWith(0)) << shell.describe();
+        // 141 would be 128 + SIGPIPE.
+        EXPECT_TRUE(contains(shell.out, "status=0\n")) << shell.out;
+        EXPECT_EQ(practice.badges(), read.badges());
+        EXPECT_EQ(practice.config("select ID || '|' || BADGE from AG1 order by ID"),
+                  read.config("select ID || '|' || BADGE from AG1 order by ID"));
+        EXPECT_EQ(practice.badges().back(),
+                  std::to_string(kPatients) + ":" + std::to_string(kPatients));
+        // Finished: the report is there, the journal gone.
+        std::vector<fs::path> files = program.journalFiles();
+        std::sort(files.begin(), files.end());
+        ASSERT_EQ(files.size(), 2U);
+        EXPECT_EQ(files[1].extension(), ".csv");
+    }
+}
+
 // The question is asked on a terminal; a stop signal while it waits for the answer
 // ends the program with 1 at once, and nothing has changed.
 TEST(CommandLine, AStopSignalAtTheQuestionEndsTheProgramAndChangesNothing) {
