@@ -485,10 +485,10 @@ TEST(CommandLine, AClosedPipeOnTheOutputNeverEndsTheRun) {
         for (const std::string& argument : program.on(practice, {"--yes"})) {
             arguments.push_back(argument);
         }
-        const ChildResult shell = testing_support::runChild(
-            "/bin/bash", arguments,
-            {"XDG_DATA_HOME=" + program.dataHome().string(),
-             "XDG_CONFIG_HOME=" + program.configHome().string()});
+        const ChildResult shell =
+            testing_support::runChild("/bin/bash", arguments,
+                                      {"XDG_DATA_HOME=" + program.dataHome().string(),
+                                       "XDG_CONFIG_HOME=" + program.configHome().string()});
         ASSERT_TRUE(shell.exitedWith(0)) << shell.describe();
         // 141 would be 128 + SIGPIPE.
         EXPECT_TRUE(contains(shell.out, "status=0\n")) << shell.out;
