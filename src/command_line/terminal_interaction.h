@@ -28,6 +28,7 @@ public:
     void showCount(std::size_t done, std::size_t total) override { meter_.update(done, total); }
     void showEnd(const std::string& text) override;
     bool stopRequested() override;
+    texts::Front front() const override { return texts::Front::CommandLine; }
 
     bool confirmed() const { return confirmed_; }
     bool ended() const { return ended_; }

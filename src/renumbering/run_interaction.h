@@ -37,6 +37,9 @@ public:
     // What it throws refuses the run with nothing changed; what it returns goes into
     // the run's report.
     virtual std::vector<ReportNote> beforeFirstChange() { return {}; }
+    // Who reads the run's messages: what completes a stopped run is said in its words
+    // (the window's buttons, or the same command again).
+    virtual texts::Front front() const { return texts::Front::Window; }
 };
 
 // The question, the progress text's start and the end message.

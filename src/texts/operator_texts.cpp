@@ -370,8 +370,10 @@ const std::string kConfigReadOnly = "Il database di configurazione è di sola le
                                     kNotStarted + ".";
 const std::string kTablesNotFromOpenDatabase =
     "L'elenco delle tabelle degli appuntamenti non è stato letto dal database di "
-    "configurazione aperto. Premere \"Apri Database\" e attendere che entrambi i database "
-    "siano aperti, poi eseguire di nuovo la conversione.";
+    "configurazione aperto: la conversione " +
+    kNotStarted +
+    ". Premere \"Apri Database\" e attendere che entrambi i database siano aperti, poi "
+    "eseguire di nuovo la conversione.";
 
 std::string tablesNotRead(const std::string& error) {
     return "Lettura delle tabelle degli appuntamenti non riuscita; " + kNoCodeChanged + ".\r\n" +
@@ -556,6 +558,52 @@ std::string appointmentsNotUpdated(const std::string& table, const std::string& 
            "appuntamenti delle tabelle " +
            keptTables + " hanno ancora quello vecchio. " + kEarlierPatientsDone + nextStep +
            "\r\n" + error;
+}
+
+namespace {
+
+const std::string kCommandAgain = "Avviare di nuovo lo stesso comando";
+const std::string kEseguiAgain =
+    "Premere di nuovo \"Esegui\" (dopo \"Apri Database\", se la connessione è caduta)";
+
+}  // namespace
+
+std::string noWriteRight(Front front) {
+    return front == Front::Window ? kNoWriteRight
+                                  : kCredentialsUser +
+                                        "non ha il permesso di modificare questa tabella: chiedere "
+                                        "all'amministratore del database di concederlo, poi " +
+                                        kCommandAgain + kToComplete;
+}
+
+std::string runAgain(Front front) {
+    return front == Front::Window ? kRunAgain
+                                  : kCommandAgain +
+                                        " per completare la conversione: i pazienti e gli "
+                                        "appuntamenti rimasti seguiranno i codici giusti.";
+}
+
+std::string notStartedBecause(Front front, const std::string& error) {
+    return kRunNotStarted + ". " + (front == Front::Window ? kEseguiAgain : kCommandAgain) +
+           " per riprovare.\r\n" + error;
+}
+
+std::string stoppedPartWay(Front front, std::size_t done, std::size_t total,
+                           const std::string& error) {
+    const std::string reached = total == 0
+                                    ? std::string(": i pazienti già convertiti hanno")
+                                    : " dopo " + std::to_string(done) + " pazienti completi su " +
+                                          std::to_string(total) + ": hanno";
+    return "La conversione si è fermata" + reached +
+           " già il nuovo codice, con i loro appuntamenti. " + runAgain(front) + "\r\n" + error;
+}
+
+std::string stoppedAtTheEnd(Front front, const std::string& error) {
+    return "Tutti i pazienti hanno già il nuovo codice, con i loro appuntamenti, ma la "
+           "conversione non ha potuto concludersi (il resoconto e la fine della sua "
+           "registrazione nei database). " +
+           (front == Front::Window ? kEseguiAgain : kCommandAgain) +
+           " per concluderla: i codici non cambiano più.\r\n" + error;
 }
 
 const std::string kCheckHeading =

@@ -215,6 +215,9 @@ std::string reportNotWritten(const std::string& file, const std::string& reason)
 
 // ---- A run that stops
 
+// Who reads a stop's message: the window's operator presses its buttons again, the
+// command line's runs the same command again.
+enum class Front { Window, CommandLine };
 // "CODICE_CLIENTE ID (codice "OLD", nuovo codice "NEW")"
 std::string patientText(const std::string& id, const std::string& original,
                         const std::string& newCode);
@@ -227,6 +230,20 @@ std::string appointmentsNotUpdated(const std::string& table, const std::string& 
                                    const std::string& newCode, const std::string& id,
                                    const std::string& keptTables, const std::string& nextStep,
                                    const std::string& error);
+// The two texts above for the front that reads them.
+std::string noWriteRight(Front front);
+std::string runAgain(Front front);
+// A failure before the run's first change (reading, reserving, recording the run):
+// nothing changed, and trying again may pass. The engine's text follows.
+std::string notStartedBecause(Front front, const std::string& error);
+// A failure after the run's first change outside a patient's own steps (reading the
+// next patient, say): done of total records are whole; total 0 when the run stopped
+// before its walk (completing an interrupted run, say).
+std::string stoppedPartWay(Front front, std::size_t done, std::size_t total,
+                           const std::string& error);
+// A failure once every code is converted, while the report and the end of the run's
+// records are written.
+std::string stoppedAtTheEnd(Front front, const std::string& error);
 
 // ---- The check's report
 

@@ -27,6 +27,8 @@
 #include "database/database_error.h"
 #include "support/black_hole.h"
 #include "support/child_process.h"
+#include "support/fault_client/fault_client.h"
+#include "support/fault_client/fault_client_paths.h"
 #include "support/firebird_tools.h"
 #include "support/practice_fixture.h"
 #include "support/temp_dir.h"
@@ -502,6 +504,103 @@ TEST(CommandLine, AClosedPipeOnTheOutputNeverEndsTheRun) {
         std::sort(files.begin(), files.end());
         ASSERT_EQ(files.size(), 2U);
         EXPECT_EQ(files[1].extension(), ".csv");
+    }
+}
+
+// A lost server or a full volume at a chosen call of the client library (the fault
+// client stands in for it): before the run's first change the program says that
+// nothing changed and exits 1; after it, 3, saying that the same command completes
+// the run, which it then does, row by row as one uninterrupted run. The engine's text
+// follows the program's words.
+TEST(CommandLine, EveryStopSaysWhatChangedAndWhatCompletesIt) {
+    PracticeFixture uninterrupted(threePatients(), agendaSql());
+    const Program reference(uninterrupted);
+    ASSERT_TRUE(reference.run(reference.on(uninterrupted, {"--yes"})).exitedWith(0));
+    const auto rows = [](const PracticeFixture& practice) {
+        std::vector<std::string> all = practice.badges();
+        for (const std::string& row : practice.config(
+                 "select ID || '|' || coalesce(BADGE, '<null>') from AG1 order by ID")) {
+            all.push_back(row);
+        }
+        return all;
+    };
+    // Commits with retaining: the two records, both marked at work, then per patient
+    // its own and its table's; the 11th ends the run's records.
+    struct Case {
+        const char* what;
+        int commit;
+        const char* action;
+        int status;
+        std::vector<const char*> words;
+    };
+    const char* const kNothingChanged =
+        "La conversione non è stata avviata e nessun codice è stato cambiato. Avviare di nuovo "
+        "lo stesso comando per riprovare.";
+    const char* const kCompletes =
+        "Avviare di nuovo lo stesso comando per completare la conversione";
+    const char* const kConcludes = "Avviare di nuovo lo stesso comando per concluderla";
+    const char* const kLost = "Error reading data from the connection";
+    const char* const kFull = "/fault-injected/database.fdb";
+    for (const Case& c : {
+             Case{"server lost while the run is recorded",
+                  1,
+                  fault_client::kLostConnection,
+                  1,
+                  {kNothingChanged, kLost}},
+             Case{"volume full while the journal is written",
+                  2,
+                  fault_client::kDiskFull,
+                  1,
+                  {kNothingChanged, kFull}},
+             Case{"server lost at the second patient",
+                  7,
+                  fault_client::kLostConnection,
+                  3,
+                  {"La conversione si è fermata al paziente CODICE_CLIENTE 20", kCompletes, kLost}},
+             Case{"volume full at the second patient's table",
+                  8,
+                  fault_client::kDiskFull,
+                  3,
+                  {"nella tabella AG1", kCompletes, kFull}},
+             Case{"server lost after the last patient",
+                  11,
+                  fault_client::kLostConnection,
+                  3,
+                  {"Tutti i pazienti hanno già il nuovo codice", kConcludes, kLost}},
+             Case{"volume full after the last patient",
+                  11,
+                  fault_client::kDiskFull,
+                  3,
+                  {"Tutti i pazienti hanno già il nuovo codice", kConcludes, kFull}},
+         }) {
+        SCOPED_TRACE(c.what);
+        PracticeFixture practice(threePatients(), agendaSql());
+        const Program program(practice);
+        const std::vector<std::string> before = rows(practice);
+        const ChildResult stopped = testing_support::runChild(
+            kProgram, program.on(practice, {"--yes"}),
+            {"XDG_DATA_HOME=" + program.dataHome().string(),
+             "XDG_CONFIG_HOME=" + program.configHome().string(),
+             "LD_LIBRARY_PATH=" + testing_support::faultClientFolder(),
+             std::string(fault_client::kEntryVariable) + "=isc_commit_retaining",
+             std::string(fault_client::kAtVariable) + "=" + std::to_string(c.commit),
+             std::string(fault_client::kActionVariable) + "=" + c.action});
+        EXPECT_TRUE(stopped.exitedWith(c.status)) << stopped.describe();
+        std::size_t at = 0;
+        for (const char* words : c.words) {
+            // In this order: the program's words, then the engine's.
+            const std::size_t found = stopped.err.find(words, at);
+            EXPECT_NE(found, std::string::npos) << words << "\nnot after " << at << " in:\n"
+                                                << stopped.err;
+            at = found == std::string::npos ? at : found;
+        }
+        EXPECT_FALSE(contains(stopped.out, "Finito!")) << stopped.out;
+        if (c.status == 1) {
+            EXPECT_EQ(rows(practice), before);
+        }
+        const ChildResult again = program.run(program.on(practice, {"--yes"}));
+        ASSERT_TRUE(again.exitedWith(0)) << again.describe();
+        EXPECT_EQ(rows(practice), rows(uninterrupted));
     }
 }
 
