@@ -197,6 +197,10 @@ void createRunTableIfMissing(db::Connection& connection, const std::string& role
         createFinishedTableIfMissing(connection, definition);
         definition.commit();
     } catch (const db::DatabaseError& error) {
+        // A lost server or a full volume is no missing right: the run words it.
+        if (error.isLostConnection() || error.hasStatusCode(isc_io_error)) {
+            throw;
+        }
         // Creating a table needs the right CREATE TABLE; the server's words follow.
         throw RunRefused(
             texts::runTableNotCreated(kRunTable, role, connection.databaseName(), error.what()));
