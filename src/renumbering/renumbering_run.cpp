@@ -162,6 +162,7 @@ void RenumberingRun::executeSteps() {
     // An interrupted run is part-way already: whatever stops this one leaves it so.
     if (state->journal) {
         reached_ = Reached::Converting;
+        interaction_.atWork();
     }
     bool finished = false;
     {
@@ -318,7 +319,10 @@ void RenumberingRun::recordRun(RunPlan& plan, RunState& state) {
     // database that says so too always belongs to a run the patients database holds.
     state.patientsLock->setStage(RunStage::Working);
     // From here the next run completes this one rather than setting it aside.
-    reached_ = Reached::Converting;
+    if (reached_ == Reached::NothingChanged) {
+        reached_ = Reached::Converting;
+        interaction_.atWork();
+    }
     if (state.configLock && journal.updateAppointments) {
         state.configLock->setStage(RunStage::Working);
     }

@@ -606,6 +606,16 @@ std::string stoppedAtTheEnd(Front front, const std::string& error) {
            " per concluderla: i codici non cambiano più.\r\n" + error;
 }
 
+std::string stoppedWhileWaiting(Front front, int seconds) {
+    return "interrotto da un segnale mentre la conversione attendeva il server, che non ha "
+           "risposto entro " +
+           std::to_string(seconds) + " secondi: la conversione è fermata a metà. " +
+           (front == Front::Window ? "Riavviare il programma, premere \"Apri Database\" e "
+                                     "\"Esegui\" per completarla: i pazienti e gli appuntamenti "
+                                     "rimasti seguiranno i codici giusti."
+                                   : runAgain(front));
+}
+
 const std::string kCheckHeading =
     "Verifica prima della conversione: nessun dato è stato cambiato.\n";
 

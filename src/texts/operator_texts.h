@@ -244,6 +244,9 @@ std::string stoppedPartWay(Front front, std::size_t done, std::size_t total,
 // A failure once every code is converted, while the report and the end of the run's
 // records are written.
 std::string stoppedAtTheEnd(Front front, const std::string& error);
+// A stop request that the run could not answer at a record within `seconds`
+// (a call waiting on a server that does not answer): the program ends where it is.
+std::string stoppedWhileWaiting(Front front, int seconds);
 
 // ---- The check's report
 

@@ -17,6 +17,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <optional>
 #include <system_error>
@@ -32,6 +33,7 @@
 #include "support/firebird_tools.h"
 #include "support/practice_fixture.h"
 #include "support/temp_dir.h"
+#include "support/test_server.h"
 
 namespace {
 
@@ -602,6 +604,80 @@ TEST(CommandLine, EveryStopSaysWhatChangedAndWhatCompletesIt) {
         ASSERT_TRUE(again.exitedWith(0)) << again.describe();
         EXPECT_EQ(rows(practice), rows(uninterrupted));
     }
+}
+
+// A server that stops answering in the middle of a run (SIGSTOP: its connections
+// stay, as behind a cut network): a stop request still ends the program within 5 s,
+// with 3 and its message, and the same command then completes the run.
+TEST(CommandLine, AStopRequestWhileTheServerDoesNotAnswerEndsTheProgramInTime) {
+    constexpr int kPatients = 1000;
+    testing_support::TestServer server;
+    const auto [patients, config] = numberedPractice(kPatients);
+    server.createDatabase("Pazienti.fdb", testing_support::anagraficaTableSql() + patients);
+    server.createDatabase("Agenda.fdb", config);
+    PracticeFixture practice(PracticeFixture::Existing{}, server.url("Pazienti.fdb"),
+                             server.url("Agenda.fdb"));
+    const Program program(practice);
+    const fs::path settings = program.configHome() / "Project1";
+    fs::create_directories(settings);
+    std::ofstream(settings / "Project1.credentials")
+        << "user_name=SYSDBA\npassword=" << testing_support::kTestPassword << "\n";
+    fs::permissions(settings / "Project1.credentials",
+                    fs::perms::owner_read | fs::perms::owner_write);
+
+    StartedProgram started(program, program.on(practice, {"--yes"}), practice.dir.file("run.log"));
+    // Only bounds against a hung program, never a measure of speed.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!contains(started.output(), "Pazienti ") && !started.ended() &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_FALSE(started.ended()) << started.output();
+    server.pause();
+    // Also when an assertion ends the test early.
+    struct ResumeAtEnd {
+        const testing_support::TestServer& server;
+        ~ResumeAtEnd() { server.resume(); }
+    } const resumeAtEnd{server};
+    // The run now waits in a call for an answer that does not come.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_FALSE(started.ended()) << started.output();
+    const auto signalled = std::chrono::steady_clock::now();
+    started.signal(SIGTERM);
+    const std::optional<int> status = started.endsWithin(std::chrono::seconds(5));
+    ASSERT_TRUE(status) << "still running 5 s after the signal:\n" << started.output();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
+    std::cout << "stop_with_server_not_answering_seconds: " << seconds << "\n";
+    ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+    EXPECT_EQ(WEXITSTATUS(*status), 3) << started.output();
+    EXPECT_TRUE(contains(started.output(),
+                         "Project1: interrotto da un segnale mentre la conversione attendeva il "
+                         "server, che non ha risposto entro 3 secondi: la conversione è fermata a "
+                         "metà. Avviare di nuovo lo stesso comando per completare la conversione"))
+        << started.output();
+
+    server.resume();
+    // The server drops the ended program's attachment, and with it its lock, once it
+    // reads the closed connection.
+    ChildResult again;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        again = program.run(program.on(practice, {"--yes"}));
+        if (!contains(again.err, "al lavoro")) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    ASSERT_TRUE(again.exitedWith(0)) << again.describe();
+    EXPECT_TRUE(contains(again.err, "Una conversione precedente si è interrotta")) << again.err;
+    std::vector<std::string> expectedPatients;
+    std::vector<std::string> expectedRows;
+    for (int i = 1; i <= kPatients; ++i) {
+        expectedPatients.push_back(std::to_string(i) + ":" + std::to_string(i));
+        expectedRows.push_back(std::to_string(i) + "|" + std::to_string(i));
+    }
+    EXPECT_EQ(practice.badges(), expectedPatients);
+    EXPECT_EQ(practice.config("select ID || '|' || BADGE from AG1 order by ID"), expectedRows);
 }
 
 // The question is asked on a terminal; a stop signal while it waits for the answer
