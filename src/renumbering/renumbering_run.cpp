@@ -15,6 +15,7 @@
 #include "database/transaction.h"
 #include "renumbering/appointment_ownership.h"
 #include "renumbering/appointment_statements.h"
+#include "renumbering/conversion_marker.h"
 #include "renumbering/finished_runs.h"
 #include "renumbering/hex_text.h"
 #include "renumbering/message_text.h"
@@ -173,6 +174,10 @@ void RenumberingRun::executeSteps() {
             reserved = TableReservation::existingTables(
                 components_, state->journal ? state->journal->tableOrder : listed);
         }
+        // Marked before the reservation: another run refused by it, or by the lock,
+        // can tell that a conversion holds them, and since when.
+        const ConversionMark patientsMark(components_.patients.connection());
+        const ConversionMark configMark(components_.configConnection);
         const TableReservation reservation(components_, reserved);
         finished = workReserved(*state, appointments);
     }

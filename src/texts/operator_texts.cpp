@@ -305,12 +305,46 @@ std::string unfinishedRun(const std::string& whereAndWhen) {
     return "una conversione avviata " + whereAndWhen + " e non conclusa";
 }
 
-std::string runAtWork(const std::string& whereAndWhen, const std::string& role) {
+std::string runAtWork(const std::string& whereAndWhen, const std::string& role,
+                      const std::string& holder) {
     return "Una conversione è al lavoro su questi database: è stata avviata " + whereAndWhen +
            " (registrata nel database " + role +
            "). Attendere che finisca; se quella postazione si è fermata, la conversione si "
-           "potrà completare da qui appena la sua connessione sarà chiusa. Nessun codice è "
-           "stato cambiato.";
+           "potrà completare da qui appena la sua connessione sarà chiusa. " +
+           (holder.empty() ? std::string() : holder + " ") + "Nessun codice è stato cambiato.";
+}
+
+std::string tableHeldByConversion(const std::string& table, const std::string& role,
+                                  const std::string& holder) {
+    return "Una conversione è al lavoro su questi database e tiene riservata la tabella " + table +
+           " del database " + role + ": attendere che finisca. " + holder + " " + kRunNotStarted +
+           ".";
+}
+
+std::string markedConversion(const std::string& since, const std::string& hostName,
+                             const std::string& osUser, const std::string& remoteAddress,
+                             const std::string& databaseUser, const std::string& attachmentId,
+                             const std::string& role) {
+    std::string where = "dalla postazione " + (hostName.empty() ? "sconosciuta" : hostName);
+    if (!osUser.empty()) {
+        where += " (utente " + osUser + ")";
+    }
+    if (!remoteAddress.empty()) {
+        where += ", indirizzo " + remoteAddress;
+    }
+    return "La connessione di quella conversione al database " + role + " (numero " + attachmentId +
+           ", " + where + ", utente del database " + databaseUser + ") tiene i database dal " +
+           since +
+           ". Se quella postazione si è fermata o ha perso la rete, il server chiude la sua "
+           "connessione da solo quando si accorge che è caduta (di solito in pochi minuti, con "
+           "le impostazioni usuali del sistema fino a circa 2 ore); oppure la chiude subito sul "
+           "server l'utente " +
+           databaseUser +
+           ", il proprietario del database o SYSDBA, con il comando SQL \"DELETE FROM "
+           "MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = " +
+           attachmentId + "\" (per esempio in isql-fb, collegato al database " + role +
+           "), se è certo che quella postazione non lavora più. Poi avviare di nuovo la "
+           "conversione: completerà da qui quella interrotta.";
 }
 
 std::string runTableRights(const std::string& table, const std::string& role,

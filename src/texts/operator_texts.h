@@ -136,13 +136,25 @@ std::string unfinishedRun(const std::string& whereAndWhen);
 
 // ---- Refusals before any change
 
-std::string runAtWork(const std::string& whereAndWhen, const std::string& role);
+// holder: the sentences that name the attachment holding the lock (see
+// markedConversion), or "".
+std::string runAtWork(const std::string& whereAndWhen, const std::string& role,
+                      const std::string& holder = "");
 std::string runTableRights(const std::string& table, const std::string& role,
                            const std::string& database);
 std::string runTableNotCreated(const std::string& table, const std::string& role,
                                const std::string& database, const std::string& serverError);
 std::string runRecordChanged(const std::string& role, const std::string& database);
 std::string tableHeld(const std::string& table, const std::string& role);
+// The same when the holder is another conversion, named by markedConversion.
+std::string tableHeldByConversion(const std::string& table, const std::string& role,
+                                  const std::string& holder);
+// Another conversion's attachment: where it runs, since when it holds the databases
+// and what to do if its workstation went silent, with the command that ends it.
+std::string markedConversion(const std::string& since, const std::string& hostName,
+                             const std::string& osUser, const std::string& remoteAddress,
+                             const std::string& databaseUser, const std::string& attachmentId,
+                             const std::string& role);
 inline constexpr const char* kAppointmentTables = "degli appuntamenti";
 std::string badgeTooNarrow(const std::string& table, const std::string& capacity,
                            const std::string& longestCode);
