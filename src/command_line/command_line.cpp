@@ -75,10 +75,11 @@ int check(renumbering::PracticeDatabases& databases, const Options& options,
 }
 
 int run(renumbering::PracticeDatabases& databases, const Options& options,
-        const renumbering::UndoData* undo) {
+        const renumbering::UndoData* undo, const std::string& name) {
     BackingUpInteraction interaction(std::cerr, options.appointments, options.yes,
                                      platform::standardErrorIsTerminal(), databases,
                                      options.backup);
+    interaction.setProgramName(name);
     const renumbering::RunComponents components = databases.runComponents(db::userDataFolder());
     renumbering::RenumberingRun run =
         undo != nullptr ? renumbering::RenumberingRun(components, interaction, *undo)
@@ -117,7 +118,9 @@ int run(renumbering::PracticeDatabases& databases, const Options& options,
         }
         return kFailure;
     }
-    std::cerr << texts::stoppedBySignal(interaction.lastProgress()) << "\n";
+    std::cerr << texts::stoppedBySignal(interaction.lastProgress()) << "\n" << std::flush;
+    // Said once: should closing the connections hang, the program ends all the same.
+    platform::StopSignals::endWithin(renumbering::kStopGrace, "", kStopped);
     return kStopped;
 }
 
@@ -194,7 +197,7 @@ int runCommandLine(int argc, char** argv) {
             return repairPair(databases, options, *undo);
         }
         return options.check ? check(databases, options, undoData)
-                             : run(databases, options, undoData);
+                             : run(databases, options, undoData, name);
     } catch (const renumbering::RunStopped& error) {
         std::cerr << name << ": " << errorText(error.what()) << "\n";
         return kStopped;

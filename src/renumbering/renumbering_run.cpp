@@ -15,6 +15,7 @@
 #include "database/transaction.h"
 #include "renumbering/appointment_ownership.h"
 #include "renumbering/appointment_statements.h"
+#include "renumbering/conversion_marker.h"
 #include "renumbering/finished_runs.h"
 #include "renumbering/hex_text.h"
 #include "renumbering/message_text.h"
@@ -48,15 +49,14 @@ std::string recordText(const JournalPatient& patient) {
     return texts::patientText(patient.id, patient.original, patient.newCode);
 }
 
-// What the operator can do next. Without the rights to write, pressing "Esegui"
-// again cannot help; everything else (a held row, a lost server, a full disk) can
-// pass.
-std::string nextStep(const std::exception& error) {
+// What the operator can do next. Without the rights to write, running again cannot
+// help; everything else (a held row, a lost server, a full disk) can pass.
+std::string nextStep(const std::exception& error, texts::Front front) {
     const auto* database = dynamic_cast<const db::DatabaseError*>(&error);
     if (database != nullptr && database->hasStatusCode(isc_no_priv)) {
-        return texts::kNoWriteRight;
+        return texts::noWriteRight(front);
     }
-    return texts::kRunAgain;
+    return texts::runAgain(front);
 }
 
 // The rows a step claims in the table at position t of the journal's table order.
@@ -91,6 +91,45 @@ RenumberingRun::RenumberingRun(RunComponents components, RunInteraction& interac
 RenumberingRun::~RenumberingRun() = default;
 
 void RenumberingRun::execute() {
+    try {
+        executeSteps();
+    } catch (...) {
+        rethrowForTheOperator();
+    }
+}
+
+void RenumberingRun::rethrowForTheOperator() const {
+    const texts::Front front = interaction_.front();
+    try {
+        throw;
+    } catch (const RunStopped&) {
+        throw;
+    } catch (const RunRefused&) {
+        // Refusals name their cause and say that nothing was changed.
+        throw;
+    } catch (const std::exception& error) {
+        switch (reached_) {
+            case Reached::NothingChanged:
+                if (dynamic_cast<const JournalError*>(&error) != nullptr) {
+                    throw;
+                }
+                if (const auto* database = dynamic_cast<const db::DatabaseError*>(&error)) {
+                    throw database->withMessage(texts::notStartedBecause(front, error.what()));
+                }
+                throw RunRefused(texts::notStartedBecause(front, error.what()));
+            case Reached::Converting:
+                throw RunStopped(
+                    texts::stoppedPartWay(front, recordsDone_, recordsTotal_, error.what()),
+                    std::current_exception());
+            case Reached::AllConverted:
+                throw RunStopped(texts::stoppedAtTheEnd(front, error.what()),
+                                 std::current_exception());
+        }
+        throw;
+    }
+}
+
+void RenumberingRun::executeSteps() {
     // An undo carries the appointments back as far as its conversion carried them.
     const bool appointments =
         undo_ != nullptr ? undo_->journal.updateAppointments : interaction_.updateAppointments();
@@ -123,6 +162,11 @@ void RenumberingRun::execute() {
             std::rethrow_exception(state->refusals.front());
         }
     }
+    // An interrupted run is part-way already: whatever stops this one leaves it so.
+    if (state->journal) {
+        reached_ = Reached::Converting;
+        interaction_.atWork();
+    }
     bool finished = false;
     std::vector<WaitingWrite> endedWrites;
     {
@@ -133,6 +177,10 @@ void RenumberingRun::execute() {
             reserved = TableReservation::existingTables(
                 components_, state->journal ? state->journal->tableOrder : listed);
         }
+        // Marked before the reservation: another run refused by it, or by the lock,
+        // can tell that a conversion holds them, and since when.
+        const ConversionMark patientsMark(components_.patients.connection());
+        const ConversionMark configMark(components_.configConnection);
         TableReservation reservation(components_, reserved);
         finished = workReserved(*state, appointments, reservation);
         if (finished && changed_) {
@@ -225,6 +273,7 @@ bool RenumberingRun::workReserved(RunState& state, bool appointments,
     if (!walk(plan, tallies)) {
         return false;
     }
+    reached_ = Reached::AllConverted;
     finish(plan, state, tallies, reservation);
     return true;
 }
@@ -252,6 +301,8 @@ bool RenumberingRun::walk(const RunPlan& plan, std::vector<TableTally>& tallies)
         if (step.writePatient || step.carryAppointments) {
             interaction_.showProgress(kProgressPrefix + patient.newCode);
         }
+        recordsDone_ = step.index + 1;
+        recordsTotal_ = plan.steps.size();
         interaction_.showCount(step.index + 1, plan.steps.size());
         if (interaction_.stopRequested()) {
             return false;
@@ -330,6 +381,11 @@ void RenumberingRun::recordRun(RunPlan& plan, RunState& state) {
     // The patients database says first that the run is at work: a configuration
     // database that says so too always belongs to a run the patients database holds.
     state.patientsLock->setStage(RunStage::Working);
+    // From here the next run completes this one rather than setting it aside.
+    if (reached_ == Reached::NothingChanged) {
+        reached_ = Reached::Converting;
+        interaction_.atWork();
+    }
     if (state.configLock && journal.updateAppointments) {
         state.configLock->setStage(RunStage::Working);
     }
@@ -413,7 +469,8 @@ void RenumberingRun::writePatient(const JournalPatient& patient) {
     } catch (const std::exception& error) {
         undoUncommitted();
         throw RunStopped(
-            texts::patientNotWritten(recordText(patient), nextStep(error), error.what()),
+            texts::patientNotWritten(recordText(patient), nextStep(error, interaction_.front()),
+                                     error.what()),
             std::current_exception());
     }
 }
@@ -442,8 +499,8 @@ void RenumberingRun::updateAppointments(const RunPlan& plan, const RunStep& step
                                                 tables.end());
             throw AppointmentUpdateError(
                 texts::appointmentsNotUpdated(table, patient.original, patient.newCode, patient.id,
-                                              joined(kept, kept.size()), nextStep(error),
-                                              error.what()),
+                                              joined(kept, kept.size()),
+                                              nextStep(error, interaction_.front()), error.what()),
                 std::current_exception());
         }
     }

@@ -12,6 +12,7 @@
 #include "database/sql_statement.h"
 #include "database/transaction.h"
 #include "renumbering/appointment_ownership.h"
+#include "renumbering/conversion_marker.h"
 #include "texts/operator_texts.h"
 
 namespace renumbering {
@@ -34,6 +35,17 @@ bool reservable(db::Connection& connection, const std::string& table) {
     }
     probe.rollback();
     return true;
+}
+
+// The refusal for a table another client holds: named as a conversion when the
+// holder marked itself as one.
+RunRefused heldRefusal(db::Connection& connection, const std::string& table,
+                       const std::string& role) {
+    if (const std::optional<MarkedConversion> holder = markedConversion(connection)) {
+        return RunRefused(
+            texts::tableHeldByConversion(table, role, markedConversionText(*holder, role)));
+    }
+    return RunRefused(texts::tableHeld(table, role));
 }
 
 }  // namespace
@@ -61,15 +73,17 @@ TableReservation::TableReservation(const RunComponents& components,
             throw;
         }
         restart({}, {});
-        if (!reservable(components_.patients.connection(), kPatientsTable)) {
-            throw RunRefused(texts::tableHeld(kPatientsTable, texts::kPatientsRole));
+        db::Connection& patients = components_.patients.connection();
+        if (!reservable(patients, kPatientsTable)) {
+            throw heldRefusal(patients, kPatientsTable, texts::kPatientsRole);
         }
         for (const std::string& table : appointmentTables) {
             if (!reservable(components_.configConnection, table)) {
-                throw RunRefused(texts::tableHeld(table, texts::kConfigRole));
+                throw heldRefusal(components_.configConnection, table, texts::kConfigRole);
             }
         }
-        throw RunRefused(texts::tableHeld(texts::kAppointmentTables, texts::kConfigRole));
+        throw heldRefusal(components_.configConnection, texts::kAppointmentTables,
+                          texts::kConfigRole);
     }
 }
 

@@ -327,12 +327,46 @@ std::string unfinishedRun(const std::string& whereAndWhen) {
     return "una conversione avviata " + whereAndWhen + " e non conclusa";
 }
 
-std::string runAtWork(const std::string& whereAndWhen, const std::string& role) {
+std::string runAtWork(const std::string& whereAndWhen, const std::string& role,
+                      const std::string& holder) {
     return "Una conversione è al lavoro su questi database: è stata avviata " + whereAndWhen +
            " (registrata nel database " + role +
            "). Attendere che finisca; se quella postazione si è fermata, la conversione si "
-           "potrà completare da qui appena la sua connessione sarà chiusa. Nessun codice è "
-           "stato cambiato.";
+           "potrà completare da qui appena la sua connessione sarà chiusa. " +
+           (holder.empty() ? std::string() : holder + " ") + "Nessun codice è stato cambiato.";
+}
+
+std::string tableHeldByConversion(const std::string& table, const std::string& role,
+                                  const std::string& holder) {
+    return "Una conversione è al lavoro su questi database e tiene riservata la tabella " + table +
+           " del database " + role + ": attendere che finisca. " + holder + " " + kRunNotStarted +
+           ".";
+}
+
+std::string markedConversion(const std::string& since, const std::string& hostName,
+                             const std::string& osUser, const std::string& remoteAddress,
+                             const std::string& databaseUser, const std::string& attachmentId,
+                             const std::string& role) {
+    std::string where = "dalla postazione " + (hostName.empty() ? "sconosciuta" : hostName);
+    if (!osUser.empty()) {
+        where += " (utente " + osUser + ")";
+    }
+    if (!remoteAddress.empty()) {
+        where += ", indirizzo " + remoteAddress;
+    }
+    return "La connessione di quella conversione al database " + role + " (numero " + attachmentId +
+           ", " + where + ", utente del database " + databaseUser + ") tiene i database dal " +
+           since +
+           ". Se quella postazione si è fermata o ha perso la rete, il server chiude la sua "
+           "connessione da solo quando si accorge che è caduta (di solito in pochi minuti, con "
+           "le impostazioni usuali del sistema fino a circa 2 ore); oppure la chiude subito sul "
+           "server l'utente " +
+           databaseUser +
+           ", il proprietario del database o SYSDBA, con il comando SQL \"DELETE FROM "
+           "MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = " +
+           attachmentId + "\" (per esempio in isql-fb, collegato al database " + role +
+           "), se è certo che quella postazione non lavora più. Poi avviare di nuovo la "
+           "conversione: completerà da qui quella interrotta.";
 }
 
 std::string runTableRights(const std::string& table, const std::string& role,
@@ -392,8 +426,10 @@ const std::string kConfigReadOnly = "Il database di configurazione è di sola le
                                     kNotStarted + ".";
 const std::string kTablesNotFromOpenDatabase =
     "L'elenco delle tabelle degli appuntamenti non è stato letto dal database di "
-    "configurazione aperto. Premere \"Apri Database\" e attendere che entrambi i database "
-    "siano aperti, poi eseguire di nuovo la conversione.";
+    "configurazione aperto: la conversione " +
+    kNotStarted +
+    ". Premere \"Apri Database\" e attendere che entrambi i database siano aperti, poi "
+    "eseguire di nuovo la conversione.";
 
 std::string tablesNotRead(const std::string& error) {
     return "Lettura delle tabelle degli appuntamenti non riuscita; " + kNoCodeChanged + ".\r\n" +
@@ -629,6 +665,62 @@ std::string appointmentsNotUpdated(const std::string& table, const std::string& 
            "appuntamenti delle tabelle " +
            keptTables + " hanno ancora quello vecchio. " + kEarlierPatientsDone + nextStep +
            "\r\n" + error;
+}
+
+namespace {
+
+const std::string kCommandAgain = "Avviare di nuovo lo stesso comando";
+const std::string kEseguiAgain =
+    "Premere di nuovo \"Esegui\" (dopo \"Apri Database\", se la connessione è caduta)";
+
+}  // namespace
+
+std::string noWriteRight(Front front) {
+    return front == Front::Window ? kNoWriteRight
+                                  : kCredentialsUser +
+                                        "non ha il permesso di modificare questa tabella: chiedere "
+                                        "all'amministratore del database di concederlo, poi " +
+                                        kCommandAgain + kToComplete;
+}
+
+std::string runAgain(Front front) {
+    return front == Front::Window ? kRunAgain
+                                  : kCommandAgain +
+                                        " per completare la conversione: i pazienti e gli "
+                                        "appuntamenti rimasti seguiranno i codici giusti.";
+}
+
+std::string notStartedBecause(Front front, const std::string& error) {
+    return kRunNotStarted + ". " + (front == Front::Window ? kEseguiAgain : kCommandAgain) +
+           " per riprovare.\r\n" + error;
+}
+
+std::string stoppedPartWay(Front front, std::size_t done, std::size_t total,
+                           const std::string& error) {
+    const std::string reached = total == 0
+                                    ? std::string(": i pazienti già convertiti hanno")
+                                    : " dopo " + std::to_string(done) + " pazienti completi su " +
+                                          std::to_string(total) + ": hanno";
+    return "La conversione si è fermata" + reached +
+           " già il nuovo codice, con i loro appuntamenti. " + runAgain(front) + "\r\n" + error;
+}
+
+std::string stoppedAtTheEnd(Front front, const std::string& error) {
+    return "Tutti i pazienti hanno già il nuovo codice, con i loro appuntamenti, ma la "
+           "conversione non ha potuto concludersi (il resoconto e la fine della sua "
+           "registrazione nei database). " +
+           (front == Front::Window ? kEseguiAgain : kCommandAgain) +
+           " per concluderla: i codici non cambiano più.\r\n" + error;
+}
+
+std::string stoppedWhileWaiting(Front front, int seconds) {
+    return "interrotto da un segnale mentre la conversione attendeva il server, che non ha "
+           "risposto entro " +
+           std::to_string(seconds) + " secondi: la conversione è fermata a metà. " +
+           (front == Front::Window ? "Riavviare il programma, premere \"Apri Database\" e "
+                                     "\"Esegui\" per completarla: i pazienti e gli appuntamenti "
+                                     "rimasti seguiranno i codici giusti."
+                                   : runAgain(front));
 }
 
 const std::string kCheckHeading =
