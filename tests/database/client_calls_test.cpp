@@ -169,7 +169,12 @@ TEST(ClientCallsTest, BuffersAndDialectsOfBothConnectionsAsTheRunSendsThem) {
                                     patientsDb, configDb, configDb}) {
             expect(i, readWrite + char{isc_tpb_read});
         }
-        // After the question both sides start again, reserving ANAGRAFICA and the
+        // After the question each side marks its attachment as a conversion's, in a
+        // transaction of its own.
+        for (const std::size_t i : {patientsDb, configDb}) {
+            expect(i, readWrite);
+        }
+        // Then both sides start again, reserving ANAGRAFICA and the
         // appointment table for protected write (lock_write, length, name, protected).
         expect(patientsDb, readWrite + std::string{isc_tpb_lock_write, 10} + "ANAGRAFICA" +
                                char{isc_tpb_protected});
@@ -187,8 +192,9 @@ TEST(ClientCallsTest, BuffersAndDialectsOfBothConnectionsAsTheRunSendsThem) {
                 expect(i, readWrite + char{isc_tpb_read});
             }
         }
-        // At the end both sides start again as usual.
-        for (const std::size_t i : {patientsDb, configDb}) {
+        // At the end both sides start again as usual, and the marks go, the last made
+        // first.
+        for (const std::size_t i : {patientsDb, configDb, configDb, patientsDb}) {
             expect(i, readWrite);
         }
         std::map<std::string, std::set<std::string>> withDialect;  // entries by attachment
