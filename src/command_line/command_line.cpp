@@ -17,6 +17,7 @@
 #include "command_line/terminal_interaction.h"
 #include "database/credentials.h"
 #include "platform/executable_folder.h"
+#include "platform/local_encoding.h"
 #include "platform/local_time.h"
 #include "platform/stop_signals.h"
 #include "platform/terminal.h"
@@ -41,10 +42,16 @@ std::string programName(int argc, char** argv) {
 void openDatabases(renumbering::PracticeDatabases& databases, const Options& options) {
     databases.setCredentials(db::loadCredentialsSetting(db::userConfigFolder(), executableFolder(),
                                                         PROJECT1_CREDENTIALS_TEMPLATE));
-    // Two databases are named on the line: the message says which one failed.
+    databases.opening = {
+        texts::Front::CommandLine,
+        platform::localText(db::credentialsFile(db::userConfigFolder(), executableFolder()))};
+    // Two databases are named on the line: the message says which one failed. A common
+    // mistake's message names it already.
     const auto side = [](const std::string& which, const std::string& name, const auto& open) {
         try {
             open();
+        } catch (const renumbering::OpeningError&) {
+            throw;
         } catch (const std::exception& error) {
             throw std::runtime_error(texts::databaseSideError(which, name, error.what()));
         }

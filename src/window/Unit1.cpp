@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "database/credentials.h"
+#include "platform/local_encoding.h"
 #include "platform/process_end.h"
 #include "ui_Unit1.h"
 #include "window/application.h"
@@ -96,6 +97,9 @@ TForm1::TForm1(WindowDialogs& dialogs, const QString& applicationFolder, QWidget
 
     placeControls();
     connectHandlers();
+    // Named when a server refuses the credentials.
+    form_.databases().opening.credentialsFile =
+        platform::localText(db::credentialsFile(db::userConfigFolder(), applicationFolder_));
 
     // An error here is shown like any handler's, and the window still opens.
     FormCreate();

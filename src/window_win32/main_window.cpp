@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "database/credentials.h"
+#include "platform/local_encoding.h"
 #include "platform/process_end.h"
 #include "texts/operator_texts.h"
 #include "window_win32/boxes.h"
@@ -319,6 +320,9 @@ MainWindow::MainWindow(HINSTANCE instance, const std::filesystem::path& applicat
         DeleteObject(boldFont_);
         throw;
     }
+    // Named when a server refuses the credentials.
+    form_->databases().opening.credentialsFile =
+        platform::localText(db::credentialsFile(db::userConfigFolder(), applicationFolder));
     form_->databases().setAttachRunner(
         [this](const std::function<void()>& attach) { attachWhileTheWindowRuns(attach); });
     form_->create();
