@@ -104,6 +104,18 @@ std::string reserveLocalFile(const std::string& database, const std::string& fol
     throw std::system_error(std::make_error_code(std::errc::file_exists));
 }
 
+// Why no file could be made in the backup folder, in the operator's words where the
+// code says it all.
+std::string folderProblem(const std::error_code& code) {
+    if (code == std::errc::no_such_file_or_directory || code == std::errc::not_a_directory) {
+        return texts::kBackupFolderMissing;
+    }
+    if (code == std::errc::permission_denied || code == std::errc::read_only_file_system) {
+        return texts::kBackupFolderNotWritable;
+    }
+    return texts::backupFolderNotWritable(code.message());
+}
+
 }  // namespace
 
 std::string backupFileName(const std::string& databaseName, const std::string& folder,
@@ -145,8 +157,8 @@ std::vector<renumbering::ReportNote> BackingUpInteraction::beforeFirstChange() {
                 }
             }
         } catch (const std::system_error& error) {
-            throw renumbering::RunRefused(texts::backupNotTaken(
-                side, database, file, texts::backupFolderNotWritable(error.code().message())));
+            throw renumbering::RunRefused(
+                texts::backupNotTaken(side, database, file, folderProblem(error.code())));
         }
         try {
             db::backupDatabase(connection->api(), database, connection->params(), file);

@@ -98,9 +98,10 @@ void readJournalFolder(RunState& state, const RunComponents& components) {
         try {
             platform::requirePrivateFolder(components.journalFolder);
         } catch (const std::system_error& error) {
-            refuse<JournalError>(
-                state, texts::journalFolderNotPrivate(platform::localText(components.journalFolder),
-                                                      error.what()));
+            refuse<JournalError>(state,
+                                 texts::journalFolderNotPrivate(
+                                     platform::localText(components.journalFolder), error.what(),
+                                     platform::ownerOnlyFolderHint(components.journalFolder)));
             return;
         }
     }

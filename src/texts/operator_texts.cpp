@@ -264,6 +264,13 @@ std::string backupFolderNotWritable(const std::string& reason) {
     return "la cartella non si può scrivere (" + reason + ")";
 }
 
+const std::string kBackupFolderMissing =
+    "la cartella di --backup non esiste: crearla, o indicarne un'altra che esiste, poi avviare di "
+    "nuovo il comando";
+const std::string kBackupFolderNotWritable =
+    "l'utente non può scrivere nella cartella di --backup: indicarne una sua, poi avviare di nuovo "
+    "il comando";
+
 std::string backupSuggestion(const std::string& commands) {
     return "Copia di sicurezza consigliata prima della conversione (o con --backup CARTELLA): " +
            commands + "\n";
@@ -619,11 +626,12 @@ std::string patientsDatabaseDiffers(const std::string& configDatabase, const std
            kOpenTheRunsPair + kRunNotStarted + ".";
 }
 
-std::string journalFolderNotPrivate(const std::string& folder, const std::string& reason) {
+std::string journalFolderNotPrivate(const std::string& folder, const std::string& reason,
+                                    const std::string& ownerOnlyHint) {
     return "La cartella dei registri e dei resoconti " + folder + " non è riservata all'utente (" +
            reason + "): la conversione non vi legge né scrive nulla, " + kNotStarted +
-           ". Toglierla o renderla dell'utente e accessibile solo a lui (chmod 700), poi " +
-           kPressRunAgain + ".";
+           ". Toglierla, o renderla dell'utente e accessibile solo a lui (" + ownerOnlyHint +
+           "), poi riprovare la conversione.";
 }
 
 std::string reportNotWritten(const std::string& file, const std::string& reason) {

@@ -100,6 +100,9 @@ std::string backupLine(const std::string& side, const std::string& file);
 std::string backupNotTaken(const std::string& side, const std::string& database,
                            const std::string& file, const std::string& error);
 std::string backupFolderNotWritable(const std::string& reason);
+// The same when the folder is not there, or the user may not write in it.
+extern const std::string kBackupFolderMissing;
+extern const std::string kBackupFolderNotWritable;
 // The check's last line: the gbak commands that take the same copies by hand.
 std::string backupSuggestion(const std::string& commands);
 // The question's first line, with the answer given or the one asked for.
@@ -238,7 +241,9 @@ std::string configDatabaseDiffers(const std::string& patientsDatabase, const std
                                   const std::string& configDatabase, const std::string& otherRun);
 std::string patientsDatabaseDiffers(const std::string& configDatabase, const std::string& run,
                                     const std::string& patientsDatabase);
-std::string journalFolderNotPrivate(const std::string& folder, const std::string& reason);
+// ownerOnlyHint: the system's command that makes the folder the user's alone.
+std::string journalFolderNotPrivate(const std::string& folder, const std::string& reason,
+                                    const std::string& ownerOnlyHint);
 std::string reportNotWritten(const std::string& file, const std::string& reason);
 
 // ---- A run that stops
