@@ -288,6 +288,9 @@ std::string askedOnTerminal(const std::string& question) {
     return question + " [s/N] ";
 }
 
+const std::string kAnswerYesOrNo =
+    "Risposta non capita: \"s\" (sì) avvia la conversione, \"n\" (no) o Invio no.";
+
 std::string progressBarCount(std::size_t done, std::size_t total) {
     return std::to_string(done) + "/" + std::to_string(total) + " pazienti";
 }

@@ -108,6 +108,8 @@ std::string backupSuggestion(const std::string& commands);
 // The question's first line, with the answer given or the one asked for.
 std::string answeredByOption(const std::string& question);
 std::string askedOnTerminal(const std::string& question);
+// An answer that is neither Yes nor No, before the question is asked again.
+extern const std::string kAnswerYesOrNo;
 std::string progressBarCount(std::size_t done, std::size_t total);
 std::string progressLineCount(std::size_t done, std::size_t total);
 std::string remainingTime(const std::string& duration);
@@ -365,8 +367,10 @@ inline constexpr const char* kCredentialsNoHome =
     "la cartella di configurazione dell'utente non è nota (manca HOME): le credenziali non sono "
     "state scritte.";
 inline constexpr const char* kCredentialsAnswersMissing =
-    "servono un utente e una password, ciascuno di 1 a 255 byte: le credenziali non sono state "
+    "servono un utente e una password, ciascuno da 1 a 255 byte: le credenziali non sono state "
     "scritte.";
+inline constexpr const char* kCredentialsInterrupted =
+    "interrotto da un segnale: le credenziali non sono state scritte.";
 std::string credentialsAlreadyThere(const std::string& file);
 std::string credentialsNotWritten(const std::string& file, const std::string& reason);
 std::string credentialsWritten(const std::string& file);

@@ -9,9 +9,12 @@
 
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "database/connection.h"
@@ -79,8 +82,8 @@ struct Opening {
 // both fronts read.
 class Setting {
 public:
-    explicit Setting(TestServer& server)
-        : server_(server),
+    explicit Setting(std::function<TestServer&()> server)
+        : server_(std::move(server)),
           practice(testing_support::patientInsertSql(1, 0, "7"),
                    testing_support::settingsRowSql({"A=AG"}) +
                        testing_support::appointmentTableSql("AG", {"7"})) {
@@ -103,7 +106,7 @@ public:
         }
         return lines;
     }
-    TestServer& server() { return server_; }
+    TestServer& server() { return server_(); }
     std::string file(const std::string& name, const std::string& content) const {
         const fs::path path = practice.dir.file(name);
         std::ofstream(path) << content;
@@ -111,7 +114,7 @@ public:
     }
 
 private:
-    TestServer& server_;
+    std::function<TestServer&()> server_;
 
 public:
     PracticeFixture practice;
@@ -198,10 +201,21 @@ const Mistake kMistakes[] = {
      "Unable to complete network request"},
 };
 
+// For the failure messages: the row's name, not its bytes.
+void PrintTo(const Mistake& mistake, std::ostream* out) {
+    *out << mistake.name;
+}
+
+// One server for the rows that need one, started by the first of them.
 class OpeningMistake : public testing::TestWithParam<Mistake> {
 protected:
-    static void SetUpTestSuite() { server_ = std::make_unique<TestServer>(); }
     static void TearDownTestSuite() { server_.reset(); }
+    static TestServer& server() {
+        if (!server_) {
+            server_ = std::make_unique<TestServer>();
+        }
+        return *server_;
+    }
 
     static std::unique_ptr<TestServer> server_;
 };
@@ -221,7 +235,7 @@ void expectNamed(const std::string& line, const Mistake& mistake, const Opening&
 
 TEST_P(OpeningMistake, TheWindowAndTheCommandLineSayWhatHappenedWhereAndWhatToDo) {
     const Mistake& mistake = GetParam();
-    Setting setting(*server_);
+    Setting setting(&OpeningMistake::server);
     const Opening opening = mistake.make(setting);
 
     {

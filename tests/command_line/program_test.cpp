@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -680,11 +681,43 @@ TEST(CommandLine, AStopRequestWhileTheServerDoesNotAnswerEndsTheProgramInTime) {
     EXPECT_EQ(practice.config("select ID || '|' || BADGE from AG1 order by ID"), expectedRows);
 }
 
-// The question is asked on a terminal; a stop signal while it waits for the answer
+// A closed terminal (SIGHUP) and Ctrl+\\ (SIGQUIT) during a run stop it after the
+// current record, as SIGTERM does: status 3, every record whole.
+TEST(CommandLine, SighupAndSigquitDuringARunStopItAfterARecord) {
+    constexpr int kPatients = 150;
+    for (const int signal : {SIGHUP, SIGQUIT}) {
+        SCOPED_TRACE(strsignal(signal));
+        const auto [patients, config] = numberedPractice(kPatients);
+        PracticeFixture practice(patients, config);
+        const Program program(practice);
+        StartedProgram started(program, program.on(practice, {"--yes"}),
+                               practice.dir.file("run.log"));
+        // Only a bound against a hung program, never a measure of speed.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!contains(started.output(), "Pazienti 1/") && !started.ended() &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_FALSE(started.ended()) << started.output();
+        started.signal(signal);
+        const std::optional<int> status = started.endsWithin(std::chrono::seconds(30));
+        ASSERT_TRUE(status) << started.output();
+        ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+        EXPECT_EQ(WEXITSTATUS(*status), 3) << started.output();
+        const std::vector<std::string> done = practice.patients(
+            "select count(*) from ANAGRAFICA where BADGE = cast(CODICE_CLIENTE as varchar(20))");
+        EXPECT_LT(std::stoi(done.at(0)), kPatients) << started.output();
+        EXPECT_EQ(practice.config("select count(*) from AG1 where BADGE = cast(ID as varchar(20))"),
+                  done);
+    }
+}
+
+// The question is asked on a terminal; a stop signal (a closed terminal's SIGHUP too)
+// while it waits for the answer
 // ends the program with 1 at once, and nothing has changed.
 TEST(CommandLine, AStopSignalAtTheQuestionEndsTheProgramAndChangesNothing) {
-    for (const int signal : {SIGINT, SIGTERM}) {
-        SCOPED_TRACE(signal == SIGINT ? "SIGINT" : "SIGTERM");
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        SCOPED_TRACE(strsignal(signal));
         PracticeFixture practice(threePatients(), agendaSql());
         const Program program(practice);
         const std::vector<std::string> before = content(practice);
@@ -765,8 +798,8 @@ TEST(CommandLine, AStopSignalBeforeAnyChangeEndsTheProgramAtOnceSayingNothingCha
     PracticeFixture practice(threePatients(), agendaSql());
     const Program program(practice);
     const BlackHole blackHole;
-    for (const int signal : {SIGTERM, SIGINT}) {
-        SCOPED_TRACE(signal == SIGINT ? "SIGINT" : "SIGTERM");
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+        SCOPED_TRACE(strsignal(signal));
         const fs::path log = practice.dir.file(std::to_string(signal) + ".log");
         StartedProgram started(
             program,
@@ -903,7 +936,9 @@ TEST(CommandLine, AnErrorNamesTheProgramAndTheDatabase) {
     const ChildResult swapped = program.run(
         {"--check", "--patients", practice.configPath, "--config", practice.patientsPath});
     EXPECT_TRUE(swapped.exitedWith(1)) << swapped.describe();
-    EXPECT_EQ(swapped.err.rfind("Project1: Database dei pazienti " + practice.configPath + ": ", 0),
+    EXPECT_EQ(swapped.err.rfind("Project1: Il database dei pazienti " + practice.configPath +
+                                    " non ha la tabella ANAGRAFICA: ",
+                                0),
               0U)
         << swapped.err;
     EXPECT_TRUE(contains(swapped.err, "ANAGRAFICA")) << swapped.err;
@@ -911,8 +946,9 @@ TEST(CommandLine, AnErrorNamesTheProgramAndTheDatabase) {
     const ChildResult missing = program.run(
         {"--check", "--patients", practice.patientsPath, "--config", practice.configPath + ".x"});
     EXPECT_TRUE(missing.exitedWith(1)) << missing.describe();
-    EXPECT_EQ(missing.err.rfind(
-                  "Project1: Database di configurazione " + practice.configPath + ".x: ", 0),
+    EXPECT_EQ(missing.err.rfind("Project1: Il database di configurazione " + practice.configPath +
+                                    ".x non si può aprire: ",
+                                0),
               0U)
         << missing.err;
 }
