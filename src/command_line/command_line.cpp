@@ -76,7 +76,8 @@ int check(renumbering::PracticeDatabases& databases, const Options& options,
     }
     std::cout << renumbering::checkReportText(result)
               << texts::backupSuggestion(
-                     gbakCommands(databases, platform::localTime(std::time(nullptr))))
+                     gbakCommands(databases, platform::localTime(std::time(nullptr))),
+                     gbakNeedsPassword(databases))
               << std::flush;
     return result.plan.refusals.empty() ? kSuccess : kFailure;
 }
@@ -154,7 +155,28 @@ std::filesystem::path executableFolder() {
     }
 }
 
+namespace {
+
+int runCommand(int argc, char** argv);
+
+}  // namespace
+
 int runCommandLine(int argc, char** argv) {
+    const int status = runCommand(argc, argv);
+    // What was to be printed and could not be (a full disk, /dev/full) is a failure, as
+    // with the system's own tools, not a success said to nobody.
+    std::cout.flush();
+    if (!std::cout) {
+        std::cerr << programName(argc, argv) << ": " << texts::kOutputNotWritten << "\n"
+                  << std::flush;
+        return status == kSuccess ? kFailure : status;
+    }
+    return status;
+}
+
+namespace {
+
+int runCommand(int argc, char** argv) {
     // The client library converts file names with the locale's character set, as the
     // window's toolkit sets it up; without this, C would refuse "Città.fdb".
     std::setlocale(LC_ALL, "");
@@ -213,5 +235,7 @@ int runCommandLine(int argc, char** argv) {
         return kFailure;
     }
 }
+
+}  // namespace
 
 }  // namespace command_line

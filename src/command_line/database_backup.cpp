@@ -56,21 +56,40 @@ std::string userName(const std::vector<std::string>& paramLines) {
     return {};
 }
 
+// An argument as a shell that the line is pasted into reads it back, whatever it
+// holds.
 std::string shellArgument(const std::string& argument) {
     if (!argument.empty() &&
-        argument.find_first_of(" \t\"'&|<>;()$`*?[]#~!%^") == std::string::npos) {
+        argument.find_first_of(" \t\n\"'&|<>;()$`*?[]#~!%^\\{}") == std::string::npos) {
         return argument;
     }
+#ifdef _WIN32
+    // cmd and the C runtime: inside double quotes, backslashes are literal unless they
+    // precede a quote (or the closing one), where they are doubled.
     std::string quoted = "\"";
+    std::size_t backslashes = 0;
     for (const char c : argument) {
-        // A backslash stays as it is: a Windows path keeps its separators, and a shell
-        // keeps one that precedes no special character.
-        if (c == '"' || c == '$' || c == '`') {
-            quoted += '\\';
+        if (c == '\\') {
+            ++backslashes;
+        } else {
+            if (c == '"') {
+                quoted.append(backslashes + 1, '\\');
+            }
+            backslashes = 0;
         }
         quoted += c;
     }
+    quoted.append(backslashes, '\\');
     return quoted + "\"";
+#else
+    // Nothing is special inside single quotes, not even a backslash; a single quote
+    // itself ends them, is given escaped, and they start again.
+    std::string quoted = "'";
+    for (const char c : argument) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return quoted + "'";
+#endif
 }
 
 std::string gbakCommand(const db::Connection& connection, const std::tm& moment) {
@@ -125,6 +144,11 @@ std::string backupFileName(const std::string& databaseName, const std::string& f
         name += "-" + std::to_string(attempt);
     }
     return inFolder(folder, name + ".fbk");
+}
+
+bool gbakNeedsPassword(const renumbering::PracticeDatabases& databases) {
+    return db::serviceTarget(databases.patientsConnection.databaseName()).onServer ||
+           db::serviceTarget(databases.configConnection.databaseName()).onServer;
 }
 
 std::string gbakCommands(const renumbering::PracticeDatabases& databases, const std::tm& moment) {

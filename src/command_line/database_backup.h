@@ -19,8 +19,11 @@ std::string backupFileName(const std::string& databaseName, const std::string& f
 // The gbak commands that copy both databases beside themselves, joined by "&&":
 // "gbak -b -se host:service_mgr ..." for a database on a server, "gbak -b ..." for a
 // local file; the user name, never the password; an argument with a blank or a
-// character a shell reads in quotes.
+// character a shell reads in quotes that nothing inside can end (single quotes on
+// POSIX, double quotes with the C runtime's rule for backslashes on Windows).
 std::string gbakCommands(const renumbering::PracticeDatabases& databases, const std::tm& moment);
+// Whether either command goes to a server, where gbak needs the password too.
+bool gbakNeedsPassword(const renumbering::PracticeDatabases& databases);
 
 // A run on a terminal that first takes a copy of both databases into a folder
 // through the services manager, once nothing refuses the run: a failed copy refuses

@@ -226,6 +226,9 @@ std::string missingDatabase(const std::string& name) {
 const std::string kNoTerminalToAsk =
     "Lo standard input non è un terminale e la conferma non si può chiedere: la conversione " +
     kNotStarted + ". Per avviarla senza domanda aggiungere --yes.";
+const std::string kOutputNotWritten =
+    "lo standard output non si può scrivere (disco pieno o dispositivo che non accetta dati): "
+    "ciò che il programma doveva stampare è andato perso.";
 const std::string kNoUserDataFolder =
     "La cartella dei dati dell'utente non è nota (manca HOME): il registro della conversione "
     "non avrebbe dove stare. Nessun codice è stato cambiato.";
@@ -271,9 +274,22 @@ const std::string kBackupFolderNotWritable =
     "l'utente non può scrivere nella cartella di --backup: indicarne una sua, poi avviare di nuovo "
     "il comando";
 
-std::string backupSuggestion(const std::string& commands) {
+std::string backupSuggestion(const std::string& commands, bool serverPassword) {
+#ifdef _WIN32
+    const std::string password =
+        " (gbak prende la password del server dalla variabile ISC_PASSWORD: impostarla prima "
+        "nella stessa finestra, con set ISC_PASSWORD=...)";
+    const std::string prompt;
+#else
+    const std::string password;
+    // Read without echo, in any POSIX shell, into the variable that gbak reads.
+    const std::string prompt =
+        "printf 'Password del server: ' && stty -echo && IFS= read -r ISC_PASSWORD; stty echo && "
+        "echo && export ISC_PASSWORD && ";
+#endif
     return "Copia di sicurezza consigliata prima della conversione (o con --backup CARTELLA): " +
-           commands + "\n";
+           (serverPassword ? prompt : std::string()) + commands +
+           (serverPassword ? password : std::string()) + "\n";
 }
 
 std::string reportLine(const std::string& path) {

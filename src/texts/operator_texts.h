@@ -84,6 +84,8 @@ std::string missingValue(const std::string& name);
 std::string missingDatabase(const std::string& name);
 
 extern const std::string kNoTerminalToAsk;
+// Standard output could not be written (a full disk, /dev/full).
+extern const std::string kOutputNotWritten;
 extern const std::string kNoUserDataFolder;
 extern const std::string kNotConfirmed;
 // After a stop signal; lastProgress may be empty.
@@ -104,7 +106,9 @@ std::string backupFolderNotWritable(const std::string& reason);
 extern const std::string kBackupFolderMissing;
 extern const std::string kBackupFolderNotWritable;
 // The check's last line: the gbak commands that take the same copies by hand.
-std::string backupSuggestion(const std::string& commands);
+// serverPassword: a command goes to a server, which wants the password as well; gbak
+// takes it from ISC_PASSWORD, which the line sets from a prompt, never shown.
+std::string backupSuggestion(const std::string& commands, bool serverPassword);
 // The question's first line, with the answer given or the one asked for.
 std::string answeredByOption(const std::string& question);
 std::string askedOnTerminal(const std::string& question);

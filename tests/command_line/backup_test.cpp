@@ -163,10 +163,10 @@ TEST(Backup, TheSuggestedCommandsReachEachDatabaseAsItIsNamed) {
     moment.tm_year = 2026 - 1900;
     moment.tm_mday = 2;
     EXPECT_EQ(command_line::gbakCommands(databases, moment),
-              "gbak -b -se 127.0.0.1/3051:service_mgr -user \"Dott Rossi\" /dati/Pazienti.fdb "
-              "/dati/Pazienti-20260102-000000.fbk && gbak -b -se srv:service_mgr -user \"Dott "
-              "Rossi\" \"C:\\Tirvo\\Data Base\\Agenda.GDB\" "
-              "\"C:\\Tirvo\\Data Base\\Agenda-20260102-000000.fbk\"");
+              "gbak -b -se 127.0.0.1/3051:service_mgr -user 'Dott Rossi' /dati/Pazienti.fdb "
+              "/dati/Pazienti-20260102-000000.fbk && gbak -b -se srv:service_mgr -user 'Dott "
+              "Rossi' 'C:\\Tirvo\\Data Base\\Agenda.GDB' "
+              "'C:\\Tirvo\\Data Base\\Agenda-20260102-000000.fbk'");
 }
 
 const std::string kProgram = std::string(PROJECT1_BINARY_DIR) + "/Project1";

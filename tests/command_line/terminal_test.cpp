@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -23,6 +24,7 @@
 #include "support/practice_fixture.h"
 #include "support/practice_sql.h"
 #include "support/temp_dir.h"
+#include "support/test_server.h"
 #include "texts/operator_texts.h"
 
 namespace {
@@ -45,17 +47,19 @@ std::size_t count(const std::string& text, const std::string& part) {
     return found;
 }
 
-// The program started on a pseudo-terminal; killed with the object.
+// A program (this one by default) started on a pseudo-terminal; killed with the
+// object.
 class OnTerminal {
 public:
-    OnTerminal(std::vector<std::string> arguments, const std::vector<std::string>& entries) {
-        arguments.insert(arguments.begin(), kProgram);
+    OnTerminal(std::vector<std::string> arguments, const std::vector<std::string>& entries,
+               const std::string& program = kProgram) {
+        arguments.insert(arguments.begin(), program);
         std::vector<char*> argv = testing_support::execPointers(arguments);
         std::vector<std::string> environment = testing_support::environmentWith(entries);
         std::vector<char*> envp = testing_support::execPointers(environment);
         pid_ = ::forkpty(&terminal_, nullptr, nullptr, nullptr);
         if (pid_ == 0) {
-            ::execve(kProgram.c_str(), argv.data(), envp.data());
+            ::execve(program.c_str(), argv.data(), envp.data());
             ::_exit(127);
         }
     }
@@ -185,6 +189,84 @@ TEST(TerminalCredentials, AStopSignalAtAPromptEndsAtOnceWithTheEchoBack) {
             EXPECT_TRUE(contains(program.shown, texts::kCredentialsInterrupted)) << program.shown;
             EXPECT_FALSE(fs::exists(home.path() / "Project1" / "Project1.credentials"));
         }
+    }
+}
+
+// The commands of the check's last line, as they are pasted into a shell.
+std::string suggestedCommands(const std::string& checkOutput) {
+    const std::string marker = "(o con --backup CARTELLA): ";
+    const std::size_t start = checkOutput.rfind(marker);
+    if (start == std::string::npos) {
+        return {};
+    }
+    const std::size_t from = start + marker.size();
+    return checkOutput.substr(from, checkOutput.find('\n', from) - from);
+}
+
+// The lines a file holds.
+std::vector<std::string> linesOf(const fs::path& file) {
+    std::vector<std::string> lines;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// A folder whose name a shell would read as commands, and a database file whose name
+// ends in a backslash: pasted into a shell, the line hands gbak each path whole and
+// runs nothing else. A gbak of the test's own records its arguments.
+TEST(SuggestedBackup, AHostileFolderNameRunsNoCommandWhenTheLineIsPasted) {
+    const testing_support::TempDir dir;
+    const fs::path folder = dir.path() / "z;touch X;x 'q' $(touch Y) \\\"";
+    fs::create_directories(folder);
+    const fs::path patients = testing_support::createDatabase(
+        folder / "Pazienti\\", testing_support::anagraficaTableSql(), 1);
+    const fs::path config = testing_support::createDatabase(
+        folder / "Agenda.fdb", testing_support::settingsRowSql({"A=AG"}) +
+                                   testing_support::appointmentTableSql("AG", {"7"}));
+    const testing_support::ChildResult checked = testing_support::runChild(
+        kProgram, {"--check", "--patients", patients.string(), "--config", config.string()},
+        {"XDG_DATA_HOME=" + (dir.path() / "data").string()});
+    ASSERT_TRUE(checked.exitedWith(0)) << checked.describe();
+    const std::string commands = suggestedCommands(checked.out);
+    ASSERT_EQ(commands.rfind("gbak -b -user sysdba ", 0), 0U) << checked.out;
+
+    const fs::path bin = dir.path() / "bin";
+    const fs::path work = dir.path() / "work";
+    fs::create_directories(bin);
+    fs::create_directories(work);
+    std::ofstream(bin / "gbak") << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> '"
+                                << (dir.path() / "arguments").string() << "'\n";
+    fs::permissions(bin / "gbak", fs::perms::owner_all);
+    const testing_support::ChildResult pasted =
+        testing_support::runChild("/bin/sh", {"-c", "cd '" + work.string() + "' && " + commands},
+                                  {"PATH=" + bin.string() + ":/usr/bin:/bin"});
+    EXPECT_TRUE(pasted.exitedWith(0)) << pasted.describe() << "\n" << commands;
+    const std::vector<std::string> arguments = linesOf(dir.path() / "arguments");
+    ASSERT_EQ(arguments.size(), 10U) << commands;
+    EXPECT_EQ(arguments[3], patients.string()) << commands;
+    EXPECT_EQ(arguments[8], config.string()) << commands;
+    EXPECT_EQ(arguments[9].rfind((folder / "Agenda-").string(), 0), 0U) << commands;
+    EXPECT_TRUE(fs::is_empty(work)) << commands;
+}
+
+// Output that cannot be written is an error, said on standard error, never a silent
+// success: for the help, the version, the check and a run alike.
+TEST(FullOutput, AFailedWriteOnStandardOutputIsAnError) {
+    PracticeFixture practice(testing_support::patientInsertSql(1, 0, "7"),
+                             testing_support::settingsRowSql({"A=AG"}) +
+                                 testing_support::appointmentTableSql("AG", {"7"}));
+    const std::string databases =
+        " --patients '" + practice.patientsPath + "' --config '" + practice.configPath + "'";
+    for (const std::string& options : {std::string("--help"), std::string("--version"),
+                                       "--check" + databases, "--yes" + databases}) {
+        SCOPED_TRACE(options);
+        const testing_support::ChildResult result = testing_support::runChild(
+            "/bin/sh", {"-c", "exec '" + kProgram + "' " + options + " > /dev/full"},
+            {"XDG_DATA_HOME=" + (practice.dir.path() / "data").string()});
+        EXPECT_TRUE(result.exitedWith(1)) << result.describe();
+        EXPECT_TRUE(contains(result.err, "Project1: " + texts::kOutputNotWritten)) << result.err;
     }
 }
 
