@@ -157,26 +157,30 @@ std::filesystem::path executableFolder() {
 
 namespace {
 
-int runCommand(int argc, char** argv);
+// ranARun: set once a run (or an undo, or a repair) was started, whose status says
+// what it did to the databases.
+int runCommand(int argc, char** argv, bool& ranARun);
 
 }  // namespace
 
 int runCommandLine(int argc, char** argv) {
-    const int status = runCommand(argc, argv);
-    // What was to be printed and could not be (a full disk, /dev/full) is a failure, as
-    // with the system's own tools, not a success said to nobody.
+    bool ranARun = false;
+    const int status = runCommand(argc, argv, ranARun);
+    // What was to be printed and could not be (a full disk, /dev/full) is said, as the
+    // system's own tools say it. Where nothing was changed it is a failure; a run's
+    // status keeps saying what the run did to the databases.
     std::cout.flush();
     if (!std::cout) {
         std::cerr << programName(argc, argv) << ": " << texts::kOutputNotWritten << "\n"
                   << std::flush;
-        return status == kSuccess ? kFailure : status;
+        return ranARun || status != kSuccess ? status : kFailure;
     }
     return status;
 }
 
 namespace {
 
-int runCommand(int argc, char** argv) {
+int runCommand(int argc, char** argv, bool& ranARun) {
     // The client library converts file names with the locale's character set, as the
     // window's toolkit sets it up; without this, C would refuse "Città.fdb".
     std::setlocale(LC_ALL, "");
@@ -222,6 +226,7 @@ int runCommand(int argc, char** argv) {
         const renumbering::UndoData* undoData = undo ? &*undo : nullptr;
         renumbering::PracticeDatabases databases;
         openDatabases(databases, options);
+        ranARun = !options.check;
         if (undo && options.undo.empty()) {
             return repairPair(databases, options, *undo);
         }

@@ -123,15 +123,12 @@ AppointmentOwnership AppointmentOwnership::take(db::Connection& connection,
         }
         TableRows& rows = ownership.tables_[key];
         std::size_t read = 0;
-        if (onRows) {
-            onRows(key, read);
-        }
         try {
             rows.keyLength = static_cast<std::size_t>(select.columns().at(0).length);
             rows.numeric = isNumericType(select.columns().at(1).type);
             while (select.fetch()) {
                 if (++read % kRowsReported == 0 && onRows) {
-                    onRows(key, read);
+                    onRows(key, read, false);
                 }
                 const db::SqlValue badge = select.value(1);
                 if (badge.isNull) {
@@ -149,6 +146,9 @@ AppointmentOwnership AppointmentOwnership::take(db::Connection& connection,
             select.close();
         } catch (const db::DatabaseError& error) {
             throw std::runtime_error(texts::tableError(table, error.what()));
+        }
+        if (onRows) {
+            onRows(key, read, true);
         }
     }
     return ownership;

@@ -299,7 +299,9 @@ bool RenumberingRun::walk(const RunPlan& plan, std::vector<TableTally>& tallies)
             }
         }
         if (step.writePatient || step.carryAppointments) {
-            interaction_.showProgress(kProgressPrefix + patient.newCode);
+            interaction_.showProgress(
+                (undo_ != nullptr ? texts::kUndoProgressPrefix : kProgressPrefix) +
+                patient.newCode);
         }
         recordsDone_ = step.index + 1;
         recordsTotal_ = plan.steps.size();

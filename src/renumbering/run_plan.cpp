@@ -132,9 +132,9 @@ void planFresh(const RunComponents& components, bool updateAppointments, RunPlan
     try {
         plan.ownership = std::make_unique<AppointmentOwnership>(AppointmentOwnership::take(
             components.configConnection, components.configTransaction, entries,
-            [&prepare](const std::string& table, std::size_t rows) {
+            [&prepare](const std::string& table, std::size_t rows, bool done) {
                 if (prepare) {
-                    prepare(texts::readingTable(table, rows));
+                    prepare(texts::readingTable(table, rows, done));
                 }
             }));
     } catch (const std::exception& error) {

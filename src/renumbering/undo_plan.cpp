@@ -151,13 +151,13 @@ void planTables(const RunComponents& components, const UndoData& data, RunPlan& 
     if (!plan.refusals.empty()) {
         return;
     }
-    const AppointmentOwnership now =
-        AppointmentOwnership::take(components.configConnection, components.configTransaction,
-                                   tables, [&prepare](const std::string& table, std::size_t rows) {
-                                       if (prepare) {
-                                           prepare(texts::readingTable(table, rows));
-                                       }
-                                   });
+    const AppointmentOwnership now = AppointmentOwnership::take(
+        components.configConnection, components.configTransaction, tables,
+        [&prepare](const std::string& table, std::size_t rows, bool done) {
+            if (prepare) {
+                prepare(texts::readingTable(table, rows, done));
+            }
+        });
     AppointmentOwnership::Tables snapshot;
     for (std::size_t t = 0; t < tables.size(); ++t) {
         if (!now.hasTable(tables[t])) {

@@ -335,8 +335,8 @@ const std::string kCountingMovedRows = "Conteggio delle righe degli appuntamenti
 const std::string kEndingWaitingWrites =
     "Controllo delle modifiche in attesa sulle altre postazioni";
 
-std::string readingTable(const std::string& table, std::size_t rows) {
-    return "Lettura della tabella " + table + ": " + std::to_string(rows) + " righe";
+std::string readingTable(const std::string& table, std::size_t rows, bool done) {
+    return "Lettura della tabella " + table + ": " + rowsText(rows) + (done ? "" : " finora");
 }
 
 std::string whereAndWhen(const std::string& startedAt, const std::string& hostName,
@@ -790,7 +790,7 @@ std::string checkAlreadyDone(std::size_t count) {
 std::string checkSharedCodes(std::size_t codes) {
     return "Pazienti con lo stesso vecchio codice: i loro appuntamenti non si distinguono e "
            "andranno tutti al primo di ciascun gruppo (" +
-           std::to_string(codes) + " codici):\n";
+           std::to_string(codes) + (codes == 1 ? " codice" : " codici") + "):\n";
 }
 
 std::string checkSharedCode(const std::string& code, const std::string& ids) {
@@ -798,7 +798,10 @@ std::string checkSharedCode(const std::string& code, const std::string& ids) {
 }
 
 std::string checkMoreCodes(const std::string& indent, std::size_t more) {
-    return indent + "e altri " + std::to_string(more) + " codici\n";
+    return indent +
+           (more == 1 ? std::string("e un altro codice")
+                      : "e altri " + std::to_string(more) + " codici") +
+           "\n";
 }
 
 const std::string kCheckWithoutCode =

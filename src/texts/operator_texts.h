@@ -132,7 +132,8 @@ std::string strayJournalLine(const std::string& file);
 extern const std::string kWritingJournal;
 extern const std::string kCountingMovedRows;
 extern const std::string kEndingWaitingWrites;
-std::string readingTable(const std::string& table, std::size_t rows);
+// done: the table's count is known; otherwise rows read so far.
+std::string readingTable(const std::string& table, std::size_t rows, bool done);
 
 // ---- Where and when a run began
 

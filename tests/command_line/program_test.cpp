@@ -900,8 +900,9 @@ TEST(CommandLine, AnAccountOutsideTheGroupFirebirdIsToldHowToJoinIt) {
     }
     const ChildResult result = testing_support::runChild(
         "/usr/bin/setpriv", arguments,
+        // The engine's own lock folder, whatever the caller's FIREBIRD_LOCK says.
         {"HOME=" + home.path().string(), "XDG_CONFIG_HOME=" + (home.path() / "config").string(),
-         "XDG_DATA_HOME=" + (home.path() / "data").string()});
+         "XDG_DATA_HOME=" + (home.path() / "data").string(), "FIREBIRD_LOCK=/tmp/firebird"});
     EXPECT_TRUE(result.exitedWith(1)) << result.describe();
     EXPECT_TRUE(contains(result.err, "/tmp/firebird")) << result.err;
     EXPECT_TRUE(contains(result.err, "deve far parte del gruppo firebird")) << result.err;

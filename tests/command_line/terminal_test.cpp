@@ -251,8 +251,9 @@ TEST(SuggestedBackup, AHostileFolderNameRunsNoCommandWhenTheLineIsPasted) {
     EXPECT_TRUE(fs::is_empty(work)) << commands;
 }
 
-// Output that cannot be written is an error, said on standard error, never a silent
-// success: for the help, the version, the check and a run alike.
+// Output that cannot be written is said on standard error, never a silent success:
+// an error for the help, the version and the check; a run keeps its status, which
+// says what it did to the databases.
 TEST(FullOutput, AFailedWriteOnStandardOutputIsAnError) {
     PracticeFixture practice(testing_support::patientInsertSql(1, 0, "7"),
                              testing_support::settingsRowSql({"A=AG"}) +
@@ -265,8 +266,12 @@ TEST(FullOutput, AFailedWriteOnStandardOutputIsAnError) {
         const testing_support::ChildResult result = testing_support::runChild(
             "/bin/sh", {"-c", "exec '" + kProgram + "' " + options + " > /dev/full"},
             {"XDG_DATA_HOME=" + (practice.dir.path() / "data").string()});
-        EXPECT_TRUE(result.exitedWith(1)) << result.describe();
+        const bool run = options.rfind("--yes", 0) == 0;
+        EXPECT_TRUE(result.exitedWith(run ? 0 : 1)) << result.describe();
         EXPECT_TRUE(contains(result.err, "Project1: " + texts::kOutputNotWritten)) << result.err;
+        if (run) {
+            EXPECT_EQ(practice.badges(), std::vector<std::string>{"1:1"});
+        }
     }
 }
 
