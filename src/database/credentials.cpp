@@ -147,6 +147,23 @@ std::vector<std::string> loadCredentialsSetting(const std::filesystem::path& use
             platform::ownerOnlyHint(userConfigFolder / kCredentialsFileName),
             delivered ? platform::localText(deliveredSetting) : std::string()));
     }
+    // The setting beside the executable is another user's (an installation's, say):
+    // this user lacks one of their own, which is what the message says.
+    if (!userConfigFolder.empty() && file != userConfigFolder / kCredentialsFileName) {
+        try {
+            platform::readPrivateFile(file, kMaxCredentialsFileSize);
+        } catch (const platform::PrivateFileError& error) {
+            using Problem = platform::PrivateFileError::Problem;
+            if (error.problem() == Problem::OtherOwner ||
+                (error.problem() == Problem::OpenFailed &&
+                 error.code() == std::errc::permission_denied)) {
+                throw DatabaseError::client(texts::credentialsOfAnotherUser(
+                    platform::localText(userConfigFolder / kCredentialsFileName),
+                    platform::localText(file),
+                    platform::ownerOnlyHint(userConfigFolder / kCredentialsFileName)));
+            }
+        }
+    }
     return loadCredentials(file);
 }
 

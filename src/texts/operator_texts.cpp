@@ -116,6 +116,15 @@ std::string missingCredentials(const std::string& fileName, const std::string& u
     return text;
 }
 
+std::string credentialsOfAnotherUser(const std::string& userFile, const std::string& otherFile,
+                                     const std::string& ownerOnlyHint) {
+    return "Mancano le credenziali dell'utente: " + userFile + " non c'è, e " + otherFile +
+           " è di un altro utente, o l'utente non può leggerlo. Le proprie vanno in " + userFile +
+           ", con le righe " + kCredentialLines + ", " + kOwnerOnly + ownerOnlyHint +
+           "): le scrive \"Project1 --init-credentials\", che chiede utente e password sul "
+           "terminale";
+}
+
 namespace {
 
 // Where --init-credentials writes, as the help names it on each system.

@@ -71,6 +71,11 @@ std::string missingCredentials(const std::string& fileName, const std::string& u
                                const std::string& ownerOnlyHint,
                                const std::string& deliveredSetting);
 
+// The user has no setting of their own, and the one beside the executable is another
+// user's or closed to this one: where theirs belongs and what writes it.
+std::string credentialsOfAnotherUser(const std::string& userFile, const std::string& otherFile,
+                                     const std::string& ownerOnlyHint);
+
 // ---- The command line
 
 std::string usageText(const std::string& programName);
