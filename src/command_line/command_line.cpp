@@ -21,6 +21,7 @@
 #include "platform/local_time.h"
 #include "platform/stop_signals.h"
 #include "platform/terminal.h"
+#include "renumbering/agenda_list_loader.h"
 #include "renumbering/practice_databases.h"
 #include "renumbering/renumbering_run.h"
 #include "renumbering/run_check.h"
@@ -56,9 +57,11 @@ void openDatabases(renumbering::PracticeDatabases& databases, const Options& opt
             throw std::runtime_error(texts::databaseSideError(which, name, error.what()));
         }
     };
+    // Not the configuration database's fault when it cannot be used: looked at first.
+    const std::filesystem::path listParent = renumbering::temporaryFolderParent();
     side(texts::kPatientsSide, options.patients, [&] { databases.openPatients(options.patients); });
     side(texts::kConfigSide, options.config,
-         [&] { databases.openConfig(options.config, std::filesystem::temp_directory_path()); });
+         [&] { databases.openConfig(options.config, listParent); });
 }
 
 int check(renumbering::PracticeDatabases& databases, const Options& options,

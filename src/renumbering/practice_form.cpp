@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/stop_signals.h"
+#include "renumbering/agenda_list_loader.h"
 #include "renumbering/renumbering_run.h"
 #include "renumbering/run_interaction.h"
 #include "texts/operator_texts.h"
@@ -156,8 +157,7 @@ void PracticeForm::chooseFile(DatabaseSide side) {
 void PracticeForm::openDatabases() {
     guarded([this] {
         databases_.open(view_.pathText(DatabaseSide::Patients),
-                        view_.pathText(DatabaseSide::Config),
-                        std::filesystem::temp_directory_path());
+                        view_.pathText(DatabaseSide::Config), temporaryFolderParent());
     });
 }
 

@@ -868,6 +868,18 @@ std::string cannotCreateFile(const std::string& file, const std::string& reason)
     return "Cannot create file \"" + file + "\". " + reason;
 }
 
+std::string temporaryFolderUnusable(const std::string& variable, const std::string& value) {
+    const std::string opening =
+        "La cartella temporanea, dove la lista degli appuntamenti si legge da IMPOSTAZIONI, ";
+    if (variable.empty()) {
+        return opening + "non si trova: nessuna variabile la indica e la cartella predefinita del "
+                         "sistema non esiste. Indicarne una che esiste con TMPDIR, poi riprovare";
+    }
+    return opening + "non si può usare: la variabile " + variable + " indica " + quoted(value) +
+           ", che non è una cartella esistente. Correggere " + variable +
+           " (o toglierla), poi riprovare";
+}
+
 std::string fileFailure(const char* what, const std::string& file) {
     return std::string(what) + " file \"" + file + "\"";
 }

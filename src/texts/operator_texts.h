@@ -328,6 +328,9 @@ extern const std::string kCheckWouldRefuse;
 // ---- The appointment list's temporary file, in the system's own words
 
 std::string cannotCreateFile(const std::string& file, const std::string& reason);
+// The system's temporary folder cannot be used: variable and value are the setting
+// that names it ("TMPDIR" and its value), both empty when none is set.
+std::string temporaryFolderUnusable(const std::string& variable, const std::string& value);
 inline constexpr const char* kCannotRead = "Cannot read";
 inline constexpr const char* kCannotWrite = "Cannot write";
 // "Cannot read file "FILE"", what being one of the two above.

@@ -5,6 +5,8 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -345,6 +347,44 @@ TEST(RunMistake, AGroupWritableDataFolderIsToldHowToCloseIt) {
     EXPECT_TRUE(result.exitedWith(1)) << result.describe();
     expectTold(result.err, data / "Project1");
     EXPECT_EQ(content(practice), before);
+}
+
+// A TMPDIR that names no folder is told as such: not blamed on a database.
+TEST(RunMistake, ATemporaryFolderThatIsNotThereNamesTmpdir) {
+    PracticeFixture practice(testing_support::patientInsertSql(1, 0, "7"),
+                             testing_support::settingsRowSql({"A=AG"}) +
+                                 testing_support::appointmentTableSql("AG", {"7"}));
+    const std::string missing = (practice.dir.path() / "missing").string();
+    const auto expectTold = [&missing](const std::string& text) {
+        EXPECT_TRUE(contains(text, "la variabile TMPDIR indica \"" + missing + "\"")) << text;
+        EXPECT_FALSE(contains(text, "Database di configurazione")) << text;
+        EXPECT_FALSE(contains(text, "temp_directory_path")) << text;
+    };
+    {
+        // Only for the form's call; put back before anything else runs.
+        const char* before = std::getenv("TMPDIR");
+        const std::string saved = before != nullptr ? before : "";
+        ::setenv("TMPDIR", missing.c_str(), 1);
+        ErrorBoxView view;
+        view.paths = {{DatabaseSide::Patients, practice.patientsPath},
+                      {DatabaseSide::Config, practice.configPath}};
+        renumbering::PracticeForm form(view, practice.journalFolder(),
+                                       [] { return testing_support::testCredentials(); });
+        form.create();
+        form.openDatabases();
+        if (before != nullptr) {
+            ::setenv("TMPDIR", saved.c_str(), 1);
+        } else {
+            ::unsetenv("TMPDIR");
+        }
+        ASSERT_EQ(view.errors.size(), 1U);
+        expectTold(view.errors.front());
+    }
+    const ChildResult result = testing_support::runChild(
+        kProgram, {"--check", "--patients", practice.patientsPath, "--config", practice.configPath},
+        {"XDG_DATA_HOME=" + (practice.dir.path() / "data").string(), "TMPDIR=" + missing});
+    EXPECT_TRUE(result.exitedWith(1)) << result.describe();
+    expectTold(result.err);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, OpeningMistake, testing::ValuesIn(kMistakes),
