@@ -8,6 +8,15 @@ namespace {
 
 constexpr const char* kDefaultPort = "3050";
 
+bool isAscii(const std::string& text) {
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 ServerAddress serverAddress(const std::string& databaseName) {
@@ -59,6 +68,9 @@ std::string openingAdvice(const db::DatabaseError& error, OpeningStep step, cons
         return error.hasStatusCode(isc_dsql_relation_err)
                    ? texts::tableMissing(side, databaseName, table, front)
                    : std::string();
+    }
+    if (error.hasStatusCode(isc_transliteration_failed) && !isAscii(databaseName)) {
+        return texts::nameNotInLocale(side, databaseName, front);
     }
     if (error.hasStatusCode(isc_login)) {
         return texts::loginRefused(side, databaseName, context.credentialsFile, front);

@@ -99,4 +99,24 @@ std::string hostUnknown(const std::string& side, const std::string& name, const 
     return text + ", " + thenAgain(front);
 }
 
+std::string nameNotInLocale(const std::string& side, const std::string& name, Front front) {
+    const std::string what = "Il nome del database " + side + " " + name +
+                             " ha lettere che la lingua impostata per il programma non sa "
+                             "scrivere";
+#ifdef _WIN32
+    return what +
+           ": la pagina di codice del sistema non le contiene. Spostare il database in una "
+           "cartella con un nome senza lettere accentate, " +
+           thenAgain(front);
+#else
+    const std::string locale = " (LANG o LC_ALL è forse C o POSIX). ";
+    return what + locale +
+           (front == Front::Window
+                ? "Riavviare il programma con una lingua UTF-8 (per esempio LANG=it_IT.UTF-8 o "
+                  "LANG=C.UTF-8), poi premere di nuovo \"Apri Database\"."
+                : "Avviare di nuovo il comando con una lingua UTF-8, per esempio con "
+                  "LANG=C.UTF-8 davanti.");
+#endif
+}
+
 }  // namespace texts

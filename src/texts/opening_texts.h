@@ -25,4 +25,7 @@ std::string serverNotAnswering(const std::string& side, const std::string& name,
 std::string hostUnknown(const std::string& side, const std::string& name, const std::string& host,
                         Front front);
 
+// A name with letters outside ASCII that the locale's character set cannot carry.
+std::string nameNotInLocale(const std::string& side, const std::string& name, Front front);
+
 }  // namespace texts

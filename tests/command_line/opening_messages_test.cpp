@@ -131,6 +131,12 @@ struct Mistake {
     const char* said;
     bool patientsSide;
     const char* engineSaid;
+    // What the window's line ends with, and the command line's, when not the usual
+    // "press it again" and "run it again".
+    const char* windowAgain = "premere di nuovo \"Apri Database\"";
+    const char* commandAgain = "poi avviare di nuovo il comando.";
+    // Set for the command line only ("NAME=value"), or nullptr.
+    const char* environment = nullptr;
 };
 
 std::unique_ptr<db::Connection> holdOnServer(const std::string& url) {
@@ -201,6 +207,18 @@ const Mistake kMistakes[] = {
      },
      "Il server 127.0.0.1, porta 1, non risponde per il database di configurazione", false,
      "Unable to complete network request"},
+    // The tests run in the C locale, as the program would under LANG=C.
+    {"AnAccentedNameUnderLangC",
+     [](Setting& s) {
+         const fs::path folder = s.practice.dir.path() / "Città";
+         fs::create_directories(folder);
+         fs::copy_file(s.practice.patientsPath, folder / "Pazienti.fdb");
+         return Opening{(folder / "Pazienti.fdb").string(), s.practice.configPath, nullptr};
+     },
+     "ha lettere che la lingua impostata per il programma non sa scrivere (LANG o LC_ALL è forse "
+     "C o POSIX)",
+     true, "Cannot transliterate character", "premere di nuovo \"Apri Database\"",
+     "con LANG=C.UTF-8 davanti.", "LC_ALL=C"},
 };
 
 // For the failure messages: the row's name, not its bytes.
@@ -253,7 +271,7 @@ TEST_P(OpeningMistake, TheWindowAndTheCommandLineSayWhatHappenedWhereAndWhatToDo
         const std::string& box = view.errors.front();
         const std::string line = firstLine(box);
         expectNamed(line, mistake, opening);
-        EXPECT_TRUE(contains(line, "premere di nuovo \"Apri Database\"")) << line;
+        EXPECT_TRUE(contains(line, mistake.windowAgain)) << line;
         EXPECT_TRUE(contains(box.substr(line.size()), "\r\n")) << box;
         EXPECT_TRUE(contains(box.substr(line.size()), mistake.engineSaid)) << box;
         if (std::string(mistake.name) == "AWrongPassword") {
@@ -261,16 +279,21 @@ TEST_P(OpeningMistake, TheWindowAndTheCommandLineSayWhatHappenedWhereAndWhatToDo
         }
     }
 
+    std::vector<std::string> environment = {
+        "XDG_CONFIG_HOME=" + (setting.practice.dir.path() / "config").string(),
+        "XDG_DATA_HOME=" + (setting.practice.dir.path() / "data").string()};
+    if (mistake.environment != nullptr) {
+        environment.emplace_back(mistake.environment);
+    }
     const ChildResult result = testing_support::runChild(
         kProgram, {"--check", "--patients", opening.patients, "--config", opening.config},
-        {"XDG_CONFIG_HOME=" + (setting.practice.dir.path() / "config").string(),
-         "XDG_DATA_HOME=" + (setting.practice.dir.path() / "data").string()});
+        environment);
     EXPECT_TRUE(result.exitedWith(1)) << result.describe();
     EXPECT_EQ(result.out, "");
     const std::string line = firstLine(result.err);
     EXPECT_EQ(line.rfind("Project1: ", 0), 0U) << line;
     expectNamed(line, mistake, opening);
-    EXPECT_TRUE(contains(line, "poi avviare di nuovo il comando.")) << line;
+    EXPECT_TRUE(contains(line, mistake.commandAgain)) << line;
     EXPECT_FALSE(contains(result.err, "Esegui")) << result.err;
     EXPECT_FALSE(contains(result.err, "\r")) << result.err;
     EXPECT_TRUE(contains(result.err.substr(line.size()), mistake.engineSaid)) << result.err;
