@@ -104,7 +104,14 @@ Options parseArguments(const std::vector<std::string>& arguments) {
         }
         options.*(valued->field) = value;
     }
-    if (options.help || options.version || options.initCredentials) {
+    if (options.help || options.version) {
+        return options;
+    }
+    // It writes the credentials and nothing else: another option would be left undone.
+    if (options.initCredentials) {
+        if (seen.size() > 1) {
+            throw UsageError(texts::kInitCredentialsAlone);
+        }
         return options;
     }
     for (std::size_t v = 0; v < kDatabaseOptions; ++v) {

@@ -155,6 +155,7 @@ std::string usageText(const std::string& programName) {
            "     " +
            programName +
            " --undo RESOCONTO --patients DATABASE --config DATABASE [--check] [--yes]\n"
+           "         [--backup CARTELLA]\n"
            "     " +
            programName +
            " --repair-config RESOCONTO --patients DATABASE --config DATABASE [--check] [--yes]\n"
@@ -235,6 +236,8 @@ std::string missingDatabase(const std::string& name) {
 const std::string kNoTerminalToAsk =
     "Lo standard input non è un terminale e la conferma non si può chiedere: la conversione " +
     kNotStarted + ". Per avviarla senza domanda aggiungere --yes.";
+const std::string kInitCredentialsAlone =
+    "--init-credentials si usa da solo: scrive le credenziali e non fa altro";
 const std::string kOutputNotWritten =
     "lo standard output non si può scrivere (disco pieno o dispositivo che non accetta dati): "
     "ciò che il programma doveva stampare è andato perso.";
@@ -872,8 +875,9 @@ std::string temporaryFolderUnusable(const std::string& variable, const std::stri
     const std::string opening =
         "La cartella temporanea, dove la lista degli appuntamenti si legge da IMPOSTAZIONI, ";
     if (variable.empty()) {
-        return opening + "non si trova: nessuna variabile la indica e la cartella predefinita del "
-                         "sistema non esiste. Indicarne una che esiste con TMPDIR, poi riprovare";
+        return opening +
+               "non si trova: nessuna variabile la indica e la cartella predefinita del "
+               "sistema non esiste. Indicarne una che esiste con TMPDIR, poi riprovare";
     }
     return opening + "non si può usare: la variabile " + variable + " indica " + quoted(value) +
            ", che non è una cartella esistente. Correggere " + variable +

@@ -88,6 +88,7 @@ std::string unexpectedArgument(const std::string& argument);
 std::string missingValue(const std::string& name);
 std::string missingDatabase(const std::string& name);
 
+extern const std::string kInitCredentialsAlone;
 extern const std::string kNoTerminalToAsk;
 // Standard output could not be written (a full disk, /dev/full).
 extern const std::string kOutputNotWritten;

@@ -74,6 +74,9 @@ TEST(Arguments, RefusesWhatItCannotUnderstand) {
          "non si usano con --backup né con --no-appointments"},
         {{"--patients", "a", "--config", "b", "--repair-config", "r", "--no-appointments"},
          "non si usano con --backup né con --no-appointments"},
+        {{"--init-credentials", "--check"}, "--init-credentials si usa da solo"},
+        {{"--yes", "--init-credentials"}, "--init-credentials si usa da solo"},
+        {{"--init-credentials", "--undo", "r.csv"}, "--init-credentials si usa da solo"},
     };
     for (const Case& c : cases) {
         try {
