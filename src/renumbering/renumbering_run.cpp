@@ -141,6 +141,10 @@ void RenumberingRun::executeSteps() {
     if (state && !state->refusals.empty()) {
         std::rethrow_exception(state->refusals.front());
     }
+    // An undo done already, or of another pair, is not asked about first.
+    if (state && undo_ != nullptr) {
+        refuseUndoBeforeTheQuestion();
+    }
     std::string question =
         undo_ == nullptr ? std::string(kConfirmText)
                          : std::string(texts::kUndoConfirmText) + "\n" +
@@ -235,6 +239,16 @@ std::string RenumberingRun::endText(const std::vector<WaitingWrite>& endedWrites
         }
     }
     return std::string(kEndText) + "\r\n\r\n" + texts::endedWaitingWrites(writes);
+}
+
+void RenumberingRun::refuseUndoBeforeTheQuestion() const {
+    try {
+        refuseUndoOfThePair(components_, *undo_);
+    } catch (const RunRefused&) {
+        throw;
+    } catch (const std::exception&) {
+        // What could not be read is met again after the answer, which reports it.
+    }
 }
 
 std::optional<RunState> RenumberingRun::stateForQuestion(bool appointments) {

@@ -136,6 +136,8 @@ private:
     bool workReserved(RunState& state, bool appointments, TableReservation& reservation);
     // The state for the question's lines, or nothing when it could not be read.
     std::optional<RunState> stateForQuestion(bool appointments);
+    // An undo's refusals that need no answer, thrown before the question.
+    void refuseUndoBeforeTheQuestion() const;
     // The loop over the plan's steps; false when it stopped on request.
     bool walk(const RunPlan& plan, std::vector<struct TableTally>& tallies);
     // The report and the end of the run's records.

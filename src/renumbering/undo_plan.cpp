@@ -216,4 +216,11 @@ RunPlan planUndo(const RunComponents& components, const UndoData& data, RunState
     return plan;
 }
 
+void refuseUndoOfThePair(const RunComponents& components, const UndoData& data) {
+    RunPlan plan;
+    if (!refuseOtherPair(components, data.journal, plan)) {
+        std::rethrow_exception(plan.refusals.front());
+    }
+}
+
 }  // namespace renumbering
