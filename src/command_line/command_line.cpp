@@ -77,7 +77,7 @@ int check(renumbering::PracticeDatabases& databases, const Options& options,
             transaction->rollback();
         }
     }
-    std::cout << renumbering::checkReportText(result)
+    std::cout << texts::forCommandLine(renumbering::checkReportText(result))
               << texts::backupSuggestion(
                      gbakCommands(databases, platform::localTime(std::time(nullptr))),
                      gbakNeedsPassword(databases))
@@ -146,7 +146,7 @@ const std::string& reportOption(const Options& options) {
 }  // namespace
 
 std::string errorText(const std::string& message) {
-    return texts::boxText(message, texts::LineEnds::Terminal);
+    return texts::boxText(texts::forCommandLine(message), texts::LineEnds::Terminal);
 }
 
 std::filesystem::path executableFolder() {

@@ -1,5 +1,7 @@
 #include "texts/operator_texts.h"
 
+#include <utility>
+
 namespace texts {
 
 namespace {
@@ -760,6 +762,34 @@ std::string stoppedWhileWaiting(Front front, int seconds) {
                                      "\"Esegui\" per completarla: i pazienti e gli appuntamenti "
                                      "rimasti seguiranno i codici giusti."
                                    : runAgain(front));
+}
+
+std::string forCommandLine(const std::string& message) {
+    // The longer phrases first: a shorter one is part of some of them.
+    static const std::pair<std::string, std::string> kPhrases[] = {
+        {kRunAgain, runAgain(Front::CommandLine)},
+        {kEseguiAgain, kCommandAgain},
+        {"Premere di nuovo \"Esegui\" per riprovare", kCommandAgain + " per riprovare"},
+        {"spuntare " + kAppointmentsOption + " e " + kPressRunAgain,
+         "avviare di nuovo il comando senza --no-appointments"},
+        {"togliere la spunta a " + kAppointmentsOption + " e " + kPressRunAgain,
+         "avviare di nuovo il comando con --no-appointments"},
+        {"premere di nuovo \"Apri Database\" e \"Esegui\"", "avviare di nuovo il comando"},
+        {"Premere \"Apri Database\" e attendere che entrambi i database siano aperti, poi "
+         "eseguire di nuovo la conversione",
+         kCommandAgain},
+        {"con " + kAppointmentsOption + " spuntato", "senza --no-appointments"},
+        {"Con " + kAppointmentsOption + " spuntato", "Senza --no-appointments"},
+        {kPressRunAgain, "avviare di nuovo il comando"},
+    };
+    std::string text = message;
+    for (const auto& [window, commandLine] : kPhrases) {
+        for (std::size_t at = text.find(window); at != std::string::npos;
+             at = text.find(window, at + commandLine.size())) {
+            text.replace(at, window.size(), commandLine);
+        }
+    }
+    return text;
 }
 
 const std::string kCheckHeading =

@@ -294,6 +294,11 @@ std::string stoppedAtTheEnd(Front front, const std::string& error);
 // (a call waiting on a server that does not answer): the program ends where it is.
 std::string stoppedWhileWaiting(Front front, int seconds);
 
+// A message of the program's, the window's steps in it ("Esegui", "Apri Database",
+// the check box) put as the command line's: run the same command again, with or
+// without --no-appointments. Other text (the engine's) is left as it is.
+std::string forCommandLine(const std::string& message);
+
 // ---- The check's report
 
 extern const std::string kCheckHeading;

@@ -316,6 +316,11 @@ TEST(CommandLine, RefusalsAreReportedByTheCheckAndStopTheRunBeforeAnyChange) {
         EXPECT_TRUE(contains(run.err, c.messages.front())) << run.err;
         EXPECT_TRUE(contains(run.err, "nessun codice è stato cambiato")) << run.err;
         EXPECT_FALSE(contains(run.out, "Finito!")) << run.out;
+        // The command line's words, not the window's.
+        for (const std::string& said : {checked.out, run.err}) {
+            EXPECT_FALSE(contains(said, "Esegui")) << said;
+            EXPECT_FALSE(contains(said, "\"Aggiorna Appuntamenti\" spuntato")) << said;
+        }
         EXPECT_EQ(content(practice), before);
         EXPECT_TRUE(program.journalFiles().empty());
     }
