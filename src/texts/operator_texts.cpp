@@ -296,9 +296,10 @@ std::string backupSuggestion(const std::string& commands, bool serverPassword) {
     const std::string prompt;
 #else
     const std::string password;
-    // Read without echo, in any POSIX shell, into the variable that gbak reads.
+    // Read without echo, in any POSIX shell, into the variable that gbak reads; the
+    // prompt only once the echo is off, so that nothing typed after it shows.
     const std::string prompt =
-        "printf 'Password del server: ' && stty -echo && IFS= read -r ISC_PASSWORD; stty echo && "
+        "stty -echo && printf 'Password del server: ' && IFS= read -r ISC_PASSWORD; stty echo && "
         "echo && export ISC_PASSWORD && ";
 #endif
     return "Copia di sicurezza consigliata prima della conversione (o con --backup CARTELLA): " +

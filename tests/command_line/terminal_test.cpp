@@ -251,6 +251,47 @@ TEST(SuggestedBackup, AHostileFolderNameRunsNoCommandWhenTheLineIsPasted) {
     EXPECT_TRUE(fs::is_empty(work)) << commands;
 }
 
+// For a pair on a server, the line reads the server's password without showing it
+// into ISC_PASSWORD, where gbak takes it: pasted into a shell on a terminal and
+// answered, it takes both copies; the password is printed nowhere.
+TEST(SuggestedBackup, ForAServerTheLineAsksThePasswordUnseenAndWorks) {
+    testing_support::TestServer server;
+    server.createDatabase("Pazienti.fdb", testing_support::anagraficaTableSql());
+    server.createDatabase("Agenda.fdb", testing_support::settingsRowSql({"A=AG"}) +
+                                            testing_support::appointmentTableSql("AG", {"7"}));
+    const testing_support::TempDir dir;
+    const fs::path settings = dir.path() / "config" / "Project1";
+    fs::create_directories(settings);
+    fs::permissions(dir.path() / "config", fs::perms::owner_all);
+    std::ofstream(settings / "Project1.credentials")
+        << "user_name=" << testing_support::kTestUser
+        << "\npassword=" << testing_support::kTestPassword << "\n";
+    fs::permissions(settings / "Project1.credentials",
+                    fs::perms::owner_read | fs::perms::owner_write);
+    const testing_support::ChildResult checked = testing_support::runChild(
+        kProgram,
+        {"--check", "--patients", server.url("Pazienti.fdb"), "--config", server.url("Agenda.fdb")},
+        {"XDG_CONFIG_HOME=" + (dir.path() / "config").string(),
+         "XDG_DATA_HOME=" + (dir.path() / "data").string()});
+    ASSERT_TRUE(checked.exitedWith(0)) << checked.describe();
+    EXPECT_FALSE(contains(checked.out, testing_support::kTestPassword)) << checked.out;
+    const std::string commands = suggestedCommands(checked.out);
+    ASSERT_TRUE(contains(commands, "ISC_PASSWORD")) << checked.out;
+
+    OnTerminal shell({"-c", commands}, {"ISC_PASSWORD="}, "/bin/sh");
+    ASSERT_TRUE(shell.waitFor("Password del server: ")) << shell.shown;
+    shell.type(std::string(testing_support::kTestPassword) + "\n");
+    const std::optional<int> status = shell.endsWithin(std::chrono::seconds(60));
+    EXPECT_TRUE(exitedWith(status, 0)) << shell.shown << "\n" << commands;
+    EXPECT_FALSE(contains(shell.shown, testing_support::kTestPassword)) << shell.shown;
+    EXPECT_TRUE(shell.echoOn());
+    std::size_t copies = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(server.dataDir())) {
+        copies += entry.path().extension() == ".fbk" ? 1 : 0;
+    }
+    EXPECT_EQ(copies, 2U) << shell.shown;
+}
+
 // Output that cannot be written is said on standard error, never a silent success:
 // an error for the help, the version and the check; a run keeps its status, which
 // says what it did to the databases.
