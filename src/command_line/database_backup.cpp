@@ -59,8 +59,13 @@ std::string userName(const std::vector<std::string>& paramLines) {
 // An argument as a shell that the line is pasted into reads it back, whatever it
 // holds.
 std::string shellArgument(const std::string& argument) {
-    if (!argument.empty() &&
-        argument.find_first_of(" \t\n\"'&|<>;()$`*?[]#~!%^\\{}") == std::string::npos) {
+#ifdef _WIN32
+    // A backslash is a Windows path's separator, special to no shell there.
+    constexpr const char* kSpecial = " \t\n\"'&|<>;()$`*?[]#~!%^";
+#else
+    constexpr const char* kSpecial = " \t\n\"'&|<>;()$`*?[]#~!%^\\{}";
+#endif
+    if (!argument.empty() && argument.find_first_of(kSpecial) == std::string::npos) {
         return argument;
     }
 #ifdef _WIN32

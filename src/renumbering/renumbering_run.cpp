@@ -138,13 +138,6 @@ void RenumberingRun::executeSteps() {
     // the same run, is refused at once. What could not be read is left out of the
     // question and met again after Yes, where it stops the run.
     std::optional<RunState> state = stateForQuestion(appointments);
-    if (state && !state->refusals.empty()) {
-        std::rethrow_exception(state->refusals.front());
-    }
-    // An undo done already, or of another pair, is not asked about first.
-    if (state && undo_ != nullptr) {
-        refuseUndoBeforeTheQuestion();
-    }
     std::string question =
         undo_ == nullptr ? std::string(kConfirmText)
                          : std::string(texts::kUndoConfirmText) + "\n" +
@@ -252,11 +245,20 @@ void RenumberingRun::refuseUndoBeforeTheQuestion() const {
 }
 
 std::optional<RunState> RenumberingRun::stateForQuestion(bool appointments) {
+    std::optional<RunState> state;
     try {
-        return readRunState(components_, appointments, true);
+        state = readRunState(components_, appointments, true);
     } catch (const std::exception&) {
         return std::nullopt;  // read again after the answer, which reports it
     }
+    if (!state->refusals.empty()) {
+        std::rethrow_exception(state->refusals.front());
+    }
+    // An undo done already, or of another pair, is not asked about first.
+    if (undo_ != nullptr) {
+        refuseUndoBeforeTheQuestion();
+    }
+    return state;
 }
 
 bool RenumberingRun::workReserved(RunState& state, bool appointments,

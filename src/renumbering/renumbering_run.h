@@ -134,7 +134,9 @@ private:
     // The run from its plan to its end, while the tables are reserved. False when it
     // stopped on request.
     bool workReserved(RunState& state, bool appointments, TableReservation& reservation);
-    // The state for the question's lines, or nothing when it could not be read.
+    // The state for the question's lines, or nothing when it could not be read;
+    // throws the refusals that need no answer (a run at work, a pair that differs, an
+    // undo done already).
     std::optional<RunState> stateForQuestion(bool appointments);
     // An undo's refusals that need no answer, thrown before the question.
     void refuseUndoBeforeTheQuestion() const;

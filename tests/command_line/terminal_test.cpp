@@ -304,9 +304,11 @@ TEST(FullOutput, AFailedWriteOnStandardOutputIsAnError) {
     for (const std::string& options : {std::string("--help"), std::string("--version"),
                                        "--check" + databases, "--yes" + databases}) {
         SCOPED_TRACE(options);
+        std::string line = "exec '" + kProgram + "' ";
+        line += options;
+        line += " > /dev/full";
         const testing_support::ChildResult result = testing_support::runChild(
-            "/bin/sh", {"-c", "exec '" + kProgram + "' " + options + " > /dev/full"},
-            {"XDG_DATA_HOME=" + (practice.dir.path() / "data").string()});
+            "/bin/sh", {"-c", line}, {"XDG_DATA_HOME=" + (practice.dir.path() / "data").string()});
         const bool run = options.rfind("--yes", 0) == 0;
         EXPECT_TRUE(result.exitedWith(run ? 0 : 1)) << result.describe();
         EXPECT_TRUE(contains(result.err, "Project1: " + texts::kOutputNotWritten)) << result.err;
