@@ -138,19 +138,7 @@ void RenumberingRun::executeSteps() {
     // the same run, is refused at once. What could not be read is left out of the
     // question and met again after Yes, where it stops the run.
     std::optional<RunState> state = stateForQuestion(appointments);
-    std::string question =
-        undo_ == nullptr ? std::string(kConfirmText)
-                         : std::string(texts::kUndoConfirmText) + "\n" +
-                               texts::undoQuestionLine(undo_->journal.runId,
-                                                       texts::whereAndWhen(undo_->journal.startedAt,
-                                                                           undo_->journal.hostName,
-                                                                           undo_->journal.osUser));
-    question += state ? state->questionLines() : std::string();
-    if (const std::string warning = otherAttachmentsLine(components_, appointments);
-        !warning.empty()) {
-        question += "\n" + warning;
-    }
-    if (!interaction_.confirm(question)) {
+    if (!interaction_.confirm(questionText(state, appointments))) {
         return;
     }
     if (!state) {
@@ -232,6 +220,23 @@ std::string RenumberingRun::endText(const std::vector<WaitingWrite>& endedWrites
         }
     }
     return std::string(kEndText) + "\r\n\r\n" + texts::endedWaitingWrites(writes);
+}
+
+std::string RenumberingRun::questionText(const std::optional<RunState>& state,
+                                         bool appointments) const {
+    std::string question =
+        undo_ == nullptr ? std::string(kConfirmText)
+                         : std::string(texts::kUndoConfirmText) + "\n" +
+                               texts::undoQuestionLine(undo_->journal.runId,
+                                                       texts::whereAndWhen(undo_->journal.startedAt,
+                                                                           undo_->journal.hostName,
+                                                                           undo_->journal.osUser));
+    question += state ? state->questionLines() : std::string();
+    if (const std::string warning = otherAttachmentsLine(components_, appointments);
+        !warning.empty()) {
+        question += "\n" + warning;
+    }
+    return question;
 }
 
 void RenumberingRun::refuseUndoBeforeTheQuestion() const {

@@ -138,6 +138,8 @@ private:
     // throws the refusals that need no answer (a run at work, a pair that differs, an
     // undo done already).
     std::optional<RunState> stateForQuestion(bool appointments);
+    // The question with its lines: the run completed, the other attachments.
+    std::string questionText(const std::optional<RunState>& state, bool appointments) const;
     // An undo's refusals that need no answer, thrown before the question.
     void refuseUndoBeforeTheQuestion() const;
     // The loop over the plan's steps; false when it stopped on request.
