@@ -14,6 +14,9 @@ namespace renumbering {
 // both databases of a pair: what an undo is checked against. A run's own record goes
 // when it finishes; this row stays.
 inline constexpr const char* kFinishedTable = "PROJECT1_FINISHED";
+// The column of a conversion's undo file's digest; a table made by an earlier version
+// lacks it.
+inline constexpr const char* kUndoDigestColumn = "UNDO_SHA256";
 
 // A finished run: a conversion, or the undo of one.
 struct FinishedRun {
@@ -21,6 +24,9 @@ struct FinishedRun {
     // The conversion an undo undid; empty for a conversion.
     std::string undoes;
     std::string startedAt;
+    // The SHA-256 of the conversion's undo file, in hex: what an undo checks the file
+    // it is given against. Empty for an undo, and where the database keeps none.
+    std::string undoSha256;
 };
 
 // Creates the table when missing, in the given transaction, which the caller
@@ -28,7 +34,12 @@ struct FinishedRun {
 // still converts: the run then keeps no row, and an undo of it is refused later as
 // one of another pair.
 void createFinishedTableIfMissing(db::Connection& connection, db::Transaction& transaction);
-// Adds the run's row in the given transaction, which the caller commits; nothing
+// Adds the undo file's digest column to a table made by an earlier version, in a
+// transaction of its own. A user who may not alter the table still converts: the
+// conversion then keeps no digest, and its undo is refused later for want of one.
+void addUndoDigestColumnIfMissing(db::Connection& connection);
+// Adds the run's row in the given transaction, which the caller commits, with its
+// undo file's digest where the table has the column; nothing
 // when the table is missing, when the row is there already (a run completed after
 // its row was written), or when the user may not write the table.
 void addFinishedRun(db::Connection& connection, db::Transaction& transaction,

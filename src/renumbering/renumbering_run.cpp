@@ -224,8 +224,9 @@ void RenumberingRun::finish(const RunPlan& plan, RunState& state, std::vector<Ta
         reportPath_ = writeRunReport(plan.journal, tallies, plan.added, components_.journalFolder,
                                      reportNotes_);
     }
-    writeUndoData(plan);
-    finishRecords(state, plan.journal);
+    // Known before the finished rows are written: they keep it.
+    const std::string undoSha256 = writeUndoData(plan);
+    finishRecords(state, plan.journal, undoSha256);
     removeLocalCopies(plan.journal.runId, plan.journalFile);
     journalSeconds_ += secondsSince(start);
 }
@@ -277,27 +278,28 @@ void RenumberingRun::recordRun(RunPlan& plan, RunState& state) {
     }
 }
 
-void RenumberingRun::writeUndoData(const RunPlan& plan) {
+std::string RenumberingRun::writeUndoData(const RunPlan& plan) {
     // A conversion keeps, beside its report, what its undo needs; written once, also
     // when a run that stopped after it is completed.
     if (!plan.journal.undoes.empty() || !reportPath_) {
-        return;
+        return {};
     }
     const fs::path file = undoDataFile(*reportPath_);
     std::error_code missing;
     if (fs::exists(fs::symlink_status(file, missing))) {
-        return;
+        return undoDataFileSha256(file);
     }
     static const AppointmentOwnership::Tables kNoTables;
     const AppointmentOwnership::Tables& snapshot =
         plan.ownership ? plan.ownership->tables() : kNoTables;
-    renumbering::writeUndoData(collectUndoData(components_, plan.journal, snapshot), file);
+    return renumbering::writeUndoData(collectUndoData(components_, plan.journal, snapshot), file);
 }
 
-void RenumberingRun::finishRecords(RunState& state, const RunJournal& journal) {
+void RenumberingRun::finishRecords(RunState& state, const RunJournal& journal,
+                                   const std::string& undoSha256) {
     // Each database keeps a row of the finished run, committed with the end of its
-    // record: what an undo is checked against.
-    const FinishedRun finished{journal.runId, journal.undoes, journal.startedAt};
+    // record: what an undo is checked against, its file included.
+    const FinishedRun finished{journal.runId, journal.undoes, journal.startedAt, undoSha256};
     const RunRecordLock::Alongside addFinished = [&finished](db::Connection& connection,
                                                              db::Transaction& transaction) {
         addFinishedRun(connection, transaction, finished);

@@ -201,6 +201,7 @@ void createRunTableIfMissing(db::Connection& connection, const std::string& role
         throw RunRefused(
             texts::runTableNotCreated(kRunTable, role, connection.databaseName(), error.what()));
     }
+    addUndoDigestColumnIfMissing(connection);
 }
 
 // The record's JOURNAL and JOURNAL_SHA256 values, both NULL without a journal.

@@ -5,7 +5,9 @@
 #include "platform/local_encoding.h"
 #include "platform/private_files.h"
 #include "platform/sha256.h"
+#include "renumbering/own_table_columns.h"
 #include "texts/operator_texts.h"
+#include "texts/table_texts.h"
 
 namespace renumbering {
 
@@ -73,6 +75,22 @@ void readJournalOf(RunState& state, const RunComponents& components) {
     }
 }
 
+// The program's own tables that another program made, or someone changed: a run
+// would fail on them only once it has changed codes, and so would every run after it.
+// False when one of either database differs.
+bool refuseOwnTables(RunState& state, db::Connection& connection, const char* role) {
+    const std::vector<OwnTableDifference> differing = ownTableDifferences(connection);
+    for (const OwnTableDifference& table : differing) {
+        std::string differences;
+        for (const std::string& difference : table.differences) {
+            differences += (differences.empty() ? "" : "; ") + difference;
+        }
+        refuse<RunRefused>(state, texts::ownTableDiffers(table.table, role,
+                                                         connection.databaseName(), differences));
+    }
+    return differing.empty();
+}
+
 }  // namespace
 
 std::string RunState::questionLines() const {
@@ -120,6 +138,14 @@ RunState readRunState(const RunComponents& components, bool updateAppointments, 
     db::Connection& patients = components.patients.connection();
     db::Connection& config = components.configConnection;
     if (!patients.connected()) {
+        return state;
+    }
+    // Both databases are looked at, so that the refusals name all that differs.
+    bool tablesFit = refuseOwnTables(state, patients, kPatientsRole);
+    if (config.connected()) {
+        tablesFit = refuseOwnTables(state, config, kConfigRole) && tablesFit;
+    }
+    if (!tablesFit) {
         return state;
     }
     try {
