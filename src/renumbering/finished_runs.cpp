@@ -72,7 +72,8 @@ void addFinishedRun(db::Connection& connection, db::Transaction& transaction,
     if (!tableExists(connection, transaction, kFinishedTable)) {
         return;
     }
-    const bool withDigest = columnExists(connection, transaction, kFinishedTable, kUndoDigestColumn);
+    const bool withDigest =
+        columnExists(connection, transaction, kFinishedTable, kUndoDigestColumn);
     db::SqlStatement insert(connection, transaction);
     insert.setNamedParameters(false);
     const std::string table = kFinishedTable;

@@ -175,8 +175,9 @@ std::string foundType(const FoundColumn& found) {
             if (found.scale != 0) {
                 return "numeric, " + std::to_string(-found.scale) + " decimali";
             }
-            return found.type == kSmallint ? "smallint" : found.type == kInteger ? "integer"
-                                                                                  : "bigint";
+            return found.type == kSmallint  ? "smallint"
+                   : found.type == kInteger ? "integer"
+                                            : "bigint";
         case kChar:
         case kVarchar:
             return sized(found.type == kChar ? "char" : "varchar", found.length) +
@@ -247,11 +248,9 @@ std::vector<std::string> differences(const FoundTable& table,
     }
     // A column the program does not write must take its default, or NULL.
     for (const auto& [name, column] : table.columns) {
-        const bool written =
-            std::any_of(expectedColumns.begin(), expectedColumns.end(),
-                        [&name = name](const ExpectedColumn& expected) {
-                            return name == expected.name;
-                        });
+        const bool written = std::any_of(
+            expectedColumns.begin(), expectedColumns.end(),
+            [&name = name](const ExpectedColumn& expected) { return name == expected.name; });
         if (!written && column.notNull && !column.hasDefault && !column.computed) {
             found.push_back(texts::ownColumnRequired(name));
         }

@@ -32,9 +32,8 @@ bool refuseChangedFile(const RunComponents& components, const UndoData& data,
     bool recorded = false;
     for (std::size_t side = 0; side < sides.size(); ++side) {
         const auto done =
-            std::find_if(sides[side].begin(), sides[side].end(), [&](const FinishedRun& run) {
-                return run.runId == data.journal.runId;
-            });
+            std::find_if(sides[side].begin(), sides[side].end(),
+                         [&](const FinishedRun& run) { return run.runId == data.journal.runId; });
         if (done == sides[side].end() || done->undoSha256.empty()) {
             continue;
         }

@@ -67,8 +67,8 @@ std::string undoFileNotTheConversions(const std::string& runId, const std::strin
                                       const std::string& role, const std::string& database,
                                       const std::string& recordedSha256) {
     return "Il file per l'annullamento non è quello che la conversione " + runId +
-           " ha scritto: la sua impronta SHA-256 è " + fileSha256 + ", il database " + role +
-           " " + database + " ha registrato " + recordedSha256 +
+           " ha scritto: la sua impronta SHA-256 è " + fileSha256 + ", il database " + role + " " +
+           database + " ha registrato " + recordedSha256 +
            ". Il file è stato cambiato dopo la conversione e non si può usare; " + kNothingChanged;
 }
 
@@ -76,8 +76,7 @@ std::string undoFileDigestNotRecorded(const std::string& runId, const std::strin
                                       const std::string& column) {
     return "Questi database non registrano l'impronta SHA-256 del file per l'annullamento della "
            "conversione " +
-           runId +
-           " (fatta da una versione precedente del programma, o la tabella " + table +
+           runId + " (fatta da una versione precedente del programma, o la tabella " + table +
            " non ha la colonna " + column +
            " e l'utente delle credenziali non ha potuto aggiungerla): il file non si può "
            "verificare, e un file cambiato darebbe a un paziente il codice o gli appuntamenti di "
