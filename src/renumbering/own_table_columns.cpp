@@ -5,7 +5,6 @@
 #include <map>
 
 #include "database/connection.h"
-#include "database/sql_names.h"
 #include "database/sql_statement.h"
 #include "database/transaction.h"
 #include "renumbering/finished_runs.h"
@@ -51,6 +50,8 @@ enum class Kind {
 
 struct ExpectedColumn {
     const char* name;
+    // As the program creates it, for the operator.
+    const char* type;
     Kind kind;
     std::int64_t length;
     // Written as NULL at times: must allow it.
@@ -59,30 +60,33 @@ struct ExpectedColumn {
     bool optional;
 };
 
+constexpr const char* kOctets255 = "varchar(255) character set OCTETS";
+constexpr const char* kOctets1000 = "varchar(1000) character set OCTETS";
+
 // As the run table is created (runTableSql) and written (RunRecordLock::record).
 const std::vector<ExpectedColumn> kRunColumns = {
-    {"RUN_ID", Kind::Text, 32, false, false},
-    {"STAGE", Kind::Text, 1, false, false},
-    {"STARTED_AT", Kind::Text, 19, false, false},
-    {"HOST_NAME", Kind::Octets, 255, false, false},
-    {"OS_USER", Kind::Octets, 255, false, false},
-    {"APPOINTMENTS", Kind::Integer, 0, false, false},
-    {"PATIENTS_DATABASE", Kind::Octets, 1000, false, false},
-    {"CONFIG_DATABASE", Kind::Octets, 1000, false, false},
+    {"RUN_ID", "varchar(32)", Kind::Text, 32, false, false},
+    {"STAGE", "char(1)", Kind::Text, 1, false, false},
+    {"STARTED_AT", "varchar(19)", Kind::Text, 19, false, false},
+    {"HOST_NAME", kOctets255, Kind::Octets, 255, false, false},
+    {"OS_USER", kOctets255, Kind::Octets, 255, false, false},
+    {"APPOINTMENTS", "smallint", Kind::Integer, 0, false, false},
+    {"PATIENTS_DATABASE", kOctets1000, Kind::Octets, 1000, false, false},
+    {"CONFIG_DATABASE", kOctets1000, Kind::Octets, 1000, false, false},
     // The configuration database's record has no journal.
-    {"JOURNAL", Kind::BinaryBlob, 0, true, false},
-    {"JOURNAL_SHA256", Kind::Text, 64, true, false},
+    {"JOURNAL", "blob sub_type 0", Kind::BinaryBlob, 0, true, false},
+    {"JOURNAL_SHA256", "char(64)", Kind::Text, 64, true, false},
 };
 
 // As the finished runs' table is created and written (finished_runs.cpp).
 const std::vector<ExpectedColumn> kFinishedColumns = {
-    {"SEQ", Kind::Integer, 0, false, false},
-    {"RUN_ID", Kind::Text, 32, false, false},
+    {"SEQ", "integer", Kind::Integer, 0, false, false},
+    {"RUN_ID", "varchar(32)", Kind::Text, 32, false, false},
     // NULL for a conversion.
-    {"UNDOES", Kind::Text, 32, true, false},
-    {"STARTED_AT", Kind::Text, 19, false, false},
+    {"UNDOES", "varchar(32)", Kind::Text, 32, true, false},
+    {"STARTED_AT", "varchar(19)", Kind::Text, 19, false, false},
     // NULL for an undo, which has no undo file.
-    {kUndoDigestColumn, Kind::Text, 64, true, true},
+    {kUndoDigestColumn, "char(64)", Kind::Text, 64, true, true},
 };
 
 struct FoundColumn {
@@ -152,20 +156,6 @@ std::string sized(const char* type, std::int64_t length) {
     return std::string(type) + "(" + std::to_string(length) + ")";
 }
 
-std::string expectedType(const ExpectedColumn& expected) {
-    switch (expected.kind) {
-        case Kind::Text:
-            return sized("varchar", expected.length);
-        case Kind::Octets:
-            return sized("varchar", expected.length) + " character set OCTETS";
-        case Kind::Integer:
-            return "integer";
-        case Kind::BinaryBlob:
-            return "blob sub_type 0";
-    }
-    return {};
-}
-
 std::string foundType(const FoundColumn& found) {
     const bool octets = found.charset == kCharsetOctets;
     switch (found.type) {
@@ -232,7 +222,7 @@ std::vector<std::string> differences(const FoundTable& table,
                          [&](const auto& named) { return named.first == expected.name; });
         if (column == table.columns.end()) {
             if (!expected.optional) {
-                found.push_back(texts::ownColumnMissing(expected.name, expectedType(expected)));
+                found.push_back(texts::ownColumnMissing(expected.name, expected.type));
             }
             continue;
         }
@@ -240,8 +230,7 @@ std::vector<std::string> differences(const FoundTable& table,
         if (actual.computed) {
             found.push_back(texts::ownColumnComputed(expected.name));
         } else if (!fits(expected, actual)) {
-            found.push_back(
-                texts::ownColumnType(expected.name, foundType(actual), expectedType(expected)));
+            found.push_back(texts::ownColumnType(expected.name, foundType(actual), expected.type));
         } else if (expected.nullable && actual.notNull) {
             found.push_back(texts::ownColumnNotNull(expected.name));
         }

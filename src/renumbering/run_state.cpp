@@ -75,20 +75,19 @@ void readJournalOf(RunState& state, const RunComponents& components) {
     }
 }
 
-// The program's own tables that another program made, or someone changed: a run
-// would fail on them only once it has changed codes, and so would every run after it.
-// False when one of either database differs.
-bool refuseOwnTables(RunState& state, db::Connection& connection, const char* role) {
-    const std::vector<OwnTableDifference> differing = ownTableDifferences(connection);
-    for (const OwnTableDifference& table : differing) {
+// What differs in the program's own tables of one database, one text a table, each
+// line ended.
+std::string ownTablesText(db::Connection& connection, const char* role) {
+    std::string text;
+    for (const OwnTableDifference& table : ownTableDifferences(connection)) {
         std::string differences;
         for (const std::string& difference : table.differences) {
             differences += (differences.empty() ? "" : "; ") + difference;
         }
-        refuse<RunRefused>(state, texts::ownTableDiffers(table.table, role,
-                                                         connection.databaseName(), differences));
+        text += texts::ownTableDiffers(table.table, role, connection.databaseName(), differences) +
+                "\r\n";
     }
-    return differing.empty();
+    return text;
 }
 
 }  // namespace
@@ -140,12 +139,16 @@ RunState readRunState(const RunComponents& components, bool updateAppointments, 
     if (!patients.connected()) {
         return state;
     }
-    // Both databases are looked at, so that the refusals name all that differs.
-    bool tablesFit = refuseOwnTables(state, patients, kPatientsRole);
+    // The program's own tables, made by another program or changed by hand, would fail
+    // the run only once it has changed codes, and every run after it; all that differs
+    // in both databases is named at once.
+    std::string tables = ownTablesText(patients, kPatientsRole);
     if (config.connected()) {
-        tablesFit = refuseOwnTables(state, config, kConfigRole) && tablesFit;
+        tables += ownTablesText(config, kConfigRole);
     }
-    if (!tablesFit) {
+    if (!tables.empty()) {
+        tables.erase(tables.size() - 2);
+        refuse<RunRefused>(state, texts::ownTablesRefusal(tables));
         return state;
     }
     try {

@@ -15,10 +15,14 @@ const std::string kAgendaEntry =
 std::string ownTableDiffers(const std::string& table, const std::string& role,
                             const std::string& database, const std::string& differences) {
     return "La tabella " + table + " del database " + role + " " + database +
-           " non ha le colonne che il programma vi scrive, dove la conversione registra il suo "
-           "stato: " +
-           differences +
-           ". Se la tabella è di un altro programma, rinominarla; se è di questo, ridarle le "
+           ", dove la conversione registra il suo stato, non ha le colonne che il programma vi "
+           "scrive: " +
+           differences + ".";
+}
+
+std::string ownTablesRefusal(const std::string& tables) {
+    return tables +
+           "\r\nSe la tabella è di un altro programma, rinominarla; se è di questo, ridarle le "
            "colonne come descritto nella documentazione. La conversione non è stata avviata e " +
            kNothingChanged;
 }

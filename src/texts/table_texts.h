@@ -10,6 +10,8 @@ namespace texts {
 // differences: the texts below, joined by "; ".
 std::string ownTableDiffers(const std::string& table, const std::string& role,
                             const std::string& database, const std::string& differences);
+// tables: ownTableDiffers texts, one a line.
+std::string ownTablesRefusal(const std::string& tables);
 std::string ownColumnMissing(const std::string& column, const std::string& expectedType);
 std::string ownColumnType(const std::string& column, const std::string& foundType,
                           const std::string& expectedType);
