@@ -15,6 +15,7 @@
 #include "database/transaction.h"
 #include "renumbering/appointment_ownership.h"
 #include "renumbering/appointment_statements.h"
+#include "renumbering/change_probe.h"
 #include "renumbering/finished_runs.h"
 #include "renumbering/hex_text.h"
 #include "renumbering/message_text.h"
@@ -26,6 +27,7 @@
 #include "renumbering/undo_data.h"
 #include "renumbering/undo_plan.h"
 #include "texts/operator_texts.h"
+#include "texts/table_texts.h"
 #include "texts/undo_texts.h"
 
 namespace renumbering {
@@ -47,13 +49,16 @@ std::string recordText(const JournalPatient& patient) {
     return texts::patientText(patient.id, patient.original, patient.newCode);
 }
 
-// What the operator can do next. Without the rights to write, pressing "Esegui"
-// again cannot help; everything else (a held row, a lost server, a full disk) can
-// pass.
-std::string nextStep(const std::exception& error) {
+// What the operator can do next. Without the rights to write, or where a trigger or
+// a constraint of the table refuses the change, pressing "Esegui" again cannot help;
+// everything else (a held row, a lost server, a full disk) can pass.
+std::string nextStep(const std::exception& error, const std::string& table = {}) {
     const auto* database = dynamic_cast<const db::DatabaseError*>(&error);
     if (database != nullptr && database->hasStatusCode(isc_no_priv)) {
         return texts::kNoWriteRight;
+    }
+    if (database != nullptr && !table.empty() && isRefusedByRule(*database)) {
+        return texts::refusedChangeNextStep(table);
     }
     return texts::kRunAgain;
 }
@@ -378,7 +383,7 @@ void RenumberingRun::updateAppointments(const RunPlan& plan, const RunStep& step
                                                 tables.end());
             throw AppointmentUpdateError(
                 texts::appointmentsNotUpdated(table, patient.original, patient.newCode, patient.id,
-                                              joined(kept, kept.size()), nextStep(error),
+                                              joined(kept, kept.size()), nextStep(error, table),
                                               error.what()),
                 std::current_exception());
         }
