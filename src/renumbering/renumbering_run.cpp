@@ -15,6 +15,7 @@
 #include "database/transaction.h"
 #include "renumbering/appointment_ownership.h"
 #include "renumbering/appointment_statements.h"
+#include "renumbering/change_probe.h"
 #include "renumbering/conversion_marker.h"
 #include "renumbering/finished_runs.h"
 #include "renumbering/hex_text.h"
@@ -28,6 +29,7 @@
 #include "renumbering/undo_plan.h"
 #include "renumbering/waiting_writes.h"
 #include "texts/operator_texts.h"
+#include "texts/table_texts.h"
 #include "texts/undo_texts.h"
 
 namespace renumbering {
@@ -49,12 +51,17 @@ std::string recordText(const JournalPatient& patient) {
     return texts::patientText(patient.id, patient.original, patient.newCode);
 }
 
-// What the operator can do next. Without the rights to write, running again cannot
-// help; everything else (a held row, a lost server, a full disk) can pass.
-std::string nextStep(const std::exception& error, texts::Front front) {
+// What the operator can do next. Without the rights to write, or where a trigger or
+// a constraint of the table refuses the change, running again cannot help;
+// everything else (a held row, a lost server, a full disk) can pass.
+std::string nextStep(const std::exception& error, texts::Front front,
+                     const std::string& table = {}) {
     const auto* database = dynamic_cast<const db::DatabaseError*>(&error);
     if (database != nullptr && database->hasStatusCode(isc_no_priv)) {
         return texts::noWriteRight(front);
+    }
+    if (database != nullptr && !table.empty() && isRefusedByRule(*database)) {
+        return texts::refusedChangeNextStep(table);
     }
     return texts::runAgain(front);
 }
@@ -329,12 +336,13 @@ void RenumberingRun::finish(const RunPlan& plan, RunState& state, std::vector<Ta
         reportPath_ = writeRunReport(plan.journal, tallies, plan.added, components_.journalFolder,
                                      reportNotes_);
     }
-    writeUndoData(plan);
+    // Known before the finished rows are written: they keep it.
+    const std::string undoSha256 = writeUndoData(plan);
     // While the run is still recorded at work: a write that must be waited for, and a
     // stop meanwhile, leave a run that the next one completes.
     interaction_.showPreparation(texts::kEndingWaitingWrites);
     reservation.endWaitingWrites(interaction_);
-    finishRecords(state, plan.journal);
+    finishRecords(state, plan.journal, undoSha256);
     removeLocalCopies(plan.journal.runId, plan.journalFile);
     journalSeconds_ += secondsSince(start);
 }
@@ -391,30 +399,31 @@ void RenumberingRun::recordRun(RunPlan& plan, RunState& state) {
     }
 }
 
-void RenumberingRun::writeUndoData(const RunPlan& plan) {
+std::string RenumberingRun::writeUndoData(const RunPlan& plan) {
     // A conversion keeps, beside its report, what its undo needs; written once, also
     // when a run that stopped after it is completed.
     if (!plan.journal.undoes.empty() || !reportPath_) {
-        return;
+        return {};
     }
     const fs::path file = undoDataFile(*reportPath_);
     std::error_code missing;
     if (fs::exists(fs::symlink_status(file, missing))) {
-        return;
+        return undoDataFileSha256(file);
     }
     static const AppointmentOwnership::Tables kNoTables;
     const AppointmentOwnership::Tables& snapshot =
         plan.ownership ? plan.ownership->tables() : kNoTables;
-    renumbering::writeUndoData(collectUndoData(components_, plan.journal, snapshot), file);
+    return renumbering::writeUndoData(collectUndoData(components_, plan.journal, snapshot), file);
 }
 
-void RenumberingRun::finishRecords(RunState& state, const RunJournal& journal) {
+void RenumberingRun::finishRecords(RunState& state, const RunJournal& journal,
+                                   const std::string& undoSha256) {
     // Each database keeps a row of the finished run, committed with the end of its
-    // record: what an undo is checked against, and what tells a pair whose databases
-    // do not carry the same runs. The configuration database's row comes first, so
-    // the patients database's says whether its pair keeps one too.
-    FinishedRun finished{journal.runId,    journal.undoes, journal.startedAt,
-                         journal.hostName, journal.osUser, true};
+    // record: what an undo is checked against, its file included, and what tells a
+    // pair whose databases do not carry the same runs. The configuration database's
+    // row comes first, so the patients database's says whether its pair keeps one too.
+    FinishedRun finished{journal.runId,  journal.undoes, journal.startedAt, journal.hostName,
+                         journal.osUser, true,           undoSha256};
     bool configKeepsIt = false;
     const RunRecordLock::Alongside addFinished =
         [&finished, &configKeepsIt](db::Connection& connection, db::Transaction& transaction) {
@@ -498,9 +507,9 @@ void RenumberingRun::updateAppointments(const RunPlan& plan, const RunStep& step
             const std::vector<std::string> kept(tables.begin() + static_cast<std::ptrdiff_t>(t),
                                                 tables.end());
             throw AppointmentUpdateError(
-                texts::appointmentsNotUpdated(table, patient.original, patient.newCode, patient.id,
-                                              joined(kept, kept.size()),
-                                              nextStep(error, interaction_.front()), error.what()),
+                texts::appointmentsNotUpdated(
+                    table, patient.original, patient.newCode, patient.id, joined(kept, kept.size()),
+                    nextStep(error, interaction_.front(), table), error.what()),
                 std::current_exception());
         }
     }

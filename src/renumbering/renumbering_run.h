@@ -146,8 +146,9 @@ private:
     std::string endText(const std::vector<WaitingWrite>& endedWrites);
     void endWaitingWritesAtStop(TableReservation& reservation);
     void recordRun(RunPlan& plan, RunState& state);
-    void finishRecords(RunState& state, const RunJournal& journal);
-    void writeUndoData(const RunPlan& plan);
+    void finishRecords(RunState& state, const RunJournal& journal, const std::string& undoSha256);
+    // The undo file's SHA-256, "" for an undo, which has none.
+    std::string writeUndoData(const RunPlan& plan);
     void removeLocalCopies(const std::string& runId,
                            const std::optional<std::filesystem::path>& written);
     void writePatient(const JournalPatient& patient);

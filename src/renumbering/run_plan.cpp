@@ -14,11 +14,13 @@
 #include "platform/local_time.h"
 #include "platform/random_bytes.h"
 #include "platform/workstation.h"
+#include "renumbering/change_probe.h"
 #include "renumbering/hex_text.h"
 #include "renumbering/message_text.h"
 #include "renumbering/other_attachments.h"
 #include "renumbering/update_rights.h"
 #include "texts/operator_texts.h"
+#include "texts/table_texts.h"
 
 namespace renumbering {
 
@@ -275,9 +277,15 @@ void checkDatabases(const RunComponents& components, RunPlan& plan) {
     if (plan.journal.updateAppointments) {
         std::vector<std::string>& tables = plan.journal.tableOrder;
         for (auto table = tables.begin(); table != tables.end();) {
-            const std::string problem =
+            std::string problem =
                 badgeUpdateProblem(components.configConnection, components.configTransaction,
                                    *table, texts::kConfigSide);
+            // A trigger or a constraint that refuses the change would stop the run there,
+            // and every run after it.
+            const bool probed = problem.empty();
+            if (probed) {
+                problem = refusedChangeProblem(components, plan, *table);
+            }
             if (problem.empty() || !plan.resumed) {
                 problems.push_back(problem);
                 ++table;
@@ -287,7 +295,9 @@ void checkDatabases(const RunComponents& components, RunPlan& plan) {
                 plan.journal.passedOver.push_back({*table, texts::kUnlistedAfterInterruption});
                 table = tables.erase(table);
             } else {
-                problems.push_back(problem + "\r\n" + texts::interruptedRunTableHint(*table));
+                problems.push_back(problem + "\r\n" +
+                                   (probed ? texts::interruptedRunRefusingTableHint(*table)
+                                           : texts::interruptedRunTableHint(*table)));
                 ++table;
             }
         }

@@ -314,7 +314,7 @@ UndoData collectUndoData(const RunComponents& components, const RunJournal& jour
     return data;
 }
 
-void writeUndoData(const UndoData& data, const fs::path& file) {
+std::string writeUndoData(const UndoData& data, const fs::path& file) {
     std::string text = journalText(data.journal) + rowsText(data);
     text += kDigestTag + platform::sha256Hex(text) + "\n";
     try {
@@ -326,6 +326,15 @@ void writeUndoData(const UndoData& data, const fs::path& file) {
         fs::remove(file, ignored);
         throw JournalError(
             texts::reportNotWritten(platform::localText(file), error.code().message()));
+    }
+    return platform::sha256Hex(text);
+}
+
+std::string undoDataFileSha256(const fs::path& file) {
+    try {
+        return platform::sha256Hex(platform::readPrivateFile(file, kMaxBytes));
+    } catch (const std::system_error&) {
+        return {};
     }
 }
 
@@ -339,7 +348,9 @@ UndoData readUndoData(const fs::path& reportOrData) {
     } catch (const std::system_error& error) {
         throw JournalError(texts::undoDataUnreadable(where, error.what()));
     }
-    return parseUndoData(checkedText(bytes, where), where);
+    UndoData data = parseUndoData(checkedText(bytes, where), where);
+    data.fileSha256 = platform::sha256Hex(bytes);
+    return data;
 }
 
 }  // namespace renumbering
