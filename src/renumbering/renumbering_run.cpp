@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <ctime>
+#include <system_error>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -107,6 +108,8 @@ void RenumberingRun::execute() {
 
 void RenumberingRun::rethrowForTheOperator() const {
     const texts::Front front = interaction_.front();
+    // Anything but the databases' and the system's errors comes from the interaction
+    // (a box that failed, a silent abort) and passes as it is.
     try {
         throw;
     } catch (const RunStopped&) {
@@ -114,26 +117,32 @@ void RenumberingRun::rethrowForTheOperator() const {
     } catch (const RunRefused&) {
         // Refusals name their cause and say that nothing was changed.
         throw;
-    } catch (const std::exception& error) {
-        switch (reached_) {
-            case Reached::NothingChanged:
-                if (dynamic_cast<const JournalError*>(&error) != nullptr) {
-                    throw;
-                }
-                if (const auto* database = dynamic_cast<const db::DatabaseError*>(&error)) {
-                    throw database->withMessage(texts::notStartedBecause(front, error.what()));
-                }
-                throw RunRefused(texts::notStartedBecause(front, error.what()));
-            case Reached::Converting:
-                throw RunStopped(
-                    texts::stoppedPartWay(front, recordsDone_, recordsTotal_, error.what()),
-                    std::current_exception());
-            case Reached::AllConverted:
-                throw RunStopped(texts::stoppedAtTheEnd(front, error.what()),
-                                 std::current_exception());
+    } catch (const db::DatabaseError& error) {
+        if (reached_ == Reached::NothingChanged) {
+            throw error.withMessage(texts::notStartedBecause(front, error.what()));
         }
-        throw;
+        throwStopped(error);
+    } catch (const JournalError& error) {
+        // Its words say that nothing was changed, when nothing was.
+        if (reached_ == Reached::NothingChanged) {
+            throw;
+        }
+        throwStopped(error);
+    } catch (const std::system_error& error) {
+        if (reached_ == Reached::NothingChanged) {
+            throw RunRefused(texts::notStartedBecause(front, error.what()));
+        }
+        throwStopped(error);
     }
+}
+
+void RenumberingRun::throwStopped(const std::exception& error) const {
+    const texts::Front front = interaction_.front();
+    if (reached_ == Reached::AllConverted) {
+        throw RunStopped(texts::stoppedAtTheEnd(front, error.what()), std::current_exception());
+    }
+    throw RunStopped(texts::stoppedPartWay(front, recordsDone_, recordsTotal_, error.what()),
+                     std::current_exception());
 }
 
 void RenumberingRun::executeSteps() {
@@ -186,8 +195,10 @@ void RenumberingRun::executeSteps() {
         }
         // Marked before the reservation: another run refused by it, or by the lock,
         // can tell that a conversion holds them, and since when.
-        const ConversionMark patientsMark(components_.patients.connection());
-        const ConversionMark configMark(components_.configConnection);
+        const ConversionMark patientsMark(components_.patients.connection(),
+                                          components_.patients.transaction());
+        const ConversionMark configMark(components_.configConnection,
+                                        components_.configTransaction);
         TableReservation reservation(components_, reserved);
         finished = workReserved(*state, appointments, reservation);
         if (finished && changed_) {
