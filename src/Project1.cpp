@@ -19,6 +19,7 @@ int main(int argc, char* argv[]) {
     // Before any library opens a file or starts a thread: the toolkit's and the client
     // library's threads never take the stop signals.
     platform::ensureStandardStreams();
+    platform::ignoreBrokenPipes();
     platform::blockStopSignals();
     // Arguments ask for the command line, which needs no display.
     if (argc > 1) {

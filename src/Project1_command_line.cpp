@@ -8,6 +8,7 @@
 int main(int argc, char* argv[]) {
     // Before any library opens a file or starts a thread.
     platform::ensureStandardStreams();
+    platform::ignoreBrokenPipes();
     platform::blockStopSignals();
     return command_line::runCommandLine(argc, argv);
 }

@@ -10,6 +10,7 @@
 int main(int argc, char* argv[]) {
     // Before any library opens a file or starts a thread.
     platform::ensureStandardStreams();
+    platform::ignoreBrokenPipes();
     platform::blockStopSignals();
     if (argc > 1) {
         return command_line::runCommandLine(argc, argv);

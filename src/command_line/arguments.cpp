@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "texts/operator_texts.h"
+#include "texts/pair_texts.h"
 
 namespace command_line {
 
@@ -30,7 +31,9 @@ struct Valued {
 constexpr Valued kValued[] = {{"--patients", &Options::patients},
                               {"--config", &Options::config},
                               {"--backup", &Options::backup},
-                              {"--undo", &Options::undo}};
+                              {"--undo", &Options::undo},
+                              {"--repair-config", &Options::repairConfig},
+                              {"--repair-patients", &Options::repairPatients}};
 // The valued options that every run and check needs.
 constexpr std::size_t kDatabaseOptions = 2;
 
@@ -41,6 +44,15 @@ void refuseConflicts(const Options& options) {
     }
     if (!options.undo.empty() && !options.appointments) {
         throw UsageError(texts::kUndoWithoutAppointments);
+    }
+    const int reports = (options.undo.empty() ? 0 : 1) + (options.repairConfig.empty() ? 0 : 1) +
+                        (options.repairPatients.empty() ? 0 : 1);
+    if (reports > 1) {
+        throw UsageError(texts::kOneReportOption);
+    }
+    if (reports == 1 && options.undo.empty() &&
+        (!options.backup.empty() || !options.appointments)) {
+        throw UsageError(texts::kRepairAlone);
     }
 }
 

@@ -12,6 +12,10 @@ struct Options {
     std::string config;
     // The report (or its undo file) of the conversion to undo; empty for a conversion.
     std::string undo;
+    // The report of the conversion whose run the configuration database, or the
+    // patients database, lacks (put back from a backup or a copy); empty otherwise.
+    std::string repairConfig;
+    std::string repairPatients;
     bool appointments = true;  // "Aggiorna Appuntamenti"
     bool check = false;
     bool yes = false;

@@ -13,6 +13,7 @@
 #include "command_line/arguments.h"
 #include "command_line/credentials_init.h"
 #include "command_line/database_backup.h"
+#include "command_line/repair_command.h"
 #include "command_line/terminal_interaction.h"
 #include "database/credentials.h"
 #include "platform/executable_folder.h"
@@ -74,10 +75,11 @@ int check(renumbering::PracticeDatabases& databases, const Options& options,
 }
 
 int run(renumbering::PracticeDatabases& databases, const Options& options,
-        const renumbering::UndoData* undo) {
+        const renumbering::UndoData* undo, const std::string& name) {
     BackingUpInteraction interaction(std::cerr, options.appointments, options.yes,
                                      platform::standardErrorIsTerminal(), databases,
                                      options.backup);
+    interaction.setProgramName(name);
     const renumbering::RunComponents components = databases.runComponents(db::userDataFolder());
     renumbering::RenumberingRun run =
         undo != nullptr ? renumbering::RenumberingRun(components, interaction, *undo)
@@ -116,8 +118,18 @@ int run(renumbering::PracticeDatabases& databases, const Options& options,
         }
         return kFailure;
     }
-    std::cerr << texts::stoppedBySignal(interaction.lastProgress()) << "\n";
+    std::cerr << texts::stoppedBySignal(interaction.lastProgress()) << "\n" << std::flush;
+    // Said once: should closing the connections hang, the program ends all the same.
+    platform::StopSignals::endWithin(renumbering::kStopGrace, "", kStopped);
     return kStopped;
+}
+
+// The report that --undo or a repair reads, or "".
+const std::string& reportOption(const Options& options) {
+    if (!options.undo.empty()) {
+        return options.undo;
+    }
+    return options.repairConfig.empty() ? options.repairPatients : options.repairConfig;
 }
 
 }  // namespace
@@ -175,14 +187,17 @@ int runCommandLine(int argc, char** argv) {
                                          kFailure);
         // The undo's file is read first: one that cannot be used needs no database.
         std::optional<renumbering::UndoData> undo;
-        if (!options.undo.empty()) {
-            undo = renumbering::readUndoData(options.undo);
+        if (const std::string& report = reportOption(options); !report.empty()) {
+            undo = renumbering::readUndoData(report);
         }
         const renumbering::UndoData* undoData = undo ? &*undo : nullptr;
         renumbering::PracticeDatabases databases;
         openDatabases(databases, options);
+        if (undo && options.undo.empty()) {
+            return repairPair(databases, options, *undo);
+        }
         return options.check ? check(databases, options, undoData)
-                             : run(databases, options, undoData);
+                             : run(databases, options, undoData, name);
     } catch (const renumbering::RunStopped& error) {
         std::cerr << name << ": " << errorText(error.what()) << "\n";
         return kStopped;

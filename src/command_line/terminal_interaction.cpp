@@ -27,8 +27,15 @@ bool TerminalInteraction::confirm(const std::string& question) {
     if (platform::StopSignals::requested()) {
         return false;
     }
+    // From the answer Yes on, a run stops after the current record; if a call keeps it
+    // from getting there, the program ends where it is, nothing changed yet.
+    const auto stopAtARecord = [this] {
+        platform::StopSignals::endWithin(
+            renumbering::kStopGrace, programName_ + ": " + texts::kStoppedBeforeAnyChange + "\n",
+            1);
+    };
     if (answeredYes_) {
-        platform::StopSignals::noteOnly();
+        stopAtARecord();
         err_ << texts::answeredByOption(first) << "\n" << std::flush;
         confirmed_ = true;
         return true;
@@ -39,8 +46,7 @@ bool TerminalInteraction::confirm(const std::string& question) {
         err_ << "\n";
     }
     if (answer && isYes(*answer)) {
-        // From the first change on, a run stops after the current record.
-        platform::StopSignals::noteOnly();
+        stopAtARecord();
     }
     confirmed_ = answer && isYes(*answer) && !platform::StopSignals::requested();
     return confirmed_;
@@ -56,6 +62,13 @@ void TerminalInteraction::showEnd(const std::string& text) {
     meter_.finish();
     ended_ = true;
     endText_ = text;
+}
+
+void TerminalInteraction::atWork() {
+    const auto seconds = static_cast<int>(renumbering::kStopGrace.count());
+    platform::StopSignals::endWithin(
+        renumbering::kStopGrace,
+        programName_ + ": " + texts::stoppedWhileWaiting(front(), seconds) + "\n", 3);
 }
 
 bool TerminalInteraction::stopRequested() {

@@ -28,6 +28,11 @@ public:
     void showCount(std::size_t done, std::size_t total) override { meter_.update(done, total); }
     void showEnd(const std::string& text) override;
     bool stopRequested() override;
+    texts::Front front() const override { return texts::Front::CommandLine; }
+    // A stop request that the run cannot answer in time ends the program, with 3.
+    void atWork() override;
+    // The name the program's own lines begin with.
+    void setProgramName(std::string name) { programName_ = std::move(name); }
 
     bool confirmed() const { return confirmed_; }
     bool ended() const { return ended_; }
@@ -45,6 +50,7 @@ private:
     bool ended_ = false;
     std::string endText_;
     std::string lastProgress_;
+    std::string programName_ = "Project1";
 };
 
 // Whether a typed answer means Yes.

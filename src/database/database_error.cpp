@@ -19,6 +19,10 @@ DatabaseError DatabaseError::client(const std::string& message) {
     return DatabaseError(Kind::Client, message, 0, {});
 }
 
+DatabaseError DatabaseError::withMessage(const std::string& message) const {
+    return DatabaseError(kind_, message, sqlCode_, codes_);
+}
+
 bool DatabaseError::hasStatusCode(ISC_STATUS code) const {
     return std::find(codes_.begin(), codes_.end(), code) != codes_.end();
 }

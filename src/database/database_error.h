@@ -21,6 +21,10 @@ public:
     static DatabaseError client(const std::string& message);
     DatabaseError(const std::string& message, long sqlCode, std::vector<ISC_STATUS> statusCodes);
 
+    // The same error, its kind and codes kept, with the program's own words before
+    // the engine's.
+    DatabaseError withMessage(const std::string& message) const;
+
     Kind kind() const { return kind_; }
     long sqlCode() const { return sqlCode_; }
     // The first status code of the failure (0 for a client error).

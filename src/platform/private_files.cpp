@@ -55,6 +55,10 @@ NewFile NewFile::create(const std::filesystem::path& file) {
     return NewFile(handle);
 }
 
+NewFile NewFile::appendTo(const std::filesystem::path& file) {
+    return NewFile(openForAppending(file));
+}
+
 std::optional<NewFile> NewFile::createIfAbsent(const std::filesystem::path& file) {
     std::error_code existing;
     const std::intptr_t handle = open(file, existing);

@@ -23,6 +23,9 @@ public:
     static NewFile create(const std::filesystem::path& file);
     // Nothing when something already stands under the name; throws otherwise.
     static std::optional<NewFile> createIfAbsent(const std::filesystem::path& file);
+    // A file of the program's that exists, opened to add at its end, never through a
+    // link. Throws std::system_error.
+    static NewFile appendTo(const std::filesystem::path& file);
 
     ~NewFile();
     NewFile(NewFile&& other) noexcept;
@@ -47,6 +50,7 @@ private:
     // The new file's handle; kNone with the system's code in `existing` when
     // something stands under the name. Throws for any other failure.
     static std::intptr_t open(const std::filesystem::path& file, std::error_code& existing);
+    static std::intptr_t openForAppending(const std::filesystem::path& file);
     // What the systems do differently; each throws std::system_error. A read gives 0
     // at the end of the file.
     void rewind();

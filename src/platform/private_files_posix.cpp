@@ -48,6 +48,14 @@ std::intptr_t NewFile::open(const std::filesystem::path& file, std::error_code& 
     return made;
 }
 
+std::intptr_t NewFile::openForAppending(const std::filesystem::path& file) {
+    const int opened = ::open(file.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+    if (opened < 0) {
+        fail(errno);
+    }
+    return opened;
+}
+
 NewFile::~NewFile() {
     const Descriptor owned(fd(handle_));
 }

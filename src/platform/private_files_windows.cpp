@@ -57,6 +57,16 @@ std::intptr_t NewFile::open(const std::filesystem::path& file, std::error_code& 
     return windows::valueOf(made);
 }
 
+std::intptr_t NewFile::openForAppending(const std::filesystem::path& file) {
+    const HANDLE opened =
+        CreateFileW(file.c_str(), FILE_APPEND_DATA | SYNCHRONIZE, FILE_SHARE_READ, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) {
+        fail(GetLastError());
+    }
+    return windows::valueOf(opened);
+}
+
 NewFile::~NewFile() {
     const Handle owned(windows::handleOf(handle_));
 }

@@ -8,4 +8,10 @@ namespace platform {
 // runtime gives no such number to a file.
 void ensureStandardStreams();
 
+// First thing in main too: a write to a pipe or socket whose reader is gone fails
+// with an error instead of ending the process with SIGPIPE, so that a run whose
+// output goes into "| head" goes on to its end with nobody reading. Nothing on
+// Windows, which has no such signal.
+void ignoreBrokenPipes();
+
 }  // namespace platform

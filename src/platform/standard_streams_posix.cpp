@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 
 #include "platform/standard_streams.h"
 
@@ -18,6 +19,15 @@ void ensureStandardStreams() {
             ::close(opened);
         }
     }
+}
+
+void ignoreBrokenPipes() {
+    // The failed write is all the program needs to know; the streams then drop
+    // what follows.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGPIPE, &ignore, nullptr);
 }
 
 }  // namespace platform

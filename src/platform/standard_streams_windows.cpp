@@ -4,4 +4,6 @@ namespace platform {
 
 void ensureStandardStreams() {}
 
+void ignoreBrokenPipes() {}
+
 }  // namespace platform

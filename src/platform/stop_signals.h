@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 
 // SIGINT and SIGTERM, the operating system's requests to stop, for the command line
@@ -44,6 +45,14 @@ public:
     // main thread may be waiting in a system call. Nothing without an instance, or on
     // Windows.
     static void endAtOnce(const std::string& message, int status);
+    // From now on, a signal is noted, and if the process has not ended `grace` after
+    // the first one, the message (none when empty) goes to standard error and the
+    // process ends with the status: for work that asks for the request between its
+    // steps but may wait without end inside one (a call on a dead connection), and
+    // whose every point is one the next run completes. Called again, the message
+    // and status change and a deadline already running stays. Nothing without an
+    // instance, or on Windows.
+    static void endWithin(std::chrono::milliseconds grace, const std::string& message, int status);
     // From now on, as after making, a signal is only noted: once this returns, none
     // ends the process any more.
     static void noteOnly();

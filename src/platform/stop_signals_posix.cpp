@@ -2,7 +2,10 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <iterator>
 #include <mutex>
@@ -32,6 +35,11 @@ std::mutex endingMutex;
 bool endingActive = false;
 std::string endingMessage;
 int endingStatus = 0;
+// The end some time after a signal, under the same mutex.
+bool graceActive = false;
+std::chrono::milliseconds graceTime{0};
+std::string graceMessage;
+int graceStatus = 0;
 
 // Touched on the main thread only.
 bool installed = false;
@@ -70,11 +78,11 @@ sigset_t stopSignalSet() {
     return set;
 }
 
-void endProcess() {
+[[noreturn]] void endProcess(const std::string& message, int status) {
     std::size_t done = 0;
-    while (done < endingMessage.size()) {
+    while (done < message.size()) {
         const ssize_t written =
-            ::write(STDERR_FILENO, endingMessage.data() + done, endingMessage.size() - done);
+            ::write(STDERR_FILENO, message.data() + done, message.size() - done);
         if (written < 0 && errno == EINTR) {
             continue;
         }
@@ -83,22 +91,52 @@ void endProcess() {
         }
         done += static_cast<std::size_t>(written);
     }
-    ::_exit(endingStatus);
+    ::_exit(status);
+}
+
+using Clock = std::chrono::steady_clock;
+
+// The next signal; false when none came before the deadline, if there is one.
+bool waitForSignal(const sigset_t& set, const Clock::time_point* deadline) {
+    if (deadline == nullptr) {
+        int signal = 0;
+        return ::sigwait(&set, &signal) == 0;
+    }
+    const auto left = std::max(Clock::duration::zero(), *deadline - Clock::now());
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
+    timespec timeout{};
+    timeout.tv_sec = static_cast<time_t>(seconds.count());
+    timeout.tv_nsec = static_cast<long>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds).count());
+    return ::sigtimedwait(&set, nullptr, &timeout) >= 0;
 }
 
 void watch() {
     const sigset_t set = stopSignalSet();
+    // Set by the first signal that comes while an end after a grace is asked for.
+    bool counting = false;
+    Clock::time_point deadline{};
     for (;;) {
-        int signal = 0;
-        if (::sigwait(&set, &signal) != 0) {
-            continue;
-        }
+        const bool signalled = waitForSignal(set, counting ? &deadline : nullptr);
         if (stopping.load()) {
             return;
         }
         const std::lock_guard<std::mutex> lock(endingMutex);
+        if (!signalled) {
+            if (counting && Clock::now() >= deadline) {
+                if (graceActive) {
+                    endProcess(graceMessage, graceStatus);
+                }
+                counting = false;
+            }
+            continue;
+        }
         if (endingActive) {
-            endProcess();
+            endProcess(endingMessage, endingStatus);
+        }
+        if (graceActive && !counting) {
+            counting = true;
+            deadline = Clock::now() + graceTime;
         }
         note();
     }
@@ -132,6 +170,7 @@ StopSignals::StopSignals() {
     {
         const std::lock_guard<std::mutex> lock(endingMutex);
         endingActive = false;
+        graceActive = false;
     }
     struct sigaction action {};
     action.sa_handler = onStopSignal;
@@ -172,6 +211,7 @@ StopSignals::~StopSignals() {
     {
         const std::lock_guard<std::mutex> lock(endingMutex);
         endingActive = false;
+        graceActive = false;
     }
     wakeUpWriteEnd.store(-1);
     writeEnd = Descriptor();
@@ -191,9 +231,23 @@ void StopSignals::endAtOnce(const std::string& message, int status) {
     endingActive = true;
 }
 
+void StopSignals::endWithin(std::chrono::milliseconds grace, const std::string& message,
+                            int status) {
+    if (!installed) {
+        return;
+    }
+    const std::lock_guard<std::mutex> lock(endingMutex);
+    endingActive = false;
+    graceActive = true;
+    graceTime = grace;
+    graceMessage = message;
+    graceStatus = status;
+}
+
 void StopSignals::noteOnly() {
     const std::lock_guard<std::mutex> lock(endingMutex);
     endingActive = false;
+    graceActive = false;
 }
 
 bool StopSignals::requested() {

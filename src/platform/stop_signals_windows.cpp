@@ -51,6 +51,9 @@ StopSignals::~StopSignals() {
 // the request is noted in every phase.
 void StopSignals::endAtOnce(const std::string& /*message*/, int /*status*/) {}
 
+void StopSignals::endWithin(std::chrono::milliseconds /*grace*/, const std::string& /*message*/,
+                            int /*status*/) {}
+
 void StopSignals::noteOnly() {}
 
 bool StopSignals::requested() {

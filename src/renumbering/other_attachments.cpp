@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "database/sql_names.h"
 #include "database/sql_statement.h"
 #include "database/sql_value.h"
 #include "database/transaction.h"
@@ -23,10 +24,14 @@ constexpr const char* kOtherAttachmentsSql =
     " and not (MON$REMOTE_PROTOCOL is null and MON$SERVER_PID = :PID)"
     " order by MON$ATTACHMENT_ID";
 
+constexpr const char* kSeesEveryAttachmentSql =
+    "select case when a.MON$REMOTE_PROTOCOL is null or CURRENT_USER = 'SYSDBA'"
+    " or CURRENT_ROLE = 'RDB$ADMIN' or CURRENT_USER = (select r.RDB$OWNER_NAME"
+    " from RDB$RELATIONS r where r.RDB$RELATION_NAME = 'RDB$DATABASE') then 1 else 0 end,"
+    " CURRENT_USER from MON$ATTACHMENTS a where a.MON$ATTACHMENT_ID = CURRENT_CONNECTION";
+
 // Sources named in the line before the rest is only counted: the box stays readable.
 constexpr std::size_t kSourcesNamed = 5;
-// Names come from other clients and can be of any length.
-constexpr std::size_t kNameBytes = 64;
 
 std::string trimmed(const std::string& text) {
     const std::size_t first = text.find_first_not_of(' ');
@@ -34,26 +39,6 @@ std::string trimmed(const std::string& text) {
         return {};
     }
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-// Control characters would break the line; over-long names are cut, never inside a
-// UTF-8 sequence.
-std::string printable(std::string_view text) {
-    std::string result;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        result += byte < 0x20 || byte == 0x7f ? '?' : c;
-    }
-    if (result.size() > kNameBytes) {
-        std::size_t cut = kNameBytes;
-        for (int back = 0;
-             back < 3 && cut > 0 && (static_cast<unsigned char>(result[cut]) & 0xc0U) == 0x80U;
-             ++back) {
-            --cut;
-        }
-        result = result.substr(0, cut) + "...";
-    }
-    return result;
 }
 
 // "192.168.1.20/49152" names the workstation; its port says nothing to the operator.
@@ -73,13 +58,45 @@ std::string_view programOf(std::string_view process) {
     return separator == std::string_view::npos ? process : process.substr(separator + 1);
 }
 
-std::string sourceOf(const OtherAttachment& attachment) {
-    const std::string_view host = hostOf(attachment.remoteAddress);
-    const std::string_view program = programOf(attachment.remoteProcess);
-    return texts::attachmentSource(printable(host), printable(program));
+}  // namespace
+
+std::string printableName(std::string_view text, std::size_t maxBytes) {
+    std::string result;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        result += byte < 0x20 || byte == 0x7f ? '?' : c;
+    }
+    if (result.size() > maxBytes) {
+        std::size_t cut = maxBytes;
+        for (int back = 0;
+             back < 3 && cut > 0 && (static_cast<unsigned char>(result[cut]) & 0xc0U) == 0x80U;
+             ++back) {
+            --cut;
+        }
+        result = result.substr(0, cut) + "...";
+    }
+    return result;
 }
 
-}  // namespace
+std::string attachmentSourceText(const OtherAttachment& attachment) {
+    return texts::attachmentSource(printableName(hostOf(attachment.remoteAddress)),
+                                   printableName(programOf(attachment.remoteProcess)));
+}
+
+std::optional<std::string> userSeeingOnlyItsOwn(db::Connection& connection) {
+    db::Transaction transaction(connection, db::Transaction::Access::ReadOnly);
+    transaction.start();
+    db::SqlStatement statement(connection, transaction);
+    statement.setText(kSeesEveryAttachmentSql);
+    statement.execute();
+    std::optional<std::string> user;
+    if (statement.fetch() && statement.value(0).asText() == "0") {
+        user = db::withoutTrailingBlanks(statement.value(1).asText());
+    }
+    statement.close();
+    transaction.commit();
+    return user;
+}
 
 std::vector<OtherAttachment> otherAttachments(db::Connection& connection) {
     db::Transaction transaction(connection, db::Transaction::Access::ReadOnly);
@@ -100,7 +117,7 @@ std::vector<OtherAttachment> otherAttachments(db::Connection& connection) {
 }
 
 std::string otherAttachmentsWarning(const std::vector<OtherAttachment>& patients,
-                                    const std::vector<OtherAttachment>& config) {
+                                    const std::vector<OtherAttachment>& config, bool appointments) {
     const std::size_t count = patients.size() + config.size();
     if (count == 0) {
         return {};
@@ -109,14 +126,15 @@ std::string otherAttachmentsWarning(const std::vector<OtherAttachment>& patients
     std::vector<std::string> sources;
     for (const std::vector<OtherAttachment>* side : {&patients, &config}) {
         for (const OtherAttachment& attachment : *side) {
-            std::string source = sourceOf(attachment);
+            std::string source = attachmentSourceText(attachment);
             if (std::find(sources.begin(), sources.end(), source) == sources.end()) {
                 sources.push_back(std::move(source));
             }
         }
     }
     // The run reserves the tables it changes: the others can read them, not write them.
-    return texts::otherAttachmentsWarning(count, texts::joined(sources, kSourcesNamed));
+    return texts::otherAttachmentsWarning(count, texts::joined(sources, kSourcesNamed),
+                                          appointments);
 }
 
 }  // namespace renumbering

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "database/connection.h"
@@ -23,9 +26,23 @@ struct OtherAttachment {
 // no monitoring tables.
 std::vector<OtherAttachment> otherAttachments(db::Connection& connection);
 
+// The connection's user, when the monitoring tables show it only its own user's
+// attachments; nothing when it sees every client. On the embedded engine no other
+// process can open the file; on a server only the administrator, the database's
+// owner and the RDB$ADMIN role see (and may end) other users' attachments. Throws
+// DatabaseError.
+std::optional<std::string> userSeeingOnlyItsOwn(db::Connection& connection);
+
+// Names come from other clients and can be of any length: control characters
+// become "?", and a text over maxBytes is cut, never inside a UTF-8 sequence.
+std::string printableName(std::string_view text, std::size_t maxBytes = 64);
+// "HOST (PROGRAM)" as the operator's texts name a workstation.
+std::string attachmentSourceText(const OtherAttachment& attachment);
+
 // The one line for the confirmation box naming the other attachments of both
 // databases, or "" when there are none.
+// appointments: whether the run reserves the appointment tables too.
 std::string otherAttachmentsWarning(const std::vector<OtherAttachment>& patients,
-                                    const std::vector<OtherAttachment>& config);
+                                    const std::vector<OtherAttachment>& config, bool appointments);
 
 }  // namespace renumbering

@@ -85,6 +85,11 @@ const std::vector<ExpectedColumn> kFinishedColumns = {
     // NULL for a conversion.
     {"UNDOES", "varchar(32)", Kind::Text, 32, true, false},
     {"STARTED_AT", "varchar(19)", Kind::Text, 19, false, false},
+    // Where the run began and whether its pair keeps it; NULL in rows of an earlier
+    // version.
+    {"HOST_NAME", kOctets255, Kind::Octets, 255, true, true},
+    {"OS_USER", kOctets255, Kind::Octets, 255, true, true},
+    {"PAIRED", "smallint", Kind::Integer, 0, true, true},
     // NULL for an undo, which has no undo file.
     {kUndoDigestColumn, "char(64)", Kind::Text, 64, true, true},
 };

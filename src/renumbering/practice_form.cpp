@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/stop_signals.h"
 #include "renumbering/renumbering_run.h"
 #include "renumbering/run_interaction.h"
 #include "texts/operator_texts.h"
@@ -20,8 +21,21 @@ public:
         if (view_.stopRequested()) {
             return false;
         }
-        const bool yes = view_.confirm(question);
-        return yes && !view_.stopRequested();
+        const bool yes = view_.confirm(question) && !view_.stopRequested();
+        if (yes) {
+            // From here a run stops after the current record; if a call on a dead
+            // connection keeps it from getting there, the program ends where it is.
+            platform::StopSignals::endWithin(
+                kStopGrace, std::string("Project1: ") + texts::kStoppedBeforeAnyChange + "\n", 1);
+        }
+        return yes;
+    }
+    void atWork() override {
+        platform::StopSignals::endWithin(
+            kStopGrace,
+            "Project1: " +
+                texts::stoppedWhileWaiting(front(), static_cast<int>(kStopGrace.count())) + "\n",
+            3);
     }
     bool updateAppointments() override { return view_.updateAppointmentsChecked(); }
     void showProgress(const std::string& text) override { view_.setProgressText(text); }
@@ -34,6 +48,15 @@ public:
 
 private:
     PracticeFormView& view_;
+};
+
+// Once the run is over, the window answers a stop request by closing, as before it.
+class NoteStopsAfterTheRun {
+public:
+    NoteStopsAfterTheRun() = default;
+    ~NoteStopsAfterTheRun() { platform::StopSignals::noteOnly(); }
+    NoteStopsAfterTheRun(const NoteStopsAfterTheRun&) = delete;
+    NoteStopsAfterTheRun& operator=(const NoteStopsAfterTheRun&) = delete;
 };
 
 // Marks the form busy for one entry.
@@ -141,6 +164,7 @@ void PracticeForm::openDatabases() {
 bool PracticeForm::execute() {
     bool stopped = false;
     guarded([this, &stopped] {
+        const NoteStopsAfterTheRun afterTheRun;
         ViewRunInteraction interaction(view_);
         RenumberingRun run(databases_.runComponents(journalFolder_), interaction);
         run.execute();

@@ -16,6 +16,7 @@
 #include "renumbering/appointment_ownership.h"
 #include "renumbering/appointment_statements.h"
 #include "renumbering/change_probe.h"
+#include "renumbering/conversion_marker.h"
 #include "renumbering/finished_runs.h"
 #include "renumbering/hex_text.h"
 #include "renumbering/message_text.h"
@@ -26,6 +27,7 @@
 #include "renumbering/table_reservation.h"
 #include "renumbering/undo_data.h"
 #include "renumbering/undo_plan.h"
+#include "renumbering/waiting_writes.h"
 #include "texts/operator_texts.h"
 #include "texts/table_texts.h"
 #include "texts/undo_texts.h"
@@ -50,17 +52,18 @@ std::string recordText(const JournalPatient& patient) {
 }
 
 // What the operator can do next. Without the rights to write, or where a trigger or
-// a constraint of the table refuses the change, pressing "Esegui" again cannot help;
+// a constraint of the table refuses the change, running again cannot help;
 // everything else (a held row, a lost server, a full disk) can pass.
-std::string nextStep(const std::exception& error, const std::string& table = {}) {
+std::string nextStep(const std::exception& error, texts::Front front,
+                     const std::string& table = {}) {
     const auto* database = dynamic_cast<const db::DatabaseError*>(&error);
     if (database != nullptr && database->hasStatusCode(isc_no_priv)) {
-        return texts::kNoWriteRight;
+        return texts::noWriteRight(front);
     }
     if (database != nullptr && !table.empty() && isRefusedByRule(*database)) {
         return texts::refusedChangeNextStep(table);
     }
-    return texts::kRunAgain;
+    return texts::runAgain(front);
 }
 
 // The rows a step claims in the table at position t of the journal's table order.
@@ -95,6 +98,45 @@ RenumberingRun::RenumberingRun(RunComponents components, RunInteraction& interac
 RenumberingRun::~RenumberingRun() = default;
 
 void RenumberingRun::execute() {
+    try {
+        executeSteps();
+    } catch (...) {
+        rethrowForTheOperator();
+    }
+}
+
+void RenumberingRun::rethrowForTheOperator() const {
+    const texts::Front front = interaction_.front();
+    try {
+        throw;
+    } catch (const RunStopped&) {
+        throw;
+    } catch (const RunRefused&) {
+        // Refusals name their cause and say that nothing was changed.
+        throw;
+    } catch (const std::exception& error) {
+        switch (reached_) {
+            case Reached::NothingChanged:
+                if (dynamic_cast<const JournalError*>(&error) != nullptr) {
+                    throw;
+                }
+                if (const auto* database = dynamic_cast<const db::DatabaseError*>(&error)) {
+                    throw database->withMessage(texts::notStartedBecause(front, error.what()));
+                }
+                throw RunRefused(texts::notStartedBecause(front, error.what()));
+            case Reached::Converting:
+                throw RunStopped(
+                    texts::stoppedPartWay(front, recordsDone_, recordsTotal_, error.what()),
+                    std::current_exception());
+            case Reached::AllConverted:
+                throw RunStopped(texts::stoppedAtTheEnd(front, error.what()),
+                                 std::current_exception());
+        }
+        throw;
+    }
+}
+
+void RenumberingRun::executeSteps() {
     // An undo carries the appointments back as far as its conversion carried them.
     const bool appointments =
         undo_ != nullptr ? undo_->journal.updateAppointments : interaction_.updateAppointments();
@@ -114,7 +156,8 @@ void RenumberingRun::execute() {
                                                                            undo_->journal.hostName,
                                                                            undo_->journal.osUser));
     question += state ? state->questionLines() : std::string();
-    if (const std::string warning = otherAttachmentsLine(components_); !warning.empty()) {
+    if (const std::string warning = otherAttachmentsLine(components_, appointments);
+        !warning.empty()) {
         question += "\n" + warning;
     }
     if (!interaction_.confirm(question)) {
@@ -126,7 +169,13 @@ void RenumberingRun::execute() {
             std::rethrow_exception(state->refusals.front());
         }
     }
+    // An interrupted run is part-way already: whatever stops this one leaves it so.
+    if (state->journal) {
+        reached_ = Reached::Converting;
+        interaction_.atWork();
+    }
     bool finished = false;
+    std::vector<WaitingWrite> endedWrites;
     {
         std::vector<std::string> reserved;
         if (appointments) {
@@ -135,12 +184,64 @@ void RenumberingRun::execute() {
             reserved = TableReservation::existingTables(
                 components_, state->journal ? state->journal->tableOrder : listed);
         }
-        const TableReservation reservation(components_, reserved);
-        finished = workReserved(*state, appointments);
+        // Marked before the reservation: another run refused by it, or by the lock,
+        // can tell that a conversion holds them, and since when.
+        const ConversionMark patientsMark(components_.patients.connection());
+        const ConversionMark configMark(components_.configConnection);
+        TableReservation reservation(components_, reserved);
+        finished = workReserved(*state, appointments, reservation);
+        if (finished && changed_) {
+            // A last look just before letting go, so that the window in which a write
+            // could still slip through is as short as it can be.
+            reservation.endWaitingWrites(interaction_);
+            reservation.release();
+            unwatchedSeconds_ = reservation.unwatchedSeconds();
+        } else if (!finished && changed_) {
+            endWaitingWritesAtStop(reservation);
+        }
+        endedWrites = reservation.endedWrites();
     }
     if (finished) {
-        interaction_.showEnd(kEndText);
+        interaction_.showEnd(endText(endedWrites));
     }
+}
+
+void RenumberingRun::endWaitingWritesAtStop(TableReservation& reservation) {
+    // Stopped on request after a record: a write waiting now would land before the
+    // next run completes this one, with a code from before it. A stop asks for no
+    // wait, so a write the user may not end is left as it is.
+    try {
+        reservation.endWaitingWrites(interaction_);
+    } catch (const std::exception&) {
+    }
+    std::vector<std::string> writes;
+    for (const WaitingWrite& write : reservation.endedWrites()) {
+        writes.push_back(describeWaitingWrite(write));
+    }
+    if (!writes.empty()) {
+        interaction_.showPreparation(texts::endedWaitingWrites(writes));
+    }
+}
+
+std::string RenumberingRun::endText(const std::vector<WaitingWrite>& endedWrites) {
+    if (endedWrites.empty()) {
+        return kEndText;
+    }
+    std::vector<std::string> writes;
+    std::vector<ReportNote> notes;
+    for (const WaitingWrite& write : endedWrites) {
+        writes.push_back(describeWaitingWrite(write));
+        notes.push_back({texts::kEndedWriteLabel, writes.back()});
+    }
+    // Every code is converted by now: a report that cannot take the lines only
+    // loses them there, and the end message still names each write.
+    if (reportPath_) {
+        try {
+            addToRunReport(*reportPath_, notes);
+        } catch (const JournalError&) {
+        }
+    }
+    return std::string(kEndText) + "\r\n\r\n" + texts::endedWaitingWrites(writes);
 }
 
 std::optional<RunState> RenumberingRun::stateForQuestion(bool appointments) {
@@ -151,7 +252,8 @@ std::optional<RunState> RenumberingRun::stateForQuestion(bool appointments) {
     }
 }
 
-bool RenumberingRun::workReserved(RunState& state, bool appointments) {
+bool RenumberingRun::workReserved(RunState& state, bool appointments,
+                                  TableReservation& reservation) {
     const Preparation prepare = [this](const std::string& text) {
         interaction_.showPreparation(text);
     };
@@ -174,10 +276,12 @@ bool RenumberingRun::workReserved(RunState& state, bool appointments) {
     for (const std::string& table : plan.journal.tableOrder) {
         tallies.push_back({table, 0, 0, {}});
     }
+    changed_ = true;
     if (!walk(plan, tallies)) {
         return false;
     }
-    finish(plan, state, tallies);
+    reached_ = Reached::AllConverted;
+    finish(plan, state, tallies, reservation);
     return true;
 }
 
@@ -204,6 +308,8 @@ bool RenumberingRun::walk(const RunPlan& plan, std::vector<TableTally>& tallies)
         if (step.writePatient || step.carryAppointments) {
             interaction_.showProgress(kProgressPrefix + patient.newCode);
         }
+        recordsDone_ = step.index + 1;
+        recordsTotal_ = plan.steps.size();
         interaction_.showCount(step.index + 1, plan.steps.size());
         if (interaction_.stopRequested()) {
             return false;
@@ -215,7 +321,8 @@ bool RenumberingRun::walk(const RunPlan& plan, std::vector<TableTally>& tallies)
     return true;
 }
 
-void RenumberingRun::finish(const RunPlan& plan, RunState& state, std::vector<TableTally> tallies) {
+void RenumberingRun::finish(const RunPlan& plan, RunState& state, std::vector<TableTally> tallies,
+                            TableReservation& reservation) {
     const Clock::time_point start = Clock::now();
     // Rows moved before an interruption are counted from the tables as they stand; in
     // one uninterrupted run nobody else could write them, and each claimed row was
@@ -231,6 +338,10 @@ void RenumberingRun::finish(const RunPlan& plan, RunState& state, std::vector<Ta
     }
     // Known before the finished rows are written: they keep it.
     const std::string undoSha256 = writeUndoData(plan);
+    // While the run is still recorded at work: a write that must be waited for, and a
+    // stop meanwhile, leave a run that the next one completes.
+    interaction_.showPreparation(texts::kEndingWaitingWrites);
+    reservation.endWaitingWrites(interaction_);
     finishRecords(state, plan.journal, undoSha256);
     removeLocalCopies(plan.journal.runId, plan.journalFile);
     journalSeconds_ += secondsSince(start);
@@ -278,6 +389,11 @@ void RenumberingRun::recordRun(RunPlan& plan, RunState& state) {
     // The patients database says first that the run is at work: a configuration
     // database that says so too always belongs to a run the patients database holds.
     state.patientsLock->setStage(RunStage::Working);
+    // From here the next run completes this one rather than setting it aside.
+    if (reached_ == Reached::NothingChanged) {
+        reached_ = Reached::Converting;
+        interaction_.atWork();
+    }
     if (state.configLock && journal.updateAppointments) {
         state.configLock->setStage(RunStage::Working);
     }
@@ -303,19 +419,27 @@ std::string RenumberingRun::writeUndoData(const RunPlan& plan) {
 void RenumberingRun::finishRecords(RunState& state, const RunJournal& journal,
                                    const std::string& undoSha256) {
     // Each database keeps a row of the finished run, committed with the end of its
-    // record: what an undo is checked against, its file included.
-    const FinishedRun finished{journal.runId, journal.undoes, journal.startedAt, undoSha256};
-    const RunRecordLock::Alongside addFinished = [&finished](db::Connection& connection,
-                                                             db::Transaction& transaction) {
-        addFinishedRun(connection, transaction, finished);
-    };
+    // record: what an undo is checked against, its file included, and what tells a
+    // pair whose databases do not carry the same runs. The configuration database's
+    // row comes first, so the patients database's says whether its pair keeps one too.
+    FinishedRun finished{journal.runId,  journal.undoes, journal.startedAt, journal.hostName,
+                         journal.osUser, true,           undoSha256};
+    bool configKeepsIt = false;
+    const RunRecordLock::Alongside addFinished =
+        [&finished, &configKeepsIt](db::Connection& connection, db::Transaction& transaction) {
+            configKeepsIt = addFinishedRun(connection, transaction, finished);
+        };
     // The configuration database says first that the run is over, so that a crash
     // between the removals leaves a record that a later run sets aside, never a pair
     // whose databases disagree about a run at work.
     if (state.configLock) {
         state.configLock->setStage(RunStage::Finished, addFinished);
     }
-    state.patientsLock->remove(addFinished);
+    finished.inBothDatabases = configKeepsIt;
+    state.patientsLock->remove(
+        [&finished](db::Connection& connection, db::Transaction& transaction) {
+            addFinishedRun(connection, transaction, finished);
+        });
     if (state.configLock) {
         state.configLock->remove();
     }
@@ -354,7 +478,8 @@ void RenumberingRun::writePatient(const JournalPatient& patient) {
     } catch (const std::exception& error) {
         undoUncommitted();
         throw RunStopped(
-            texts::patientNotWritten(recordText(patient), nextStep(error), error.what()),
+            texts::patientNotWritten(recordText(patient), nextStep(error, interaction_.front()),
+                                     error.what()),
             std::current_exception());
     }
 }
@@ -382,9 +507,9 @@ void RenumberingRun::updateAppointments(const RunPlan& plan, const RunStep& step
             const std::vector<std::string> kept(tables.begin() + static_cast<std::ptrdiff_t>(t),
                                                 tables.end());
             throw AppointmentUpdateError(
-                texts::appointmentsNotUpdated(table, patient.original, patient.newCode, patient.id,
-                                              joined(kept, kept.size()), nextStep(error, table),
-                                              error.what()),
+                texts::appointmentsNotUpdated(
+                    table, patient.original, patient.newCode, patient.id, joined(kept, kept.size()),
+                    nextStep(error, interaction_.front(), table), error.what()),
                 std::current_exception());
         }
     }

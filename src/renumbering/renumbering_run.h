@@ -24,9 +24,11 @@ class Transaction;
 namespace renumbering {
 
 class AppointmentStatements;
+class TableReservation;
 struct RunPlan;
 struct RunState;
 struct UndoData;
+struct WaitingWrite;
 
 // A run that stopped at a record. The message says where and what to do next; the
 // database error that caused it, if one did, is kept for those who must tell kinds
@@ -93,17 +95,21 @@ public:
     // The whole run, from the confirmation to the end message.
     //
     //
-    // What it throws, and what that leaves behind:
-    // - before the first change: RunRefused (the run cannot be done without damage),
-    //   JournalError (a journal, or its folder, that cannot be used or written),
-    //   db::DatabaseError or std::system_error. The codes are as they were; a run
-    //   recorded but not yet at work is set aside by the next run.
-    // - at a record: RunStopped (AppointmentUpdateError when the appointments of a
-    //   table could not be carried). The patients before it have their new codes and
-    //   their appointments; the next run on the pair, anywhere, completes the rest.
-    // - after the last record: JournalError, db::DatabaseError or std::system_error
-    //   while writing the report or removing the run's records. Every code is
-    //   converted; the next run on the pair finds the run recorded and ends it.
+    // What it throws, and what that leaves behind. Each message says what happened
+    // and what to do, in the words of the interaction's front, the engine's text
+    // after the program's own:
+    // - before the first change: RunRefused (the run cannot be done without damage,
+    //   or something failed: a lost server, a full volume), JournalError (a journal,
+    //   or its folder, that cannot be used or written) or db::DatabaseError (codes
+    //   kept). Each says that nothing was changed; a run recorded but not yet at work
+    //   is set aside by the next run.
+    // - from the moment the patients database says the run is at work (at once when
+    //   completing an interrupted run): RunStopped, whatever the cause, saying that
+    //   running again completes it (AppointmentUpdateError when the appointments of
+    //   a table could not be carried). The patients before the stop have their new
+    //   codes and their appointments; the next run on the pair, anywhere, completes
+    //   the rest, or, after the last record, writes the report and ends the run's
+    //   records.
     // A stop on request returns after the current record, without the end message,
     // leaving what a RunStopped leaves.
     void execute();
@@ -113,17 +119,32 @@ public:
     // Time spent on the journal and the report (writing, reading, counting), so
     // that their cost can be told from the rest.
     double journalSeconds() const { return journalSeconds_; }
+    // Seconds between the last look for other workstations' waiting writes and the
+    // end of the reservation, when the run got that far.
+    std::optional<double> unwatchedSeconds() const { return unwatchedSeconds_; }
 
 private:
+    // How far the run got: what a failure leaves behind, and what the operator does.
+    enum class Reached { NothingChanged, Converting, AllConverted };
+
+    // execute() but for its errors' words.
+    void executeSteps();
+    // The error in flight, with what it left behind and what to do next.
+    [[noreturn]] void rethrowForTheOperator() const;
     // The run from its plan to its end, while the tables are reserved. False when it
     // stopped on request.
-    bool workReserved(RunState& state, bool appointments);
+    bool workReserved(RunState& state, bool appointments, TableReservation& reservation);
     // The state for the question's lines, or nothing when it could not be read.
     std::optional<RunState> stateForQuestion(bool appointments);
     // The loop over the plan's steps; false when it stopped on request.
     bool walk(const RunPlan& plan, std::vector<struct TableTally>& tallies);
     // The report and the end of the run's records.
-    void finish(const RunPlan& plan, RunState& state, std::vector<struct TableTally> tallies);
+    void finish(const RunPlan& plan, RunState& state, std::vector<struct TableTally> tallies,
+                TableReservation& reservation);
+    // "Finito!", with the writes of other workstations that were ended, which also go
+    // into the report.
+    std::string endText(const std::vector<WaitingWrite>& endedWrites);
+    void endWaitingWritesAtStop(TableReservation& reservation);
     void recordRun(RunPlan& plan, RunState& state);
     void finishRecords(RunState& state, const RunJournal& journal, const std::string& undoSha256);
     // The undo file's SHA-256, "" for an undo, which has none.
@@ -142,6 +163,12 @@ private:
     std::optional<std::filesystem::path> reportPath_;
     std::vector<ReportNote> reportNotes_;
     double journalSeconds_ = 0;
+    Reached reached_ = Reached::NothingChanged;
+    std::size_t recordsDone_ = 0;
+    std::size_t recordsTotal_ = 0;
+    // Whether the walk over the records began.
+    bool changed_ = false;
+    std::optional<double> unwatchedSeconds_;
 };
 
 }  // namespace renumbering

@@ -275,7 +275,7 @@ RunCheck checkPlan(const RunComponents& components, bool updateAppointments,
     check.updateAppointments = updateAppointments;
     check.patientsDatabase = components.patients.connection().databaseName();
     check.configDatabase = components.configConnection.databaseName();
-    check.otherAttachments = otherAttachmentsLine(components);
+    check.otherAttachments = otherAttachmentsLine(components, updateAppointments);
     RunState state = readRunState(components, updateAppointments, false);
     check.strayJournals = state.strayJournals;
     check.plan = plan(state);

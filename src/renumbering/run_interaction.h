@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -37,7 +38,19 @@ public:
     // What it throws refuses the run with nothing changed; what it returns goes into
     // the run's report.
     virtual std::vector<ReportNote> beforeFirstChange() { return {}; }
+    // Once, from the moment a stop leaves a run that the next run completes rather
+    // than sets aside (the patients database says it is at work), or at once for a run
+    // that completes an interrupted one.
+    virtual void atWork() {}
+    // Who reads the run's messages: what completes a stopped run is said in its words
+    // (the window's buttons, or the same command again).
+    virtual texts::Front front() const { return texts::Front::Window; }
 };
+
+// How long a stop request may wait for the run to reach a record before the program
+// ends where it is: a call on a dead connection can wait for hours, and every point
+// of a run is one the next run completes.
+inline constexpr std::chrono::seconds kStopGrace{3};
 
 // The question, the progress text's start and the end message.
 using texts::kConfirmText;

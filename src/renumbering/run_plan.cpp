@@ -432,22 +432,43 @@ std::unordered_map<std::string, std::size_t> rowOwners(
     return ownerOfKey;
 }
 
-std::string otherAttachmentsLine(const RunComponents& components) {
+std::string otherAttachmentsLine(const RunComponents& components, bool appointments) {
     // Bookings made on other workstations during the run are not in the snapshot;
     // the operator is told who is attached and decides.
-    auto attached = [](db::Connection& connection) {
+    std::optional<std::string> limitedUser;
+    auto attached = [&limitedUser](db::Connection& connection) {
         std::vector<OtherAttachment> found;
         if (connection.connected()) {
             try {
                 found = otherAttachments(connection);
+                if (!limitedUser) {
+                    limitedUser = userSeeingOnlyItsOwn(connection);
+                }
             } catch (const db::DatabaseError&) {
                 // A server without monitoring tables: nothing to name.
             }
         }
         return found;
     };
-    return otherAttachmentsWarning(attached(components.patients.connection()),
-                                   attached(components.configConnection));
+    const std::vector<OtherAttachment> patients = attached(components.patients.connection());
+    // Without the appointment update nothing of the configuration is reserved, and
+    // nothing there can wait on the run.
+    std::vector<OtherAttachment> config;
+    if (appointments) {
+        config = attached(components.configConnection);
+    } else if (components.configConnection.connected()) {
+        try {
+            config = otherAttachments(components.configConnection);
+        } catch (const db::DatabaseError&) {
+        }
+    }
+    std::string line = otherAttachmentsWarning(patients, config, appointments);
+    if (limitedUser) {
+        // Writes of other users that wait on the run are out of its sight, and would
+        // land at its end with a code from before it.
+        line += (line.empty() ? "" : "\n") + texts::otherUsersUnseen(*limitedUser);
+    }
+    return line;
 }
 
 }  // namespace renumbering

@@ -91,6 +91,6 @@ std::unordered_map<std::string, std::size_t> rowOwners(const AppointmentOwnershi
                                                        const std::vector<JournalPatient>& patients);
 
 // The one line naming the other clients attached to either database, or "".
-std::string otherAttachmentsLine(const RunComponents& components);
+std::string otherAttachmentsLine(const RunComponents& components, bool appointments);
 
 }  // namespace renumbering

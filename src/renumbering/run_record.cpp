@@ -9,6 +9,7 @@
 #include "database/sql_names.h"
 #include "database/sql_statement.h"
 #include "platform/sha256.h"
+#include "renumbering/conversion_marker.h"
 #include "renumbering/finished_runs.h"
 #include "renumbering/message_text.h"
 #include "renumbering/renumbering_run.h"
@@ -36,8 +37,12 @@ std::string tableRightsText(const std::string& role, const std::string& database
     return texts::runTableRights(kRunTable, role, database);
 }
 
-std::string busyText(const RunRecord& record, const std::string& role) {
-    return texts::runAtWork(whereAndWhen(record), role);
+// The holder's attachment is named when it marked itself: since when it holds, and
+// how to end it if its workstation went silent.
+std::string busyText(const RunRecord& record, const std::string& role, db::Connection& connection) {
+    const std::optional<MarkedConversion> holder = markedConversion(connection);
+    return texts::runAtWork(whereAndWhen(record), role,
+                            holder ? markedConversionText(*holder, role) : std::string());
 }
 
 bool runTableExists(db::Connection& connection, db::Transaction& transaction) {
@@ -167,7 +172,7 @@ void RunRecordLock::lock(const RunRecord& record) {
     } catch (const db::DatabaseError& error) {
         release();
         if (error.isHeldByAnother()) {
-            throw RunRefused(busyText(record, role_));
+            throw RunRefused(busyText(record, role_, connection_));
         }
         if (error.hasStatusCode(isc_no_priv)) {
             throw RunRefused(tableRightsText(role_, connection_.databaseName()));
@@ -197,11 +202,15 @@ void createRunTableIfMissing(db::Connection& connection, const std::string& role
         createFinishedTableIfMissing(connection, definition);
         definition.commit();
     } catch (const db::DatabaseError& error) {
+        // A lost server or a full volume is no missing right: the run words it.
+        if (error.isLostConnection() || error.hasStatusCode(isc_io_error)) {
+            throw;
+        }
         // Creating a table needs the right CREATE TABLE; the server's words follow.
         throw RunRefused(
             texts::runTableNotCreated(kRunTable, role, connection.databaseName(), error.what()));
     }
-    addUndoDigestColumnIfMissing(connection);
+    addMissingFinishedColumns(connection);
 }
 
 // The record's JOURNAL and JOURNAL_SHA256 values, both NULL without a journal.
@@ -248,7 +257,7 @@ std::string RunRecordLock::record(const RunRecord& record, const JournalSource& 
         } catch (const db::DatabaseError& error) {
             if (error.isHeldByAnother()) {
                 release();
-                throw RunRefused(busyText(record, role_));
+                throw RunRefused(busyText(record, role_, connection_));
             }
             throw;
         }

@@ -163,4 +163,18 @@ fs::path writeRunReport(const RunJournal& journal, const std::vector<TableTally>
     return file;
 }
 
+void addToRunReport(const fs::path& report, const std::vector<ReportNote>& notes) {
+    std::string text;
+    for (const ReportNote& note : notes) {
+        text += field(note.label) + ";" + field(note.value) + "\r\n";
+    }
+    try {
+        platform::NewFile out = platform::NewFile::appendTo(report);
+        out.write(text);
+        out.syncAndClose();
+    } catch (const std::system_error& error) {
+        throw reportError(report, error.code().message());
+    }
+}
+
 }  // namespace renumbering

@@ -50,4 +50,8 @@ std::filesystem::path writeRunReport(const RunJournal& journal,
                                      const std::filesystem::path& folder,
                                      const std::vector<ReportNote>& notes = {});
 
+// Lines added at the end of a report already written, for what is known only after
+// it (the writes of other workstations ended at the run's end). Throws JournalError.
+void addToRunReport(const std::filesystem::path& report, const std::vector<ReportNote>& notes);
+
 }  // namespace renumbering

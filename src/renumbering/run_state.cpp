@@ -130,6 +130,27 @@ void readJournalFolder(RunState& state, const RunComponents& components) {
     }
 }
 
+// A pair whose two databases do not carry the same finished runs was put back in
+// part from a backup or a copy: any run would give appointments to other patients.
+void compareFinishedRuns(RunState& state, const RunComponents& components) {
+    std::vector<std::string> runsAtWork;
+    for (const std::optional<RunRecord>* record : {&state.patientsRecord, &state.configRecord}) {
+        if (record->has_value()) {
+            runsAtWork.push_back((*record)->runId);
+        }
+    }
+    try {
+        const PairFinishedRuns finished = readPairFinishedRuns(components);
+        state.unmatchedRuns = unmatchedRuns(finished.patients, finished.config, runsAtWork);
+    } catch (const RunRefused&) {
+        state.refusals.push_back(std::current_exception());
+        return;
+    }
+    if (!state.unmatchedRuns.empty()) {
+        refuse<PairDiffers>(state, pairDiffersText(state.unmatchedRuns.front(), components));
+    }
+}
+
 }  // namespace
 
 RunState readRunState(const RunComponents& components, bool updateAppointments, bool holdLocks) {
@@ -186,6 +207,9 @@ RunState readRunState(const RunComponents& components, bool updateAppointments, 
                                                   patients.databaseName()));
     }
 
+    if (config.connected()) {
+        compareFinishedRuns(state, components);
+    }
     readJournalFolder(state, components);
     return state;
 }

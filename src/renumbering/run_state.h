@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "renumbering/pair_comparison.h"
 #include "renumbering/renumbering_run.h"
 #include "renumbering/run_journal.h"
 #include "renumbering/run_record.h"
@@ -25,6 +26,9 @@ struct RunState {
     // Local journal files of runs that these databases do not hold (a copy's, a
     // finished one's, an earlier version's): never used.
     std::vector<std::filesystem::path> strayJournals;
+    // The finished runs that one database keeps and the other lacks; the first of
+    // them refuses the run as a PairDiffers.
+    std::vector<UnmatchedRun> unmatchedRuns;
     // Why no run can start now, in the order met.
     std::vector<std::exception_ptr> refusals;
     // The records locked for the run; none in a check.

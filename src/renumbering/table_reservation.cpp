@@ -1,7 +1,9 @@
 #include "renumbering/table_reservation.h"
 
 #include <algorithm>
+#include <chrono>
 #include <set>
+#include <utility>
 
 #include "database/connection.h"
 #include "database/data_set.h"
@@ -10,6 +12,7 @@
 #include "database/sql_statement.h"
 #include "database/transaction.h"
 #include "renumbering/appointment_ownership.h"
+#include "renumbering/conversion_marker.h"
 #include "texts/operator_texts.h"
 
 namespace renumbering {
@@ -34,11 +37,30 @@ bool reservable(db::Connection& connection, const std::string& table) {
     return true;
 }
 
+// The refusal for a table another client holds: named as a conversion when the
+// holder marked itself as one.
+RunRefused heldRefusal(db::Connection& connection, const std::string& table,
+                       const std::string& role) {
+    if (const std::optional<MarkedConversion> holder = markedConversion(connection)) {
+        return RunRefused(
+            texts::tableHeldByConversion(table, role, markedConversionText(*holder, role)));
+    }
+    return RunRefused(texts::tableHeld(table, role));
+}
+
 }  // namespace
 
 TableReservation::TableReservation(const RunComponents& components,
                                    const std::vector<std::string>& appointmentTables)
-    : components_(components) {
+    : components_(components), ender_([&] {
+          // Only where a table is reserved can a write wait on the run.
+          std::vector<ReservedDatabase> reserved{
+              {&components.patients.connection(), texts::kPatientsRole}};
+          if (!appointmentTables.empty()) {
+              reserved.push_back({&components.configConnection, texts::kConfigRole});
+          }
+          return reserved;
+      }()) {
     try {
         restart({kPatientsTable}, appointmentTables);
     } catch (const db::DatabaseError& error) {
@@ -51,44 +73,69 @@ TableReservation::TableReservation(const RunComponents& components,
             throw;
         }
         restart({}, {});
-        if (!reservable(components_.patients.connection(), kPatientsTable)) {
-            throw RunRefused(texts::tableHeld(kPatientsTable, texts::kPatientsRole));
+        db::Connection& patients = components_.patients.connection();
+        if (!reservable(patients, kPatientsTable)) {
+            throw heldRefusal(patients, kPatientsTable, texts::kPatientsRole);
         }
         for (const std::string& table : appointmentTables) {
             if (!reservable(components_.configConnection, table)) {
-                throw RunRefused(texts::tableHeld(table, texts::kConfigRole));
+                throw heldRefusal(components_.configConnection, table, texts::kConfigRole);
             }
         }
-        throw RunRefused(texts::tableHeld(texts::kAppointmentTables, texts::kConfigRole));
+        throw heldRefusal(components_.configConnection, texts::kAppointmentTables,
+                          texts::kConfigRole);
     }
 }
 
 TableReservation::~TableReservation() {
+    if (released_) {
+        return;
+    }
     try {
-        restart({}, {});
+        release();
     } catch (...) {
         // A lost connection ended its transaction, and with it the reservation.
     }
 }
 
+void TableReservation::endWaitingWrites(RunInteraction& interaction) {
+    ender_.endAll(interaction);
+}
+
+void TableReservation::release() {
+    released_ = true;
+    // Both reservations end before anything is started again: reopening the register
+    // runs its select, and a write begun meanwhile would land.
+    endTransactions();
+    if (ender_.lastScanEnd() != WaitingWriteEnder::Clock::time_point{}) {
+        unwatchedSeconds_ =
+            std::chrono::duration<double>(WaitingWriteEnder::Clock::now() - ender_.lastScanEnd())
+                .count();
+    }
+    restart({}, {});
+}
+
+void TableReservation::endTransactions() {
+    for (const auto& [connection, transaction] :
+         {std::pair{&components_.patients.connection(), &components_.patients.transaction()},
+          std::pair{&components_.configConnection, &components_.configTransaction}}) {
+        if (connection->connected() && transaction->active()) {
+            transaction->commit();
+        }
+    }
+}
+
 void TableReservation::restart(const std::vector<std::string>& patientsTables,
                                const std::vector<std::string>& configTables) {
+    endTransactions();
     db::DataSet& patients = components_.patients;
     if (patients.connection().connected()) {
-        db::Transaction& transaction = patients.transaction();
-        if (transaction.active()) {
-            transaction.commit();
-        }
-        transaction.setReservations(patientsTables);
+        patients.transaction().setReservations(patientsTables);
         patients.open();
     }
     if (components_.configConnection.connected()) {
-        db::Transaction& transaction = components_.configTransaction;
-        if (transaction.active()) {
-            transaction.commit();
-        }
-        transaction.setReservations(configTables);
-        transaction.start();
+        components_.configTransaction.setReservations(configTables);
+        components_.configTransaction.start();
     }
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "renumbering/renumbering_run.h"
+#include "renumbering/waiting_writes.h"
 
 namespace renumbering {
 
@@ -20,8 +22,7 @@ public:
     // table another client holds for writing; both sides are then as before.
     TableReservation(const RunComponents& components,
                      const std::vector<std::string>& appointmentTables);
-    // Ends both transactions in full and starts them again as usual, the register
-    // opened again, on the connections still open. Never throws.
+    // As release(), if it was not called; never throws.
     ~TableReservation();
     TableReservation(const TableReservation&) = delete;
     TableReservation& operator=(const TableReservation&) = delete;
@@ -31,11 +32,28 @@ public:
     static std::vector<std::string> existingTables(const RunComponents& components,
                                                    const std::vector<std::string>& names);
 
+    // Ends the attachments of other clients' writes that wait on the reserved
+    // tables (see WaitingWriteEnder); may be called more than once, the last time
+    // just before release().
+    void endWaitingWrites(RunInteraction& interaction);
+    const std::vector<WaitingWrite>& endedWrites() const { return ender_.ended(); }
+    // Ends both transactions in full and starts them again as usual, the register
+    // opened again, on the connections still open. Throws what the restart throws;
+    // the reservation is gone either way.
+    void release();
+    // Seconds from the end of the last scan for waiting writes to the moment both
+    // reservations were gone: a write begun in between lands.
+    std::optional<double> unwatchedSeconds() const { return unwatchedSeconds_; }
+
 private:
+    void endTransactions();
     void restart(const std::vector<std::string>& patientsTables,
                  const std::vector<std::string>& configTables);
 
     const RunComponents& components_;
+    WaitingWriteEnder ender_;
+    bool released_ = false;
+    std::optional<double> unwatchedSeconds_;
 };
 
 }  // namespace renumbering

@@ -296,7 +296,11 @@ UndoData collectUndoData(const RunComponents& components, const RunJournal& jour
             if (!table.primaryKeyColumns.empty()) {
                 addPrimaryKeys(components, table);
             }
-        } catch (const db::DatabaseError&) {
+        } catch (const db::DatabaseError& error) {
+            // A lost server is no dropped table: the file is written once, whole.
+            if (error.isLostConnection() || error.hasStatusCode(isc_io_error)) {
+                throw;
+            }
             // A table dropped since the run began: its rows are known by key only.
             table.primaryKeyColumns.clear();
             for (auto* rows : {&table.moved, &table.kept}) {

@@ -127,6 +127,18 @@ const std::string kUserConfigFolderShown = "~/.config/Project1/";
 
 }  // namespace
 
+// The options that carry a run into a database put back from a backup.
+const std::string kRepairOptionsHelp =
+    "  --repair-config RESOCONTO\n"
+    "                       il database di configurazione è stato rimesso da una copia\n"
+    "                       fatta prima della conversione (o del suo annullamento) di\n"
+    "                       quel resoconto: vi porta ciò che manca, dal suo .annulla;\n"
+    "                       le righe aggiunte dopo la copia restano come sono\n"
+    "  --repair-patients RESOCONTO\n"
+    "                       lo stesso per il database dei pazienti, se l'anagrafica è\n"
+    "                       ancora quella della conversione; gli appuntamenti non si\n"
+    "                       toccano\n";
+
 std::string usageText(const std::string& programName) {
     return "Uso: " + programName +
            " --patients DATABASE --config DATABASE [--no-appointments] [--check] [--yes]\n"
@@ -134,6 +146,13 @@ std::string usageText(const std::string& programName) {
            "     " +
            programName +
            " --undo RESOCONTO --patients DATABASE --config DATABASE [--check] [--yes]\n"
+           "     " +
+           programName +
+           " --repair-config RESOCONTO --patients DATABASE --config DATABASE [--check] [--yes]\n"
+           "     " +
+           programName +
+           " --repair-patients RESOCONTO --patients DATABASE --config DATABASE [--check] "
+           "[--yes]\n"
            "     " +
            programName +
            " --init-credentials\n"
@@ -162,7 +181,8 @@ std::string usageText(const std::string& programName) {
            "                       suo percorso\n"
            "  --undo RESOCONTO     annulla la conversione di quel resoconto (il file .csv, con\n"
            "                       accanto il suo .annulla): ogni paziente e i suoi\n"
-           "                       appuntamenti riprendono il vecchio codice\n"
+           "                       appuntamenti riprendono il vecchio codice\n" +
+           kRepairOptionsHelp +
            "  --init-credentials   scrive le credenziali dell'utente (utente e password\n"
            "                       chiesti sul terminale) in " +
            kUserConfigFolderShown +
@@ -286,6 +306,8 @@ std::string strayJournalLine(const std::string& file) {
 
 const std::string kWritingJournal = "Scrittura del registro della conversione nei database";
 const std::string kCountingMovedRows = "Conteggio delle righe degli appuntamenti spostate";
+const std::string kEndingWaitingWrites =
+    "Controllo delle modifiche in attesa sulle altre postazioni";
 
 std::string readingTable(const std::string& table, std::size_t rows) {
     return "Lettura della tabella " + table + ": " + std::to_string(rows) + " righe";
@@ -305,12 +327,46 @@ std::string unfinishedRun(const std::string& whereAndWhen) {
     return "una conversione avviata " + whereAndWhen + " e non conclusa";
 }
 
-std::string runAtWork(const std::string& whereAndWhen, const std::string& role) {
+std::string runAtWork(const std::string& whereAndWhen, const std::string& role,
+                      const std::string& holder) {
     return "Una conversione è al lavoro su questi database: è stata avviata " + whereAndWhen +
            " (registrata nel database " + role +
            "). Attendere che finisca; se quella postazione si è fermata, la conversione si "
-           "potrà completare da qui appena la sua connessione sarà chiusa. Nessun codice è "
-           "stato cambiato.";
+           "potrà completare da qui appena la sua connessione sarà chiusa. " +
+           (holder.empty() ? std::string() : holder + " ") + "Nessun codice è stato cambiato.";
+}
+
+std::string tableHeldByConversion(const std::string& table, const std::string& role,
+                                  const std::string& holder) {
+    return "Una conversione è al lavoro su questi database e tiene riservata la tabella " + table +
+           " del database " + role + ": attendere che finisca. " + holder + " " + kRunNotStarted +
+           ".";
+}
+
+std::string markedConversion(const std::string& since, const std::string& hostName,
+                             const std::string& osUser, const std::string& remoteAddress,
+                             const std::string& databaseUser, const std::string& attachmentId,
+                             const std::string& role) {
+    std::string where = "dalla postazione " + (hostName.empty() ? "sconosciuta" : hostName);
+    if (!osUser.empty()) {
+        where += " (utente " + osUser + ")";
+    }
+    if (!remoteAddress.empty()) {
+        where += ", indirizzo " + remoteAddress;
+    }
+    return "La connessione di quella conversione al database " + role + " (numero " + attachmentId +
+           ", " + where + ", utente del database " + databaseUser + ") tiene i database dal " +
+           since +
+           ". Se quella postazione si è fermata o ha perso la rete, il server chiude la sua "
+           "connessione da solo quando si accorge che è caduta (di solito in pochi minuti, con "
+           "le impostazioni usuali del sistema fino a circa 2 ore); oppure la chiude subito sul "
+           "server l'utente " +
+           databaseUser +
+           ", il proprietario del database o SYSDBA, con il comando SQL \"DELETE FROM "
+           "MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = " +
+           attachmentId + "\" (per esempio in isql-fb, collegato al database " + role +
+           "), se è certo che quella postazione non lavora più. Poi avviare di nuovo la "
+           "conversione: completerà da qui quella interrotta.";
 }
 
 std::string runTableRights(const std::string& table, const std::string& role,
@@ -370,8 +426,10 @@ const std::string kConfigReadOnly = "Il database di configurazione è di sola le
                                     kNotStarted + ".";
 const std::string kTablesNotFromOpenDatabase =
     "L'elenco delle tabelle degli appuntamenti non è stato letto dal database di "
-    "configurazione aperto. Premere \"Apri Database\" e attendere che entrambi i database "
-    "siano aperti, poi eseguire di nuovo la conversione.";
+    "configurazione aperto: la conversione " +
+    kNotStarted +
+    ". Premere \"Apri Database\" e attendere che entrambi i database siano aperti, poi "
+    "eseguire di nuovo la conversione.";
 
 std::string tablesNotRead(const std::string& error) {
     return "Lettura delle tabelle degli appuntamenti non riuscita; " + kNoCodeChanged + ".\r\n" +
@@ -443,14 +501,65 @@ std::string halfConverted(std::size_t converted, const std::string& id, const st
            ", oppure correggere a mano i codici ripetuti.";
 }
 
-std::string otherAttachmentsWarning(std::size_t count, const std::string& sources) {
+std::string otherAttachmentsWarning(std::size_t count, const std::string& sources,
+                                    bool appointments) {
     const std::string opening =
         count == 1 ? std::string("Attenzione: c'è un'altra connessione aperta ai database, da ")
                    : "Attenzione: ci sono " + std::to_string(count) +
                          " altre connessioni aperte ai database, da ";
-    return opening + sources +
-           ". Finché la conversione lavora, da lì non si potranno modificare né i pazienti né "
-           "gli appuntamenti (si potranno solo leggere): chi ci prova riceverà un errore.";
+    // A program whose transactions wait (most do) is not refused at once: it waits for
+    // the end, where its connection is closed so that nothing lands on the wrong patient.
+    return opening + sources + ". Finché la conversione lavora, da lì " +
+           (appointments ? "i pazienti e gli appuntamenti si potranno solo leggere"
+                         : "i pazienti si potranno solo leggere (gli appuntamenti no)") +
+           ": chi prova a modificarli riceve subito un errore, oppure resta in attesa fino "
+           "alla fine della conversione, quando la sua connessione viene chiusa e la modifica "
+           "non viene salvata.";
+}
+
+std::string otherUsersUnseen(const std::string& user) {
+    return "Attenzione: l'utente " + user +
+           " del database non vede le connessioni degli altri utenti. Una modifica fatta da "
+           "un'altra postazione con un altro utente mentre la conversione lavora resta in attesa "
+           "e alla fine verrebbe salvata con un codice di prima della conversione: chiudere il "
+           "programma dello studio sulle altre postazioni prima di continuare, oppure usare le "
+           "credenziali dell'amministratore del database (SYSDBA) o del suo proprietario.";
+}
+
+std::string waitingWrite(const std::string& role, const std::string& source,
+                         const std::string& user, const std::string& since,
+                         const std::string& statement) {
+    return "la postazione " + source + (user.empty() ? std::string() : ", utente " + user) +
+           ", in attesa dal " + since + " sul database " + role + " con: " + statement;
+}
+
+std::string endedWaitingWrites(const std::vector<std::string>& writes) {
+    std::string text =
+        "Durante la conversione altre postazioni hanno provato a modificare i dati e sono "
+        "rimaste in attesa. La loro connessione è stata chiusa e quelle modifiche NON sono "
+        "state salvate: su ciascuna postazione riaprire il programma dello studio e rifarle, "
+        "con i nuovi codici.";
+    for (const std::string& write : writes) {
+        text += "\r\n- " + write;
+    }
+    return text;
+}
+
+std::string writeStillWaiting(const std::string& write, std::size_t count) {
+    return "La conversione non può finire: " +
+           (count == 1 ? std::string("c'è una modifica in attesa")
+                       : "ci sono " + std::to_string(count) + " modifiche in attesa") +
+           " che questo utente del database non può interrompere, da " + write +
+           ". Chiudere il programma dello studio su quella postazione: la conversione finisce "
+           "appena la modifica non è più in attesa.";
+}
+
+std::string stoppedWhileWriteWaits(const std::string& write) {
+    return "La conversione è stata fermata alla fine, mentre una modifica era in attesa da " +
+           write +
+           ". Quella modifica può essere stata salvata con un codice di prima della "
+           "conversione: controllarla su quella postazione. " +
+           kRunAgain;
 }
 
 std::string attachmentSource(const std::string& host, const std::string& program) {
@@ -556,6 +665,62 @@ std::string appointmentsNotUpdated(const std::string& table, const std::string& 
            "appuntamenti delle tabelle " +
            keptTables + " hanno ancora quello vecchio. " + kEarlierPatientsDone + nextStep +
            "\r\n" + error;
+}
+
+namespace {
+
+const std::string kCommandAgain = "Avviare di nuovo lo stesso comando";
+const std::string kEseguiAgain =
+    "Premere di nuovo \"Esegui\" (dopo \"Apri Database\", se la connessione è caduta)";
+
+}  // namespace
+
+std::string noWriteRight(Front front) {
+    return front == Front::Window ? kNoWriteRight
+                                  : kCredentialsUser +
+                                        "non ha il permesso di modificare questa tabella: chiedere "
+                                        "all'amministratore del database di concederlo, poi " +
+                                        kCommandAgain + kToComplete;
+}
+
+std::string runAgain(Front front) {
+    return front == Front::Window ? kRunAgain
+                                  : kCommandAgain +
+                                        " per completare la conversione: i pazienti e gli "
+                                        "appuntamenti rimasti seguiranno i codici giusti.";
+}
+
+std::string notStartedBecause(Front front, const std::string& error) {
+    return kRunNotStarted + ". " + (front == Front::Window ? kEseguiAgain : kCommandAgain) +
+           " per riprovare.\r\n" + error;
+}
+
+std::string stoppedPartWay(Front front, std::size_t done, std::size_t total,
+                           const std::string& error) {
+    const std::string reached = total == 0
+                                    ? std::string(": i pazienti già convertiti hanno")
+                                    : " dopo " + std::to_string(done) + " pazienti completi su " +
+                                          std::to_string(total) + ": hanno";
+    return "La conversione si è fermata" + reached +
+           " già il nuovo codice, con i loro appuntamenti. " + runAgain(front) + "\r\n" + error;
+}
+
+std::string stoppedAtTheEnd(Front front, const std::string& error) {
+    return "Tutti i pazienti hanno già il nuovo codice, con i loro appuntamenti, ma la "
+           "conversione non ha potuto concludersi (il resoconto e la fine della sua "
+           "registrazione nei database). " +
+           (front == Front::Window ? kEseguiAgain : kCommandAgain) +
+           " per concluderla: i codici non cambiano più.\r\n" + error;
+}
+
+std::string stoppedWhileWaiting(Front front, int seconds) {
+    return "interrotto da un segnale mentre la conversione attendeva il server, che non ha "
+           "risposto entro " +
+           std::to_string(seconds) + " secondi: la conversione è fermata a metà. " +
+           (front == Front::Window ? "Riavviare il programma, premere \"Apri Database\" e "
+                                     "\"Esegui\" per completarla: i pazienti e gli appuntamenti "
+                                     "rimasti seguiranno i codici giusti."
+                                   : runAgain(front));
 }
 
 const std::string kCheckHeading =

@@ -122,6 +122,7 @@ std::string resumeLines(const std::string& whereAndWhen);
 std::string strayJournalLine(const std::string& file);
 extern const std::string kWritingJournal;
 extern const std::string kCountingMovedRows;
+extern const std::string kEndingWaitingWrites;
 std::string readingTable(const std::string& table, std::size_t rows);
 
 // ---- Where and when a run began
@@ -136,13 +137,25 @@ std::string unfinishedRun(const std::string& whereAndWhen);
 
 // ---- Refusals before any change
 
-std::string runAtWork(const std::string& whereAndWhen, const std::string& role);
+// holder: the sentences that name the attachment holding the lock (see
+// markedConversion), or "".
+std::string runAtWork(const std::string& whereAndWhen, const std::string& role,
+                      const std::string& holder = "");
 std::string runTableRights(const std::string& table, const std::string& role,
                            const std::string& database);
 std::string runTableNotCreated(const std::string& table, const std::string& role,
                                const std::string& database, const std::string& serverError);
 std::string runRecordChanged(const std::string& role, const std::string& database);
 std::string tableHeld(const std::string& table, const std::string& role);
+// The same when the holder is another conversion, named by markedConversion.
+std::string tableHeldByConversion(const std::string& table, const std::string& role,
+                                  const std::string& holder);
+// Another conversion's attachment: where it runs, since when it holds the databases
+// and what to do if its workstation went silent, with the command that ends it.
+std::string markedConversion(const std::string& since, const std::string& hostName,
+                             const std::string& osUser, const std::string& remoteAddress,
+                             const std::string& databaseUser, const std::string& attachmentId,
+                             const std::string& role);
 inline constexpr const char* kAppointmentTables = "degli appuntamenti";
 std::string badgeTooNarrow(const std::string& table, const std::string& capacity,
                            const std::string& longestCode);
@@ -165,7 +178,22 @@ std::string clashingPatient(const std::string& id, const std::string& code,
                             const std::string& owner);
 std::string halfConverted(std::size_t converted, const std::string& id, const std::string& original,
                           const std::string& holder);
-std::string otherAttachmentsWarning(std::size_t count, const std::string& sources);
+// appointments: whether the appointment tables are reserved too.
+std::string otherAttachmentsWarning(std::size_t count, const std::string& sources,
+                                    bool appointments);
+// A write of another workstation that waited for the run's end: "la postazione
+// SOURCE, utente USER, in attesa dal SINCE sul database ROLE con: STATEMENT".
+std::string waitingWrite(const std::string& role, const std::string& source,
+                         const std::string& user, const std::string& since,
+                         const std::string& statement);
+// Added to the end message: the writes whose connection the run closed.
+std::string endedWaitingWrites(const std::vector<std::string>& writes);
+// Shown while a write that the run may not end keeps it from letting go.
+std::string writeStillWaiting(const std::string& write, std::size_t count);
+std::string stoppedWhileWriteWaits(const std::string& write);
+// Added to the question when the database user sees only its own connections.
+std::string otherUsersUnseen(const std::string& user);
+inline constexpr const char* kEndedWriteLabel = "Modifica in attesa non salvata";
 std::string attachmentSource(const std::string& host, const std::string& program);
 
 // Why an entry of the appointment tables' list is passed over.
@@ -215,6 +243,9 @@ std::string reportNotWritten(const std::string& file, const std::string& reason)
 
 // ---- A run that stops
 
+// Who reads a stop's message: the window's operator presses its buttons again, the
+// command line's runs the same command again.
+enum class Front { Window, CommandLine };
 // "CODICE_CLIENTE ID (codice "OLD", nuovo codice "NEW")"
 std::string patientText(const std::string& id, const std::string& original,
                         const std::string& newCode);
@@ -227,6 +258,23 @@ std::string appointmentsNotUpdated(const std::string& table, const std::string& 
                                    const std::string& newCode, const std::string& id,
                                    const std::string& keptTables, const std::string& nextStep,
                                    const std::string& error);
+// The two texts above for the front that reads them.
+std::string noWriteRight(Front front);
+std::string runAgain(Front front);
+// A failure before the run's first change (reading, reserving, recording the run):
+// nothing changed, and trying again may pass. The engine's text follows.
+std::string notStartedBecause(Front front, const std::string& error);
+// A failure after the run's first change outside a patient's own steps (reading the
+// next patient, say): done of total records are whole; total 0 when the run stopped
+// before its walk (completing an interrupted run, say).
+std::string stoppedPartWay(Front front, std::size_t done, std::size_t total,
+                           const std::string& error);
+// A failure once every code is converted, while the report and the end of the run's
+// records are written.
+std::string stoppedAtTheEnd(Front front, const std::string& error);
+// A stop request that the run could not answer at a record within `seconds`
+// (a call waiting on a server that does not answer): the program ends where it is.
+std::string stoppedWhileWaiting(Front front, int seconds);
 
 // ---- The check's report
 

@@ -37,6 +37,12 @@ TEST(Arguments, TakesEachOptionInEitherForm) {
     EXPECT_TRUE(parseArguments({"--version", "--check"}).version);
     EXPECT_TRUE(parseArguments({"-V"}).version);
     EXPECT_THROW(parseArguments({"-h", "--help"}), UsageError);
+    const Options repair =
+        parseArguments({"--patients", "a", "--config", "b", "--repair-config", "r.csv", "--check"});
+    EXPECT_EQ(repair.repairConfig, "r.csv");
+    EXPECT_EQ(parseArguments({"--patients", "a", "--config", "b", "--repair-patients=r.annulla"})
+                  .repairPatients,
+              "r.annulla");
 }
 
 TEST(Arguments, RefusesWhatItCannotUnderstand) {
@@ -60,6 +66,14 @@ TEST(Arguments, RefusesWhatItCannotUnderstand) {
          "--backup non si usa con --check"},
         {{"--patients", "a", "--config", "b", "--undo", "r.csv", "--no-appointments"},
          "--no-appointments non si usa con --undo"},
+        {{"--patients", "a", "--config", "b", "--undo", "r.csv", "--repair-config", "r.csv"},
+         "si usano uno alla volta"},
+        {{"--patients", "a", "--config", "b", "--repair-config", "r", "--repair-patients", "r"},
+         "si usano uno alla volta"},
+        {{"--patients", "a", "--config", "b", "--repair-patients", "r", "--backup", "x"},
+         "non si usano con --backup né con --no-appointments"},
+        {{"--patients", "a", "--config", "b", "--repair-config", "r", "--no-appointments"},
+         "non si usano con --backup né con --no-appointments"},
     };
     for (const Case& c : cases) {
         try {

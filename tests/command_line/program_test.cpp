@@ -17,6 +17,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <optional>
 #include <system_error>
@@ -27,9 +28,12 @@
 #include "database/database_error.h"
 #include "support/black_hole.h"
 #include "support/child_process.h"
+#include "support/fault_client/fault_client.h"
+#include "support/fault_client/fault_client_paths.h"
 #include "support/firebird_tools.h"
 #include "support/practice_fixture.h"
 #include "support/temp_dir.h"
+#include "support/test_server.h"
 
 namespace {
 
@@ -440,6 +444,240 @@ TEST(CommandLine, AStopSignalEndsTheRunAfterARecordAndARunAgainCompletesIt) {
               std::vector<std::string>{std::to_string(kPatients)});
     EXPECT_EQ(practice.config("select count(*) from AG1 where BADGE = cast(ID as varchar(20))"),
               std::vector<std::string>{std::to_string(kPatients)});
+}
+
+// Patients 1..count with old codes 1001..; AG1 row i holds patient i's old code.
+std::pair<std::string, std::string> numberedPractice(int count) {
+    std::string patients;
+    std::string rows;
+    for (int i = 1; i <= count; ++i) {
+        const std::string old = std::to_string(1000 + i);
+        patients += patientInsertSql(i, 0, old.c_str());
+        rows += "insert into AG1 values (" + std::to_string(i) + ", '" + old + "');\n";
+    }
+    return {patients, settingsRowSql({"A=AG1"}) +
+                          "create table AG1 (ID integer not null primary key, BADGE "
+                          "varchar(20));\n" +
+                          rows};
+}
+
+// Output and errors into a pipe whose reader is gone: no SIGPIPE ends the run, which
+// goes on to its end, row by row as a run whose output is read.
+TEST(CommandLine, AClosedPipeOnTheOutputNeverEndsTheRun) {
+    constexpr int kPatients = 300;
+    const auto [patients, config] = numberedPractice(kPatients);
+    PracticeFixture read(patients, config);
+    const Program readProgram(read);
+    const ChildResult uninterrupted = readProgram.run(readProgram.on(read, {"--yes"}));
+    ASSERT_TRUE(uninterrupted.exitedWith(0)) << uninterrupted.describe();
+
+    struct Case {
+        const char* what;
+        // The shell's line, the program's own status printed last.
+        const char* pipeline;
+    };
+    for (const Case& c : {
+             Case{"| head -3", "\"$@\" 2>&1 | head -3; echo \"status=${PIPESTATUS[0]}\""},
+             // The reader gone before the first line: the very first write fails.
+             Case{"a pipe closed at once",
+                  "exec 3>&1; \"$@\" 2>&1 | true; echo \"status=${PIPESTATUS[0]}\" >&3"},
+         }) {
+        SCOPED_TRACE(c.what);
+        PracticeFixture practice(patients, config);
+        const Program program(practice);
+        std::vector<std::string> arguments = {"-c", c.pipeline, "bash", kProgram};
+        for (const std::string& argument : program.on(practice, {"--yes"})) {
+            arguments.push_back(argument);
+        }
+        const ChildResult shell =
+            testing_support::runChild("/bin/bash", arguments,
+                                      {"XDG_DATA_HOME=" + program.dataHome().string(),
+                                       "XDG_CONFIG_HOME=" + program.configHome().string()});
+        ASSERT_TRUE(shell.exitedWith(0)) << shell.describe();
+        // 141 would be 128 + SIGPIPE.
+        EXPECT_TRUE(contains(shell.out, "status=0\n")) << shell.out;
+        EXPECT_EQ(practice.badges(), read.badges());
+        EXPECT_EQ(practice.config("select ID || '|' || BADGE from AG1 order by ID"),
+                  read.config("select ID || '|' || BADGE from AG1 order by ID"));
+        EXPECT_EQ(practice.badges().back(),
+                  std::to_string(kPatients) + ":" + std::to_string(kPatients));
+        // Finished: the report is there, the journal gone.
+        std::vector<fs::path> files = program.journalFiles();
+        std::sort(files.begin(), files.end());
+        ASSERT_EQ(files.size(), 2U);
+        EXPECT_EQ(files[1].extension(), ".csv");
+    }
+}
+
+// A lost server or a full volume at a chosen call of the client library (the fault
+// client stands in for it): before the run's first change the program says that
+// nothing changed and exits 1; after it, 3, saying that the same command completes
+// the run, which it then does, row by row as one uninterrupted run. The engine's text
+// follows the program's words.
+TEST(CommandLine, EveryStopSaysWhatChangedAndWhatCompletesIt) {
+    PracticeFixture uninterrupted(threePatients(), agendaSql());
+    const Program reference(uninterrupted);
+    ASSERT_TRUE(reference.run(reference.on(uninterrupted, {"--yes"})).exitedWith(0));
+    const auto rows = [](const PracticeFixture& practice) {
+        std::vector<std::string> all = practice.badges();
+        for (const std::string& row : practice.config(
+                 "select ID || '|' || coalesce(BADGE, '<null>') from AG1 order by ID")) {
+            all.push_back(row);
+        }
+        return all;
+    };
+    // Commits with retaining: the two records, both marked at work, then per patient
+    // its own and its table's; the 11th ends the run's records.
+    struct Case {
+        const char* what;
+        int commit;
+        const char* action;
+        int status;
+        std::vector<const char*> words;
+    };
+    const char* const kNothingChanged =
+        "La conversione non è stata avviata e nessun codice è stato cambiato. Avviare di nuovo "
+        "lo stesso comando per riprovare.";
+    const char* const kCompletes =
+        "Avviare di nuovo lo stesso comando per completare la conversione";
+    const char* const kConcludes = "Avviare di nuovo lo stesso comando per concluderla";
+    const char* const kLost = "Error reading data from the connection";
+    const char* const kFull = "/fault-injected/database.fdb";
+    for (const Case& c : {
+             Case{"server lost while the run is recorded",
+                  1,
+                  fault_client::kLostConnection,
+                  1,
+                  {kNothingChanged, kLost}},
+             Case{"volume full while the journal is written",
+                  2,
+                  fault_client::kDiskFull,
+                  1,
+                  {kNothingChanged, kFull}},
+             Case{"server lost at the second patient",
+                  7,
+                  fault_client::kLostConnection,
+                  3,
+                  {"La conversione si è fermata al paziente CODICE_CLIENTE 20", kCompletes, kLost}},
+             Case{"volume full at the second patient's table",
+                  8,
+                  fault_client::kDiskFull,
+                  3,
+                  {"nella tabella AG1", kCompletes, kFull}},
+             Case{"server lost after the last patient",
+                  11,
+                  fault_client::kLostConnection,
+                  3,
+                  {"Tutti i pazienti hanno già il nuovo codice", kConcludes, kLost}},
+             Case{"volume full after the last patient",
+                  11,
+                  fault_client::kDiskFull,
+                  3,
+                  {"Tutti i pazienti hanno già il nuovo codice", kConcludes, kFull}},
+         }) {
+        SCOPED_TRACE(c.what);
+        PracticeFixture practice(threePatients(), agendaSql());
+        const Program program(practice);
+        const std::vector<std::string> before = rows(practice);
+        const ChildResult stopped = testing_support::runChild(
+            kProgram, program.on(practice, {"--yes"}),
+            {"XDG_DATA_HOME=" + program.dataHome().string(),
+             "XDG_CONFIG_HOME=" + program.configHome().string(),
+             "LD_LIBRARY_PATH=" + testing_support::faultClientFolder(),
+             std::string(fault_client::kEntryVariable) + "=isc_commit_retaining",
+             std::string(fault_client::kAtVariable) + "=" + std::to_string(c.commit),
+             std::string(fault_client::kActionVariable) + "=" + c.action});
+        EXPECT_TRUE(stopped.exitedWith(c.status)) << stopped.describe();
+        std::size_t at = 0;
+        for (const char* words : c.words) {
+            // In this order: the program's words, then the engine's.
+            const std::size_t found = stopped.err.find(words, at);
+            EXPECT_NE(found, std::string::npos) << words << "\nnot after " << at << " in:\n"
+                                                << stopped.err;
+            at = found == std::string::npos ? at : found;
+        }
+        EXPECT_FALSE(contains(stopped.out, "Finito!")) << stopped.out;
+        if (c.status == 1) {
+            EXPECT_EQ(rows(practice), before);
+        }
+        const ChildResult again = program.run(program.on(practice, {"--yes"}));
+        ASSERT_TRUE(again.exitedWith(0)) << again.describe();
+        EXPECT_EQ(rows(practice), rows(uninterrupted));
+    }
+}
+
+// A server that stops answering in the middle of a run (SIGSTOP: its connections
+// stay, as behind a cut network): a stop request still ends the program within 5 s,
+// with 3 and its message, and the same command then completes the run.
+TEST(CommandLine, AStopRequestWhileTheServerDoesNotAnswerEndsTheProgramInTime) {
+    constexpr int kPatients = 1000;
+    testing_support::TestServer server;
+    const auto [patients, config] = numberedPractice(kPatients);
+    server.createDatabase("Pazienti.fdb", testing_support::anagraficaTableSql() + patients);
+    server.createDatabase("Agenda.fdb", config);
+    PracticeFixture practice(PracticeFixture::Existing{}, server.url("Pazienti.fdb"),
+                             server.url("Agenda.fdb"));
+    const Program program(practice);
+    const fs::path settings = program.configHome() / "Project1";
+    fs::create_directories(settings);
+    std::ofstream(settings / "Project1.credentials")
+        << "user_name=SYSDBA\npassword=" << testing_support::kTestPassword << "\n";
+    fs::permissions(settings / "Project1.credentials",
+                    fs::perms::owner_read | fs::perms::owner_write);
+
+    StartedProgram started(program, program.on(practice, {"--yes"}), practice.dir.file("run.log"));
+    // Only bounds against a hung program, never a measure of speed.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!contains(started.output(), "Pazienti ") && !started.ended() &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_FALSE(started.ended()) << started.output();
+    server.pause();
+    // Also when an assertion ends the test early.
+    struct ResumeAtEnd {
+        const testing_support::TestServer& server;
+        ~ResumeAtEnd() { server.resume(); }
+    } const resumeAtEnd{server};
+    // The run now waits in a call for an answer that does not come.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_FALSE(started.ended()) << started.output();
+    const auto signalled = std::chrono::steady_clock::now();
+    started.signal(SIGTERM);
+    const std::optional<int> status = started.endsWithin(std::chrono::seconds(5));
+    ASSERT_TRUE(status) << "still running 5 s after the signal:\n" << started.output();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
+    std::cout << "stop_with_server_not_answering_seconds: " << seconds << "\n";
+    ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+    EXPECT_EQ(WEXITSTATUS(*status), 3) << started.output();
+    EXPECT_TRUE(contains(started.output(),
+                         "Project1: interrotto da un segnale mentre la conversione attendeva il "
+                         "server, che non ha risposto entro 3 secondi: la conversione è fermata a "
+                         "metà. Avviare di nuovo lo stesso comando per completare la conversione"))
+        << started.output();
+
+    server.resume();
+    // The server drops the ended program's attachment, and with it its lock, once it
+    // reads the closed connection.
+    ChildResult again;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        again = program.run(program.on(practice, {"--yes"}));
+        if (!contains(again.err, "al lavoro")) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    ASSERT_TRUE(again.exitedWith(0)) << again.describe();
+    EXPECT_TRUE(contains(again.err, "Una conversione precedente si è interrotta")) << again.err;
+    std::vector<std::string> expectedPatients;
+    std::vector<std::string> expectedRows;
+    for (int i = 1; i <= kPatients; ++i) {
+        expectedPatients.push_back(std::to_string(i) + ":" + std::to_string(i));
+        expectedRows.push_back(std::to_string(i) + "|" + std::to_string(i));
+    }
+    EXPECT_EQ(practice.badges(), expectedPatients);
+    EXPECT_EQ(practice.config("select ID || '|' || BADGE from AG1 order by ID"), expectedRows);
 }
 
 // The question is asked on a terminal; a stop signal while it waits for the answer

@@ -145,4 +145,74 @@ TEST(StopSignalsPosix, WhileTheEndIsAtOnceASignalEndsTheProcessWithTheMessage) {
     }
 }
 
+// In a child process whose main thread is stuck (as in a call on a dead connection):
+// a signal while an end after a grace is asked for ends it after the grace, with the
+// message and the status, the message changed meanwhile; noteOnly() takes it back; a
+// main thread that gets to its own end first ends as it does.
+TEST(StopSignalsPosix, AnEndWithinAGraceEndsAStuckProcessAfterTheGraceOnly) {
+    struct Case {
+        const char* name;
+        bool noteAfterwards;
+        bool changeMessage;
+        int ownEndAfterMs;  // 0: stuck for ever
+        int status;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"stuck", false, false, 0, 3, "fermato\n"},
+        {"message changed after the signal", false, true, 0, 5, ""},
+        {"own end first", false, false, 50, 0, "own end\n"},
+        {"noteOnly after the signal", true, false, 2000, 0, "own end\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        const auto start = std::chrono::steady_clock::now();
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::dup2(fds[1], STDERR_FILENO);
+            StopSignals signals;
+            StopSignals::endWithin(std::chrono::milliseconds(300), "fermato\n", 3);
+            ::kill(::getpid(), SIGTERM);
+            if (!soon([] { return StopSignals::requested(); })) {
+                ::_exit(1);
+            }
+            if (c.changeMessage) {
+                StopSignals::endWithin(std::chrono::milliseconds(300), "", 5);
+            }
+            if (c.noteAfterwards) {
+                StopSignals::noteOnly();
+            }
+            if (c.ownEndAfterMs == 0) {
+                for (;;) {
+                    ::pause();
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(c.ownEndAfterMs));
+            [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, "own end\n", 8);
+            ::_exit(0);
+        }
+        ::close(fds[1]);
+        std::string written;
+        char buffer[64];
+        for (ssize_t got; (got = ::read(fds[0], buffer, sizeof buffer)) > 0;) {
+            written.append(buffer, static_cast<std::size_t>(got));
+        }
+        ::close(fds[0]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        const auto took = std::chrono::steady_clock::now() - start;
+        ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), c.status);
+        EXPECT_EQ(written, c.written);
+        if (c.ownEndAfterMs == 0) {
+            // Not before the grace; the upper bound only guards against a hang.
+            EXPECT_GE(took, std::chrono::milliseconds(300));
+            EXPECT_LT(took, std::chrono::seconds(10));
+        }
+    }
+}
+
 }  // namespace

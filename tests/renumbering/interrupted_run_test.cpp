@@ -7,6 +7,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -332,6 +333,59 @@ TEST_P(InterruptedUndo, ReRunEndsAsOneUninterruptedUndo) {
     // reads fail mostly while it is planned, the file's digest among them.
     if (std::string(entry) == "isc_commit_retaining") {
         EXPECT_GT(completed, calls / 2);
+    }
+}
+
+// The repair of a configuration database put back from before the conversion, cut
+// short at any statement or commit and run again, ends as one uninterrupted repair:
+// it writes in one commit, so a repair cut short has changed nothing.
+TEST_F(InterruptedUndo, ARepairCutShortEndsAsOneUninterruptedRepair) {
+    struct PutBackPair : Pair {
+        PutBackPair() : Pair(masters_->file("Convertiti.fdb"), masters_->file("Agenda.fdb")) {}
+        ChildResult repair(const std::vector<std::string>& fault = {}) const {
+            return run(fault, "repair-config=" + undoData_.string());
+        }
+    };
+    PairState repaired;
+    std::map<std::string, int> calls;
+    {
+        const PutBackPair pair;
+        const fs::path log = pair.dir.file("calls.log");
+        const ChildResult clean =
+            pair.repair({std::string(fault_client::kLogVariable) + "=" + log.string()});
+        ASSERT_TRUE(clean.exitedWith(0)) << clean.describe();
+        repaired = pair.state();
+        // As the conversion left the appointments, with the masters' rows only.
+        ASSERT_EQ(repaired.ag1, (std::vector<std::string>{"1:1", "2:1", "3:2", "4:4", "5:4", "6:5",
+                                                          "7:6", "8:99", "9:<null>", "10:5"}));
+        for (const char* entry : {"isc_dsql_execute2", "isc_commit_retaining"}) {
+            calls[entry] = callsLogged(log, entry);
+        }
+    }
+    for (const auto& [entry, count] : calls) {
+        ASSERT_GT(count, 0) << entry;
+        for (int at = 1; at <= count; ++at) {
+            // A statement that fails is cut short as a kill before it is: the commit
+            // alone is also made to fail.
+            for (const char* action : entry == "isc_commit_retaining"
+                                          ? std::vector<const char*>{fault_client::kKillBefore,
+                                                                     fault_client::kLockConflict}
+                                          : std::vector<const char*>{fault_client::kKillBefore}) {
+                SCOPED_TRACE(entry + " " + action + " at call " + std::to_string(at));
+                const PutBackPair pair;
+                const ChildResult first = pair.repair(faultAt(entry, at, action));
+                if (!first.exitedWith(0)) {
+                    ASSERT_TRUE(interrupted(first)) << first.describe();
+                    const ChildResult again = pair.repair();
+                    // Cut short after its commit, the repair was done: the pair lacks
+                    // nothing, and another is refused.
+                    ASSERT_TRUE(again.exitedWith(0) ||
+                                again.out.find("non manca nessuna") != std::string::npos)
+                        << again.describe();
+                }
+                EXPECT_EQ(pair.state(), repaired);
+            }
+        }
     }
 }
 

@@ -44,12 +44,38 @@ TEST(OtherAttachments, OnAServerListsTheOtherClientsAsTheyAreNow) {
     EXPECT_EQ(seen[0].remoteAddress.rfind("127.0.0.1/", 0), 0U) << seen[0].remoteAddress;
     EXPECT_EQ(seen[0].remoteProcess, std::filesystem::read_symlink("/proc/self/exe").string());
     EXPECT_EQ(seen[0].user, testing_support::kTestUser);
-    EXPECT_NE(otherAttachmentsWarning(seen, {}).find("127.0.0.1 (renumbering_tests)"),
+    EXPECT_NE(otherAttachmentsWarning(seen, {}, true).find("127.0.0.1 (renumbering_tests)"),
               std::string::npos);
 
     // Each call reads afresh: the client that went is no longer listed.
     other->setConnected(false);
     EXPECT_TRUE(otherAttachments(*ours).empty());
+}
+
+// A user who is neither the administrator nor the owner sees only its own
+// connections: SYSDBA's client is out of its sight, and that is said.
+TEST(OtherAttachments, AUserOtherThanTheAdministratorOrTheOwnerSeesOnlyItsOwn) {
+    testing_support::TestServer server;
+    const std::string url = server.url(server.createDatabase(
+        "patients.fdb", "create user RECEPTION password 'banco';\ncommit;\n"));
+    auto administrator = makeConnection(url, 1);
+    administrator->setConnected(true);
+    EXPECT_EQ(renumbering::userSeeingOnlyItsOwn(*administrator), std::nullopt);
+    db::Connection reception(1);
+    reception.setDatabaseName(url);
+    reception.setParams({"user_name=RECEPTION", "password=banco"});
+    reception.setConnected(true);
+    EXPECT_TRUE(otherAttachments(reception).empty());
+    EXPECT_EQ(renumbering::userSeeingOnlyItsOwn(reception), "RECEPTION");
+    EXPECT_EQ(otherAttachments(*administrator).size(), 1U);
+
+    // On the embedded engine nobody else can be attached, whoever the user is.
+    testing_support::TempDir dir;
+    db::Connection embedded(1);
+    embedded.setDatabaseName(testing_support::createDatabase(dir.file("p.fdb"), "").string());
+    embedded.setParams({"user_name=RECEPTION", "password=banco"});
+    embedded.setConnected(true);
+    EXPECT_EQ(renumbering::userSeeingOnlyItsOwn(embedded), std::nullopt);
 }
 
 TEST(OtherAttachments, OnTheEmbeddedEngineTheProgramsOwnAttachmentsAreNotListed) {
@@ -68,20 +94,28 @@ struct WarningCase {
     std::vector<OtherAttachment> patients;
     std::vector<OtherAttachment> config;
     std::string expected;
+    bool appointments = true;
 };
 
 void PrintTo(const WarningCase& c, std::ostream* out) {
     *out << c.name;
 }
 
+// True for a program that waits for locks as for one that does not.
+const std::string kAfterWrite =
+    ": chi prova a modificarli riceve subito un errore, oppure resta in attesa fino alla fine "
+    "della conversione, quando la sua connessione viene chiusa e la modifica non viene salvata.";
 const std::string kConsequence =
-    ". Finché la conversione lavora, da lì non si potranno modificare né i pazienti né "
-    "gli appuntamenti (si potranno solo leggere): chi ci prova riceverà un errore.";
+    ". Finché la conversione lavora, da lì i pazienti e gli appuntamenti si potranno solo "
+    "leggere" +
+    kAfterWrite;
 
 class Warning : public testing::TestWithParam<WarningCase> {};
 
 TEST_P(Warning, NamesHowManyAndFromWhere) {
-    EXPECT_EQ(otherAttachmentsWarning(GetParam().patients, GetParam().config), GetParam().expected);
+    EXPECT_EQ(
+        otherAttachmentsWarning(GetParam().patients, GetParam().config, GetParam().appointments),
+        GetParam().expected);
 }
 
 const OtherAttachment kDesk1{"192.168.1.20/49152", "C:\\Programmi\\Studio\\STUDIO.EXE", "SYSDBA"};
@@ -104,6 +138,15 @@ INSTANTIATE_TEST_SUITE_P(
                     "Attenzione: ci sono 3 altre connessioni aperte ai database, da 192.168.1.20 "
                     "(STUDIO.EXE), 192.168.1.21 (studio)" +
                         kConsequence},
+        // Without the appointment update only the patients are reserved.
+        WarningCase{"AppointmentsNotReserved",
+                    {kDesk1},
+                    {},
+                    "Attenzione: c'è un'altra connessione aperta ai database, da 192.168.1.20 "
+                    "(STUDIO.EXE). Finché la conversione lavora, da lì i pazienti si potranno "
+                    "solo leggere (gli appuntamenti no)" +
+                        kAfterWrite,
+                    false},
         WarningCase{"UnknownAddressAndProcess",
                     {{"", "", "SYSDBA"}},
                     {},

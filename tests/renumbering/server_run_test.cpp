@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 
 #include "database/database_error.h"
 #include "renumbering/renumbering_run.h"
@@ -14,6 +16,7 @@
 #include "support/row_holder.h"
 #include "support/test_server.h"
 #include "support/thrown_message.h"
+#include "texts/operator_texts.h"
 
 namespace {
 
@@ -125,6 +128,112 @@ TEST(RunOnAServer, ServerKilledMidRunThenAnotherServerOnTheSameFilesFinishesIt) 
     EXPECT_EQ(practice.badges(), kFinalPatients);
     EXPECT_EQ(practice.rows("AG1"), kFinalRows);
     EXPECT_EQ(practice.rows("AG2"), kFinalRows);
+}
+
+// Kills the server at a chosen moment: while the run records itself and writes its
+// journal, or once the last patient is done.
+struct KillingInteraction : ScriptedInteraction {
+    std::function<void(const std::string&)> onPreparation;
+    void showPreparation(const std::string& text) override {
+        if (onPreparation) {
+            onPreparation(text);
+        }
+    }
+};
+
+// The message says what happened and what to do, the engine's text after the
+// program's words; the same files on another server are then completed, row by row
+// as one uninterrupted run.
+TEST(RunOnAServer, ServerKilledWhileTheJournalIsWrittenOrAfterTheLastPatient) {
+    struct Case {
+        const char* what;
+        bool atJournal;
+        std::vector<const char*> words;
+    };
+    for (const Case& c : {
+             Case{"while the journal is written",
+                  true,
+                  {"La conversione non è stata avviata e nessun codice è stato cambiato. Premere "
+                   "di nuovo \"Esegui\" (dopo \"Apri Database\", se la connessione è caduta) per "
+                   "riprovare.\r\n",
+                   "the connection"}},
+             Case{"after the last patient",
+                  false,
+                  {"Tutti i pazienti hanno già il nuovo codice, con i loro appuntamenti, ma la "
+                   "conversione non ha potuto concludersi",
+                   "Premere di nuovo \"Esegui\" (dopo \"Apri Database\", se la connessione è "
+                   "caduta) per concluderla: i codici non cambiano più.\r\n",
+                   "the connection"}},
+         }) {
+        SCOPED_TRACE(c.what);
+        auto first = std::make_unique<TestServer>();
+        createPractice(*first);
+        const testing_support::TempDir journal;
+        {
+            ServerPractice practice(*first);
+            practice.open();
+            KillingInteraction window;
+            if (c.atJournal) {
+                window.onPreparation = [&](const std::string& text) {
+                    if (text == texts::kWritingJournal) {
+                        first->kill();
+                    }
+                };
+            } else {
+                window.onProgress = [&](const std::string& text) {
+                    if (text.back() == '4') {
+                        first->kill();
+                    }
+                };
+            }
+            // A stop before the first change is no RunStopped: the command line exits 1.
+            const std::string message =
+                c.atJournal ? thrownMessage<db::DatabaseError>([&] { practice.run(window); })
+                            : thrownMessage<renumbering::RunStopped>([&] { practice.run(window); });
+            ASSERT_NE(message, "");
+            std::size_t at = 0;
+            for (const char* words : c.words) {
+                const std::size_t found = message.find(words, at);
+                EXPECT_NE(found, std::string::npos) << words << "\nnot in:\n" << message;
+                at = found == std::string::npos ? at : found;
+            }
+            EXPECT_TRUE(window.ends.empty());
+            if (fs::exists(practice.journalFolder())) {
+                for (const auto& entry : fs::directory_iterator(practice.journalFolder())) {
+                    fs::copy_file(entry.path(), journal.path() / entry.path().filename());
+                }
+            }
+        }
+        TestServer second;
+        for (const char* file : {"Pazienti.fdb", "Agenda.fdb"}) {
+            fs::copy_file(first->dataDir() / file, second.dataDir() / file);
+        }
+        first.reset();
+        ServerPractice practice(second);
+        if (c.atJournal) {
+            EXPECT_EQ(practice.badges(),
+                      (std::vector<std::string>{"10:20", "20:1", "30:7", "40:3"}));
+        } else {
+            EXPECT_EQ(practice.badges(), kFinalPatients);
+        }
+        fs::create_directories(practice.journalFolder());
+        fs::permissions(practice.journalFolder(), fs::perms::owner_all);
+        for (const auto& entry : fs::directory_iterator(journal.path())) {
+            fs::copy_file(entry.path(), practice.journalFolder() / entry.path().filename());
+        }
+        practice.open();
+        ScriptedInteraction window;
+        practice.run(window);
+        EXPECT_EQ(window.ends, std::vector<std::string>{"Finito!"});
+        EXPECT_EQ(practice.badges(), kFinalPatients);
+        EXPECT_EQ(practice.rows("AG1"), kFinalRows);
+        EXPECT_EQ(practice.rows("AG2"), kFinalRows);
+        // Ended: no run is left recorded on either side.
+        EXPECT_EQ(practice.patients("select count(*) from PROJECT1_RUN"),
+                  std::vector<std::string>{"0"});
+        EXPECT_EQ(practice.config("select count(*) from PROJECT1_RUN"),
+                  std::vector<std::string>{"0"});
+    }
 }
 
 TEST(RunOnAServer, ServerGoneBeforeEseguiStillAsksThenReportsTheFailure) {

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <iostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -188,6 +189,132 @@ TEST(Workstations, ARunAtWorkRefusesASecondOneAnywhere) {
     }
     // A goes on and ends the run as if alone.
     continueA();
+    const ChildResult done = a.get();
+    EXPECT_TRUE(done.exitedWith(0)) << done.describe();
+    EXPECT_EQ(practice.patients(), kPatients);
+    EXPECT_EQ(practice.appointments(), kRows);
+}
+
+// A workstation that went silent in the middle of a run (its process stopped: the
+// server keeps its attachments, as behind a cut network): the next one is refused,
+// told since when the lock is held, by which attachment, and the command that ends it
+// on the server. Carried out, the command lets the next run complete the first one.
+TEST(Workstations, ASilentRunsAttachmentIsNamedWithTheCommandThatEndsIt) {
+    const Practice practice;
+    auto a = std::async(std::launch::async, [&] {
+        return practice.run(
+            "A", faultAt("isc_commit_retaining", kFirstTablesCommit, fault_client::kStopBefore));
+    });
+    const auto continueA = [&] {
+        const std::string marker = practice.folder("A").string();
+        for (const auto& process : fs::directory_iterator("/proc")) {
+            std::ifstream in(process.path() / "cmdline", std::ios::binary);
+            const std::string command((std::istreambuf_iterator<char>(in)), {});
+            if (contains(command, "run_driver") && contains(command, marker)) {
+                ::kill(std::stoi(process.path().filename().string()), SIGCONT);
+            }
+        }
+    };
+    struct ContinueAtEnd {
+        std::function<void()> action;
+        ~ContinueAtEnd() { action(); }
+    } const continueAtEnd{continueA};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (practice.patients().front() != "10:1" && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_EQ(practice.patients().front(), "10:1");
+
+    // Each refusal names one attachment of A's (its lock is in both databases); each is
+    // ended as the message says, until B may run.
+    std::size_t ended = 0;
+    ChildResult b;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        b = practice.run("B");
+        if (b.exitedWith(0)) {
+            break;
+        }
+        ASSERT_TRUE(contains(b.out, "Una conversione è al lavoro su questi database")) << b.out;
+        EXPECT_TRUE(contains(b.out, "tiene i database dal 20")) << b.out;
+        EXPECT_TRUE(contains(b.out, "indirizzo 127.0.0.1/")) << b.out;
+        EXPECT_TRUE(contains(b.out, "fino a circa 2 ore")) << b.out;
+        EXPECT_TRUE(contains(b.out, "Nessun codice è stato cambiato")) << b.out;
+        const std::string command = "DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = ";
+        const std::size_t at = b.out.find(command);
+        ASSERT_NE(at, std::string::npos) << b.out;
+        const std::string id =
+            b.out.substr(at + command.size(), b.out.find('"', at) - at - command.size());
+        const std::string database =
+            contains(b.out.substr(at), "collegato al database dei pazienti") ? "Pazienti.fdb"
+                                                                             : "Agenda.fdb";
+        testing_support::executeSql(
+            practice.url(database),
+            "DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = " + id + ";\ncommit;\n");
+        ++ended;
+    }
+    ASSERT_TRUE(b.exitedWith(0)) << b.describe();
+    EXPECT_GE(ended, 1U);
+    std::cout << "attachments_ended_by_hand: " << ended << "\n";
+    EXPECT_TRUE(contains(b.out, "Una conversione precedente si è interrotta")) << b.out;
+    EXPECT_EQ(practice.patients(), kPatients);
+    EXPECT_EQ(practice.appointments(), kRows);
+    // A, continued, finds its connections ended and changes nothing more.
+    continueA();
+    EXPECT_FALSE(a.get().exitedWith(0));
+    EXPECT_EQ(practice.patients(), kPatients);
+    EXPECT_EQ(practice.appointments(), kRows);
+}
+
+// A run that holds the reservation but has not recorded itself yet (stopped while it
+// writes its record): a second run is refused by the reservation, and told that the
+// holder is another conversion, not the practice's program.
+TEST(Workstations, AReservationHeldByAnotherConversionSaysSo) {
+    const Practice practice;
+    auto a = std::async(std::launch::async, [&] {
+        return practice.run("A", faultAt("isc_commit_retaining", 1, fault_client::kStopBefore));
+    });
+    const std::string marker = practice.folder("A").string();
+    // A's process, once it stands stopped.
+    const auto stoppedA = [&]() -> int {
+        for (const auto& process : fs::directory_iterator("/proc")) {
+            std::ifstream in(process.path() / "cmdline", std::ios::binary);
+            const std::string command((std::istreambuf_iterator<char>(in)), {});
+            if (contains(command, "run_driver") && contains(command, marker)) {
+                std::ifstream status(process.path() / "status");
+                const std::string text((std::istreambuf_iterator<char>(status)), {});
+                if (contains(text, "State:\tT")) {
+                    return std::stoi(process.path().filename().string());
+                }
+            }
+        }
+        return 0;
+    };
+    struct ContinueAtEnd {
+        std::function<int()> find;
+        ~ContinueAtEnd() {
+            if (const int pid = find(); pid > 0) {
+                ::kill(pid, SIGCONT);
+            }
+        }
+    } const continueAtEnd{stoppedA};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (stoppedA() == 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_NE(stoppedA(), 0);
+    const ChildResult b = practice.run("B");
+    EXPECT_TRUE(b.exitedWith(1)) << b.describe();
+    EXPECT_TRUE(contains(b.out,
+                         "Una conversione è al lavoro su questi database e tiene riservata "
+                         "la tabella ANAGRAFICA del database dei pazienti"))
+        << b.out;
+    EXPECT_FALSE(contains(b.out, "Chiudere il programma dello studio")) << b.out;
+    EXPECT_TRUE(contains(b.out,
+                         "La conversione non è stata avviata e nessun codice è stato "
+                         "cambiato"))
+        << b.out;
+    EXPECT_EQ(practice.patients(), (std::vector<std::string>{"10:3", "20:1", "30:2"}));
+    ::kill(stoppedA(), SIGCONT);
     const ChildResult done = a.get();
     EXPECT_TRUE(done.exitedWith(0)) << done.describe();
     EXPECT_EQ(practice.patients(), kPatients);

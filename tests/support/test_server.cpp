@@ -272,4 +272,16 @@ void TestServer::kill() {
     }
 }
 
+void TestServer::pause() const {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGSTOP);
+    }
+}
+
+void TestServer::resume() const {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGCONT);
+    }
+}
+
 }  // namespace testing_support

@@ -33,6 +33,10 @@ public:
     // Ends the server process at once (SIGKILL), as a crash would.
     void kill();
     bool running() const { return pid_ > 0; }
+    // SIGSTOP and SIGCONT: a server that keeps its connections but never answers, as
+    // behind a cut network, and then answers again.
+    void pause() const;
+    void resume() const;
 
 private:
     TempDir dir_;
