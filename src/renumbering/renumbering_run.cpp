@@ -183,38 +183,39 @@ void RenumberingRun::executeSteps() {
         reached_ = Reached::Converting;
         interaction_.atWork();
     }
-    bool finished = false;
     std::vector<WaitingWrite> endedWrites;
-    {
-        std::vector<std::string> reserved;
-        if (appointments) {
-            const std::vector<std::string>& listed =
-                undo_ != nullptr ? undo_->journal.tableOrder : components_.tables.names();
-            reserved = TableReservation::existingTables(
-                components_, state->journal ? state->journal->tableOrder : listed);
-        }
-        // Marked before the reservation: another run refused by it, or by the lock,
-        // can tell that a conversion holds them, and since when.
-        const ConversionMark patientsMark(components_.patients.connection(),
-                                          components_.patients.transaction());
-        const ConversionMark configMark(components_.configConnection,
-                                        components_.configTransaction);
-        TableReservation reservation(components_, reserved);
-        finished = workReserved(*state, appointments, reservation);
-        if (finished && changed_) {
-            // A last look just before letting go, so that the window in which a write
-            // could still slip through is as short as it can be.
-            reservation.endWaitingWrites(interaction_);
-            reservation.release();
-            unwatchedSeconds_ = reservation.unwatchedSeconds();
-        } else if (!finished && changed_) {
-            endWaitingWritesAtStop(reservation);
-        }
-        endedWrites = reservation.endedWrites();
-    }
-    if (finished) {
+    if (workWhileMarked(*state, appointments, endedWrites)) {
         interaction_.showEnd(endText(endedWrites));
     }
+}
+
+bool RenumberingRun::workWhileMarked(RunState& state, bool appointments,
+                                     std::vector<WaitingWrite>& endedWrites) {
+    std::vector<std::string> reserved;
+    if (appointments) {
+        const std::vector<std::string>& listed =
+            undo_ != nullptr ? undo_->journal.tableOrder : components_.tables.names();
+        reserved = TableReservation::existingTables(
+            components_, state.journal ? state.journal->tableOrder : listed);
+    }
+    // Marked before the reservation: another run refused by it, or by the lock, can
+    // tell that a conversion holds them, and since when.
+    const ConversionMark patientsMark(components_.patients.connection(),
+                                      components_.patients.transaction());
+    const ConversionMark configMark(components_.configConnection, components_.configTransaction);
+    TableReservation reservation(components_, reserved);
+    const bool finished = workReserved(state, appointments, reservation);
+    if (finished && changed_) {
+        // A last look just before letting go, so that the window in which a write
+        // could still slip through is as short as it can be.
+        reservation.endWaitingWrites(interaction_);
+        reservation.release();
+        unwatchedSeconds_ = reservation.unwatchedSeconds();
+    } else if (!finished && changed_) {
+        endWaitingWritesAtStop(reservation);
+    }
+    endedWrites = reservation.endedWrites();
+    return finished;
 }
 
 void RenumberingRun::endWaitingWritesAtStop(TableReservation& reservation) {

@@ -133,6 +133,11 @@ private:
     // The error in flight, with what it left behind and what to do next.
     [[noreturn]] void rethrowForTheOperator() const;
     [[noreturn]] void throwStopped(const std::exception& error) const;
+    // The marks, the reservation and the run within them, then the end of the writes
+    // that wait on it; the writes ended go to endedWrites. False when it stopped on
+    // request.
+    bool workWhileMarked(RunState& state, bool appointments,
+                         std::vector<WaitingWrite>& endedWrites);
     // The run from its plan to its end, while the tables are reserved. False when it
     // stopped on request.
     bool workReserved(RunState& state, bool appointments, TableReservation& reservation);

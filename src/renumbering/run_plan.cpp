@@ -260,6 +260,37 @@ bool listed(const AgendaTables& tables, const std::string& table) {
                        [&](const std::string& name) { return db::sameSqlName(name, table); });
 }
 
+// The appointment tables' share of checkDatabases: the problems each table gives, and
+// in an interrupted run the tables taken out of the list, passed over.
+void checkAppointmentTables(const RunComponents& components, RunPlan& plan,
+                            std::vector<std::string>& problems) {
+    std::vector<std::string>& tables = plan.journal.tableOrder;
+    for (auto table = tables.begin(); table != tables.end();) {
+        std::string problem = badgeUpdateProblem(
+            components.configConnection, components.configTransaction, *table, texts::kConfigSide);
+        // A trigger or a constraint that refuses the change would stop the run there,
+        // and every run after it.
+        const bool probed = problem.empty();
+        if (probed) {
+            problem = refusedChangeProblem(components, plan, *table);
+        }
+        if (problem.empty() || !plan.resumed) {
+            problems.push_back(problem);
+            ++table;
+        } else if (!listed(components.tables, *table)) {
+            // Taken out of the list since the interruption, so that the others can be
+            // completed: its rows keep the codes they hold.
+            plan.journal.passedOver.push_back({*table, texts::kUnlistedAfterInterruption});
+            table = tables.erase(table);
+        } else {
+            problems.push_back(problem + "\r\n" +
+                               (probed ? texts::interruptedRunRefusingTableHint(*table)
+                                       : texts::interruptedRunTableHint(*table)));
+            ++table;
+        }
+    }
+}
+
 }  // namespace
 
 void checkDatabases(const RunComponents& components, RunPlan& plan) {
@@ -275,32 +306,7 @@ void checkDatabases(const RunComponents& components, RunPlan& plan) {
                                                             components.patients.transaction(),
                                                             "ANAGRAFICA", texts::kPatientsSide)};
     if (plan.journal.updateAppointments) {
-        std::vector<std::string>& tables = plan.journal.tableOrder;
-        for (auto table = tables.begin(); table != tables.end();) {
-            std::string problem =
-                badgeUpdateProblem(components.configConnection, components.configTransaction,
-                                   *table, texts::kConfigSide);
-            // A trigger or a constraint that refuses the change would stop the run there,
-            // and every run after it.
-            const bool probed = problem.empty();
-            if (probed) {
-                problem = refusedChangeProblem(components, plan, *table);
-            }
-            if (problem.empty() || !plan.resumed) {
-                problems.push_back(problem);
-                ++table;
-            } else if (!listed(components.tables, *table)) {
-                // Taken out of the list since the interruption, so that the others can be
-                // completed: its rows keep the codes they hold.
-                plan.journal.passedOver.push_back({*table, texts::kUnlistedAfterInterruption});
-                table = tables.erase(table);
-            } else {
-                problems.push_back(problem + "\r\n" +
-                                   (probed ? texts::interruptedRunRefusingTableHint(*table)
-                                           : texts::interruptedRunTableHint(*table)));
-                ++table;
-            }
-        }
+        checkAppointmentTables(components, plan, problems);
     }
     for (const std::string& problem : problems) {
         if (!problem.empty()) {
