@@ -241,6 +241,9 @@ std::string appointmentsNotUpdated(const std::string& table, const std::string& 
                                    const std::string& newCode, const std::string& id,
                                    const std::string& keptTables, const std::string& nextStep,
                                    const std::string& error);
+// The register could not read the patient after the one with that CODICE_CLIENTE.
+std::string patientNotRead(const std::string& previousId, const std::string& nextStep,
+                           const std::string& error);
 
 // ---- The check's report
 
