@@ -361,7 +361,7 @@ void RenumberingRun::writeUndoData(const RunPlan& plan) {
     static const AppointmentOwnership::Tables kNoTables;
     const AppointmentOwnership::Tables& snapshot =
         plan.ownership ? plan.ownership->tables() : kNoTables;
-    renumbering::writeUndoData(collectUndoData(components_, plan.journal, snapshot), file);
+    renumbering::writeUndoData(components_, plan.journal, snapshot, file);
 }
 
 void RenumberingRun::finishRecords(RunState& state, const RunJournal& journal) {

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <ctime>
+#include <string>
 
 #include "database/connection.h"
 #include "database/data_set.h"
@@ -31,6 +32,7 @@ constexpr const char* kCurrentCodesSql =
 // The register's rows and order (its select sorts by the key), two columns of them.
 constexpr const char* kRegisterCodesSql =
     "select CODICE_CLIENTE, BADGE from ANAGRAFICA where CLI_FOR = 0 order by CODICE_CLIENTE";
+constexpr const char* kRegisterCountSql = "select count(*) from ANAGRAFICA where CLI_FOR = 0";
 
 }  // namespace
 
@@ -85,6 +87,16 @@ std::string entryProblem(const std::string& entry, const std::vector<std::string
 void planPatients(db::DataSet& patients, RunPlan& plan) {
     db::SqlStatement select(patients.connection(), patients.transaction());
     select.setNamedParameters(false);
+    // Counted first, so that the patients are kept once, not up to three times over
+    // while a list that doubles as it grows is copied.
+    select.setText(kRegisterCountSql);
+    select.execute();
+    if (select.fetch()) {
+        const auto count = static_cast<std::size_t>(std::stoull(select.value(0).asText()));
+        plan.journal.patients.reserve(count);
+        plan.current.reserve(count);
+    }
+    select.close();
     select.setText(kRegisterCodesSql);
     select.execute();
     std::int32_t counter = 0;

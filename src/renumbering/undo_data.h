@@ -50,6 +50,12 @@ UndoData collectUndoData(const RunComponents& components, const RunJournal& jour
 // Written as a new owner-only file, flushed to disk, its text followed by its
 // SHA-256. Throws JournalError.
 void writeUndoData(const UndoData& data, const std::filesystem::path& file);
+// The same for a conversion that has just finished, collected and written table by
+// table, so that only one table's rows are held at a time; the journal is written
+// as it is, with the tables of the snapshot but without their rows.
+void writeUndoData(const RunComponents& components, const RunJournal& journal,
+                   const AppointmentOwnership::Tables& snapshot,
+                   const std::filesystem::path& file);
 
 // Read from the report's companion (or from the companion file itself), its
 // digest checked and every line parsed strictly. Throws JournalError.
