@@ -374,25 +374,26 @@ UndoData collectUndoData(const RunComponents& components, const RunJournal& jour
 }
 
 void writeUndoData(const UndoData& data, const fs::path& file) {
-    writeUndoFile(data.journal, data.journal.snapshot,
-                  [&data](const TableWriter& write) {
-                      for (const UndoTable& table : data.tables) {
-                          write(table);
-                      }
-                  },
-                  file);
+    writeUndoFile(
+        data.journal, data.journal.snapshot,
+        [&data](const TableWriter& write) {
+            for (const UndoTable& table : data.tables) {
+                write(table);
+            }
+        },
+        file);
 }
 
 void writeUndoData(const RunComponents& components, const RunJournal& journal,
                    const AppointmentOwnership::Tables& snapshot, const fs::path& file) {
-    writeUndoFile(journal, withoutRows(journal.tableOrder, snapshot),
-                  [&](const TableWriter& write) {
-                      for (const std::string& name : journal.tableOrder) {
-                          write(collectTable(components, name, snapshot.at(name),
-                                             journal.patients));
-                      }
-                  },
-                  file);
+    writeUndoFile(
+        journal, withoutRows(journal.tableOrder, snapshot),
+        [&](const TableWriter& write) {
+            for (const std::string& name : journal.tableOrder) {
+                write(collectTable(components, name, snapshot.at(name), journal.patients));
+            }
+        },
+        file);
 }
 
 UndoData readUndoData(const fs::path& reportOrData) {

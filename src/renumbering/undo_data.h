@@ -54,8 +54,7 @@ void writeUndoData(const UndoData& data, const std::filesystem::path& file);
 // table, so that only one table's rows are held at a time; the journal is written
 // as it is, with the tables of the snapshot but without their rows.
 void writeUndoData(const RunComponents& components, const RunJournal& journal,
-                   const AppointmentOwnership::Tables& snapshot,
-                   const std::filesystem::path& file);
+                   const AppointmentOwnership::Tables& snapshot, const std::filesystem::path& file);
 
 // Read from the report's companion (or from the companion file itself), its
 // digest checked and every line parsed strictly. Throws JournalError.

@@ -671,7 +671,11 @@ TEST_F(PatientRegisterTest, WalkOfManyRowsHoldsTheCurrentRowOnlyPastTheFirstOnes
         if (key % 7 != 0) {
             patients.push_back(id);
         }
-        expected.push_back(id + "|" + (key % 7 != 0 ? "n" : "o") + id + "|a" + id);
+        std::string row = id + "|";
+        row += key % 7 != 0 ? "n" : "o";
+        row += id + "|a";
+        row += id;
+        expected.push_back(row);
     }
     const size_t kept = db::DataSet::kRowsKeptFromFirst;
     ASSERT_GT(patients.size(), 10 * kept);
