@@ -73,6 +73,18 @@ std::size_t rowsClaimed(const RunPlan& plan, const RunStep& step, std::size_t t)
     return keyLength == 0 ? 0 : step.keysPerTable[t].size() / keyLength;
 }
 
+// The register reads each patient only as the walk comes to it: a failure there stops
+// the run before that patient, every earlier one done and committed.
+void nextPatient(db::DataSet& patients, texts::Front front) {
+    const std::string previous = patients.fieldAsText(kIdField);
+    try {
+        patients.next();
+    } catch (const std::exception& error) {
+        throw RunStopped(texts::patientNotRead(previous, nextStep(error, front), error.what()),
+                         std::current_exception());
+    }
+}
+
 }  // namespace
 
 const db::DatabaseError* RunStopped::databaseError() const {
@@ -305,7 +317,7 @@ bool RenumberingRun::walk(const RunPlan& plan, std::vector<TableTally>& tallies)
         // Patients added since the run began keep their codes.
         while (!patients.eof() && std::binary_search(plan.added.begin(), plan.added.end(),
                                                      patients.fieldAsText(kIdField))) {
-            patients.next();
+            nextPatient(patients, interaction_.front());
         }
         const bool inRegister = !patients.eof() && patients.fieldAsText(kIdField) == patient.id;
         if (inRegister && step.writePatient) {
@@ -327,7 +339,7 @@ bool RenumberingRun::walk(const RunPlan& plan, std::vector<TableTally>& tallies)
             return false;
         }
         if (inRegister) {
-            patients.next();
+            nextPatient(patients, interaction_.front());
         }
     }
     return true;
@@ -425,7 +437,7 @@ std::string RenumberingRun::writeUndoData(const RunPlan& plan) {
     static const AppointmentOwnership::Tables kNoTables;
     const AppointmentOwnership::Tables& snapshot =
         plan.ownership ? plan.ownership->tables() : kNoTables;
-    return renumbering::writeUndoData(collectUndoData(components_, plan.journal, snapshot), file);
+    return renumbering::writeUndoData(components_, plan.journal, snapshot, file);
 }
 
 void RenumberingRun::finishRecords(RunState& state, const RunJournal& journal,

@@ -53,6 +53,12 @@ UndoData collectUndoData(const RunComponents& components, const RunJournal& jour
 // Written as a new owner-only file, flushed to disk, its text followed by its
 // SHA-256. Returns the SHA-256 of the whole file, in hex. Throws JournalError.
 std::string writeUndoData(const UndoData& data, const std::filesystem::path& file);
+// The same for a conversion that has just finished, collected and written table by
+// table, so that only one table's rows are held at a time; the journal is written
+// as it is, with the tables of the snapshot but without their rows.
+std::string writeUndoData(const RunComponents& components, const RunJournal& journal,
+                          const AppointmentOwnership::Tables& snapshot,
+                          const std::filesystem::path& file);
 
 // The SHA-256 of a file written before, in hex; "" when it cannot be read.
 std::string undoDataFileSha256(const std::filesystem::path& file);
