@@ -7,6 +7,7 @@
 #include "database/sql_names.h"
 #include "database/sql_statement.h"
 #include "database/transaction.h"
+#include "renumbering/own_table_columns.h"
 #include "renumbering/run_record.h"
 
 namespace renumbering {
@@ -26,7 +27,10 @@ constexpr AddedColumn kAddedColumns[] = {
     {"HOST_NAME", "varchar(255) character set OCTETS"},
     {"OS_USER", "varchar(255) character set OCTETS"},
     {"PAIRED", "smallint"},
+    {kUndoDigestColumn, "char(64)"},
 };
+// Of those, the ones that say where a run began and whether its pair keeps it.
+constexpr std::size_t kWhereColumns = 3;
 
 std::vector<std::string> columnsOf(db::Connection& connection, db::Transaction& transaction,
                                    const std::string& table) {
@@ -47,9 +51,13 @@ bool hasColumn(const std::vector<std::string>& columns, const char* name) {
     return std::find(columns.begin(), columns.end(), name) != columns.end();
 }
 
-bool hasAddedColumns(const std::vector<std::string>& columns) {
-    return std::all_of(std::begin(kAddedColumns), std::end(kAddedColumns),
+bool hasWhereColumns(const std::vector<std::string>& columns) {
+    return std::all_of(std::begin(kAddedColumns), std::begin(kAddedColumns) + kWhereColumns,
                        [&](const AddedColumn& added) { return hasColumn(columns, added.name); });
+}
+
+db::SqlValue textOrNull(const std::string& text) {
+    return text.empty() ? db::SqlValue::null() : db::SqlValue::text(text);
 }
 
 db::SqlValue bytesValue(const std::string& text) {
@@ -61,24 +69,12 @@ db::SqlValue bytesValue(const std::string& text) {
 }  // namespace
 
 void createFinishedTableIfMissing(db::Connection& connection, db::Transaction& transaction) {
+    if (tableExists(connection, transaction, kFinishedTable)) {
+        return;
+    }
     db::SqlStatement create(connection, transaction);
     create.setNamedParameters(false);
     const std::string table = kFinishedTable;
-    if (tableExists(connection, transaction, kFinishedTable)) {
-        const std::vector<std::string> columns = columnsOf(connection, transaction, table);
-        for (const AddedColumn& added : kAddedColumns) {
-            if (hasColumn(columns, added.name)) {
-                continue;
-            }
-            create.setText("alter table " + table + " add " + added.name + " " + added.type);
-            try {
-                create.execute();
-            } catch (const db::DatabaseError&) {
-                // Not the owner: the rows keep what the table has room for.
-            }
-        }
-        return;
-    }
     // SEQ keeps the order of the runs: two can finish within one second.
     create.setText("create table " + table +
                    " (\n"
@@ -88,12 +84,53 @@ void createFinishedTableIfMissing(db::Connection& connection, db::Transaction& t
                    "  STARTED_AT varchar(19) not null,\n"
                    "  HOST_NAME varchar(255) character set OCTETS,\n"
                    "  OS_USER varchar(255) character set OCTETS,\n"
-                   "  PAIRED smallint\n"
+                   "  PAIRED smallint,\n"
+                   "  UNDO_SHA256 char(64)\n"
                    ")");
     try {
         create.execute();
     } catch (const db::DatabaseError&) {
         // Only this statement is undone; the transaction goes on without the table.
+    }
+}
+
+void addMissingFinishedColumns(db::Connection& connection) {
+    const std::string table = kFinishedTable;
+    std::vector<const AddedColumn*> missing;
+    {
+        db::Transaction look(connection, db::Transaction::Access::ReadOnly);
+        look.start();
+        if (tableExists(connection, look, kFinishedTable)) {
+            const std::vector<std::string> columns = columnsOf(connection, look, table);
+            for (const AddedColumn& added : kAddedColumns) {
+                if (!hasColumn(columns, added.name)) {
+                    missing.push_back(&added);
+                }
+            }
+        }
+        look.commit();
+    }
+    for (const AddedColumn* added : missing) {
+        // Each in a transaction of its own: the server may refuse a change of the
+        // table only at the commit, and nothing of it stays then.
+        db::Transaction definition(connection);
+        try {
+            definition.start();
+            db::SqlStatement alter(connection, definition);
+            alter.setNamedParameters(false);
+            alter.setText("alter table " + table + " add " + added->name + " " + added->type);
+            alter.execute();
+            definition.commit();
+        } catch (const db::DatabaseError&) {
+            // Not the owner: the rows keep what the table has room for.
+            if (definition.active()) {
+                try {
+                    definition.rollback();
+                } catch (const db::DatabaseError&) {
+                    // A connection that is gone has ended the transaction.
+                }
+            }
+        }
     }
 }
 
@@ -103,19 +140,21 @@ bool addFinishedRun(db::Connection& connection, db::Transaction& transaction,
         return false;
     }
     const std::string table = kFinishedTable;
-    const bool where = hasAddedColumns(columnsOf(connection, transaction, table));
+    const std::vector<std::string> columns = columnsOf(connection, transaction, table);
+    const bool where = hasWhereColumns(columns);
+    const bool withDigest = hasColumn(columns, kUndoDigestColumn);
     db::SqlStatement insert(connection, transaction);
     insert.setNamedParameters(false);
     insert.setText("insert into " + table + " (SEQ, RUN_ID, UNDOES, STARTED_AT" +
                    (where ? ", HOST_NAME, OS_USER, PAIRED" : "") +
+                   (withDigest ? std::string(", ") + kUndoDigestColumn : std::string()) +
                    ") select (select coalesce(max(SEQ), 0) + 1 from " + table + "), ?, ?, ?" +
-                   (where ? ", ?, ?, ?" : "") +
+                   (where ? ", ?, ?, ?" : "") + (withDigest ? ", ?" : "") +
                    " from RDB$DATABASE where not exists (select 1 from " + table +
                    " where RUN_ID = ?)");
     std::size_t at = 0;
     insert.setParameter(at++, db::SqlValue::text(run.runId));
-    insert.setParameter(at++,
-                        run.undoes.empty() ? db::SqlValue::null() : db::SqlValue::text(run.undoes));
+    insert.setParameter(at++, textOrNull(run.undoes));
     insert.setParameter(at++, db::SqlValue::text(run.startedAt));
     if (where) {
         insert.setParameter(at++, bytesValue(run.hostName));
@@ -123,6 +162,9 @@ bool addFinishedRun(db::Connection& connection, db::Transaction& transaction,
         insert.setParameter(at++, run.inBothDatabases
                                       ? db::SqlValue::integer(*run.inBothDatabases ? 1 : 0)
                                       : db::SqlValue::null());
+    }
+    if (withDigest) {
+        insert.setParameter(at++, textOrNull(run.undoSha256));
     }
     insert.setParameter(at, db::SqlValue::text(run.runId));
     try {
@@ -143,13 +185,16 @@ FinishedSide readFinishedSide(db::Connection& connection) {
     side.runTable = tableExists(connection, transaction, kRunTable);
     side.finishedTable = tableExists(connection, transaction, kFinishedTable);
     if (side.finishedTable) {
-        const bool where =
-            hasAddedColumns(columnsOf(connection, transaction, std::string(kFinishedTable)));
+        const std::vector<std::string> columns =
+            columnsOf(connection, transaction, std::string(kFinishedTable));
+        const bool where = hasWhereColumns(columns);
         db::SqlStatement select(connection, transaction);
         select.setNamedParameters(false);
-        select.setText(std::string("select RUN_ID, UNDOES, STARTED_AT") +
-                       (where ? ", HOST_NAME, OS_USER, PAIRED" : "") + " from " + kFinishedTable +
-                       " order by SEQ");
+        select.setText(
+            std::string("select RUN_ID, UNDOES, STARTED_AT, ") +
+            (hasColumn(columns, kUndoDigestColumn) ? kUndoDigestColumn : "cast(null as char(64))") +
+            (where ? ", HOST_NAME, OS_USER, PAIRED" : "") + " from " + kFinishedTable +
+            " order by SEQ");
         select.execute();
         while (select.fetch()) {
             FinishedRun run{select.value(0).asText(),
@@ -157,12 +202,15 @@ FinishedSide readFinishedSide(db::Connection& connection) {
                             select.value(2).asText(),
                             {},
                             {},
-                            std::nullopt};
+                            std::nullopt,
+                            select.value(3).isNull
+                                ? std::string()
+                                : db::withoutTrailingBlanks(select.value(3).asText())};
             if (where) {
-                run.hostName = select.value(3).asText();
-                run.osUser = select.value(4).asText();
-                if (!select.value(5).isNull) {
-                    run.inBothDatabases = select.value(5).asText() != "0";
+                run.hostName = select.value(4).asText();
+                run.osUser = select.value(5).asText();
+                if (!select.value(6).isNull) {
+                    run.inBothDatabases = select.value(6).asText() != "0";
                 }
             }
             side.runs.push_back(std::move(run));

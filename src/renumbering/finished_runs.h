@@ -16,6 +16,9 @@ namespace renumbering {
 // whose two databases do not carry the same runs. A run's own record goes when it
 // finishes; this row stays.
 inline constexpr const char* kFinishedTable = "PROJECT1_FINISHED";
+// The column of a conversion's undo file's digest; a table made by an earlier version
+// lacks it.
+inline constexpr const char* kUndoDigestColumn = "UNDO_SHA256";
 
 // A finished run: a conversion, or the undo of one.
 struct FinishedRun {
@@ -30,6 +33,9 @@ struct FinishedRun {
     // carried the appointments and could write it there); unknown in a row written
     // before the table kept it.
     std::optional<bool> inBothDatabases;
+    // The SHA-256 of the conversion's undo file, in hex: what an undo checks the file
+    // it is given against. Empty for an undo, and where the database keeps none.
+    std::string undoSha256;
 };
 
 // Creates the table when missing, in the given transaction, which the caller
@@ -37,7 +43,13 @@ struct FinishedRun {
 // not create it (an administrator made the run table, say) still converts: the run
 // then keeps no row, and an undo of it is refused later as one of another pair.
 void createFinishedTableIfMissing(db::Connection& connection, db::Transaction& transaction);
-// Adds the run's row in the given transaction, which the caller commits; nothing
+// Adds the columns that a table made by an earlier version lacks (where a run began,
+// whether its pair keeps it, the undo file's digest), each in a transaction of its
+// own. A user who may not alter the table still converts: the conversion then keeps
+// less, and its undo is refused later for want of a digest.
+void addMissingFinishedColumns(db::Connection& connection);
+// Adds the run's row in the given transaction, which the caller commits, with its
+// undo file's digest where the table has the column; nothing
 // when the table is missing, when the row is there already (a run completed after
 // its row was written), or when the user may not write the table. True when the row
 // is there afterwards.

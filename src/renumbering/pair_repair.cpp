@@ -398,6 +398,14 @@ PairRepair repairPair(const RunComponents& components, const UndoData& data, Rep
     repair.database = texts::repairedDatabase(
         side == RepairedSide::Config ? texts::kConfigRole : texts::kPatientsRole,
         connection.databaseName());
+    // Nobody else writes the tables between the reading and the commit; what the
+    // database lacks is read once the tables are ours, so that a repair made
+    // meanwhile on another workstation is seen and not made twice.
+    std::vector<std::string> tables;
+    if (side == RepairedSide::Config) {
+        tables = TableReservation::existingTables(components, data.journal.tableOrder);
+    }
+    const TableReservation reservation(components, tables);
     if (!findLackedRun(components, data, repair)) {
         std::rethrow_exception(repair.refusals.front());
     }
@@ -405,12 +413,6 @@ PairRepair repairPair(const RunComponents& components, const UndoData& data, Rep
     if (!repair.run.undoes.empty()) {
         std::transform(patients.begin(), patients.end(), patients.begin(), reversed);
     }
-    // Nobody else writes the tables between the reading and the commit.
-    std::vector<std::string> tables;
-    if (side == RepairedSide::Config) {
-        tables = TableReservation::existingTables(components, data.journal.tableOrder);
-    }
-    const TableReservation reservation(components, tables);
     if (side == RepairedSide::Config) {
         repair.patients = std::move(patients);
         planTables(components, data, repair);

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <ctime>
+#include <system_error>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -15,6 +16,7 @@
 #include "database/transaction.h"
 #include "renumbering/appointment_ownership.h"
 #include "renumbering/appointment_statements.h"
+#include "renumbering/change_probe.h"
 #include "renumbering/conversion_marker.h"
 #include "renumbering/finished_runs.h"
 #include "renumbering/hex_text.h"
@@ -28,6 +30,7 @@
 #include "renumbering/undo_plan.h"
 #include "renumbering/waiting_writes.h"
 #include "texts/operator_texts.h"
+#include "texts/table_texts.h"
 #include "texts/undo_texts.h"
 
 namespace renumbering {
@@ -49,12 +52,17 @@ std::string recordText(const JournalPatient& patient) {
     return texts::patientText(patient.id, patient.original, patient.newCode);
 }
 
-// What the operator can do next. Without the rights to write, running again cannot
-// help; everything else (a held row, a lost server, a full disk) can pass.
-std::string nextStep(const std::exception& error, texts::Front front) {
+// What the operator can do next. Without the rights to write, or where a trigger or
+// a constraint of the table refuses the change, running again cannot help;
+// everything else (a held row, a lost server, a full disk) can pass.
+std::string nextStep(const std::exception& error, texts::Front front,
+                     const std::string& table = {}) {
     const auto* database = dynamic_cast<const db::DatabaseError*>(&error);
     if (database != nullptr && database->hasStatusCode(isc_no_priv)) {
         return texts::noWriteRight(front);
+    }
+    if (database != nullptr && !table.empty() && isRefusedByRule(*database)) {
+        return texts::refusedChangeNextStep(table);
     }
     return texts::runAgain(front);
 }
@@ -63,6 +71,18 @@ std::string nextStep(const std::exception& error, texts::Front front) {
 std::size_t rowsClaimed(const RunPlan& plan, const RunStep& step, std::size_t t) {
     const std::size_t keyLength = plan.ownership->rows(plan.journal.tableOrder[t])->keyLength;
     return keyLength == 0 ? 0 : step.keysPerTable[t].size() / keyLength;
+}
+
+// The register reads each patient only as the walk comes to it: a failure there stops
+// the run before that patient, every earlier one done and committed.
+void nextPatient(db::DataSet& patients, texts::Front front) {
+    const std::string previous = patients.fieldAsText(kIdField);
+    try {
+        patients.next();
+    } catch (const std::exception& error) {
+        throw RunStopped(texts::patientNotRead(previous, nextStep(error, front), error.what()),
+                         std::current_exception());
+    }
 }
 
 }  // namespace
@@ -100,6 +120,8 @@ void RenumberingRun::execute() {
 
 void RenumberingRun::rethrowForTheOperator() const {
     const texts::Front front = interaction_.front();
+    // Anything but the databases' and the system's errors comes from the interaction
+    // (a box that failed, a silent abort) and passes as it is.
     try {
         throw;
     } catch (const RunStopped&) {
@@ -107,26 +129,32 @@ void RenumberingRun::rethrowForTheOperator() const {
     } catch (const RunRefused&) {
         // Refusals name their cause and say that nothing was changed.
         throw;
-    } catch (const std::exception& error) {
-        switch (reached_) {
-            case Reached::NothingChanged:
-                if (dynamic_cast<const JournalError*>(&error) != nullptr) {
-                    throw;
-                }
-                if (const auto* database = dynamic_cast<const db::DatabaseError*>(&error)) {
-                    throw database->withMessage(texts::notStartedBecause(front, error.what()));
-                }
-                throw RunRefused(texts::notStartedBecause(front, error.what()));
-            case Reached::Converting:
-                throw RunStopped(
-                    texts::stoppedPartWay(front, recordsDone_, recordsTotal_, error.what()),
-                    std::current_exception());
-            case Reached::AllConverted:
-                throw RunStopped(texts::stoppedAtTheEnd(front, error.what()),
-                                 std::current_exception());
+    } catch (const db::DatabaseError& error) {
+        if (reached_ == Reached::NothingChanged) {
+            throw error.withMessage(texts::notStartedBecause(front, error.what()));
         }
-        throw;
+        throwStopped(error);
+    } catch (const JournalError& error) {
+        // Its words say that nothing was changed, when nothing was.
+        if (reached_ == Reached::NothingChanged) {
+            throw;
+        }
+        throwStopped(error);
+    } catch (const std::system_error& error) {
+        if (reached_ == Reached::NothingChanged) {
+            throw RunRefused(texts::notStartedBecause(front, error.what()));
+        }
+        throwStopped(error);
     }
+}
+
+void RenumberingRun::throwStopped(const std::exception& error) const {
+    const texts::Front front = interaction_.front();
+    if (reached_ == Reached::AllConverted) {
+        throw RunStopped(texts::stoppedAtTheEnd(front, error.what()), std::current_exception());
+    }
+    throw RunStopped(texts::stoppedPartWay(front, recordsDone_, recordsTotal_, error.what()),
+                     std::current_exception());
 }
 
 void RenumberingRun::executeSteps() {
@@ -152,36 +180,39 @@ void RenumberingRun::executeSteps() {
         reached_ = Reached::Converting;
         interaction_.atWork();
     }
-    bool finished = false;
     std::vector<WaitingWrite> endedWrites;
-    {
-        std::vector<std::string> reserved;
-        if (appointments) {
-            const std::vector<std::string>& listed =
-                undo_ != nullptr ? undo_->journal.tableOrder : components_.tables.names();
-            reserved = TableReservation::existingTables(
-                components_, state->journal ? state->journal->tableOrder : listed);
-        }
-        // Marked before the reservation: another run refused by it, or by the lock,
-        // can tell that a conversion holds them, and since when.
-        const ConversionMark patientsMark(components_.patients.connection());
-        const ConversionMark configMark(components_.configConnection);
-        TableReservation reservation(components_, reserved);
-        finished = workReserved(*state, appointments, reservation);
-        if (finished && changed_) {
-            // A last look just before letting go, so that the window in which a write
-            // could still slip through is as short as it can be.
-            reservation.endWaitingWrites(interaction_);
-            reservation.release();
-            unwatchedSeconds_ = reservation.unwatchedSeconds();
-        } else if (!finished && changed_) {
-            endWaitingWritesAtStop(reservation);
-        }
-        endedWrites = reservation.endedWrites();
-    }
-    if (finished) {
+    if (workWhileMarked(*state, appointments, endedWrites)) {
         interaction_.showEnd(endText(endedWrites));
     }
+}
+
+bool RenumberingRun::workWhileMarked(RunState& state, bool appointments,
+                                     std::vector<WaitingWrite>& endedWrites) {
+    std::vector<std::string> reserved;
+    if (appointments) {
+        const std::vector<std::string>& listed =
+            undo_ != nullptr ? undo_->journal.tableOrder : components_.tables.names();
+        reserved = TableReservation::existingTables(
+            components_, state.journal ? state.journal->tableOrder : listed);
+    }
+    // Marked before the reservation: another run refused by it, or by the lock, can
+    // tell that a conversion holds them, and since when.
+    const ConversionMark patientsMark(components_.patients.connection(),
+                                      components_.patients.transaction());
+    const ConversionMark configMark(components_.configConnection, components_.configTransaction);
+    TableReservation reservation(components_, reserved);
+    const bool finished = workReserved(state, appointments, reservation);
+    if (finished && changed_) {
+        // A last look just before letting go, so that the window in which a write
+        // could still slip through is as short as it can be.
+        reservation.endWaitingWrites(interaction_);
+        reservation.release();
+        unwatchedSeconds_ = reservation.unwatchedSeconds();
+    } else if (!finished && changed_) {
+        endWaitingWritesAtStop(reservation);
+    }
+    endedWrites = reservation.endedWrites();
+    return finished;
 }
 
 void RenumberingRun::endWaitingWritesAtStop(TableReservation& reservation) {
@@ -307,7 +338,7 @@ bool RenumberingRun::walk(const RunPlan& plan, std::vector<TableTally>& tallies)
         // Patients added since the run began keep their codes.
         while (!patients.eof() && std::binary_search(plan.added.begin(), plan.added.end(),
                                                      patients.fieldAsText(kIdField))) {
-            patients.next();
+            nextPatient(patients, interaction_.front());
         }
         const bool inRegister = !patients.eof() && patients.fieldAsText(kIdField) == patient.id;
         if (inRegister && step.writePatient) {
@@ -331,7 +362,7 @@ bool RenumberingRun::walk(const RunPlan& plan, std::vector<TableTally>& tallies)
             return false;
         }
         if (inRegister) {
-            patients.next();
+            nextPatient(patients, interaction_.front());
         }
     }
     return true;
@@ -352,12 +383,13 @@ void RenumberingRun::finish(const RunPlan& plan, RunState& state, std::vector<Ta
         reportPath_ = writeRunReport(plan.journal, tallies, plan.added, components_.journalFolder,
                                      reportNotes_);
     }
-    writeUndoData(plan);
+    // Known before the finished rows are written: they keep it.
+    const std::string undoSha256 = writeUndoData(plan);
     // While the run is still recorded at work: a write that must be waited for, and a
     // stop meanwhile, leave a run that the next one completes.
     interaction_.showPreparation(texts::kEndingWaitingWrites);
     reservation.endWaitingWrites(interaction_);
-    finishRecords(state, plan.journal);
+    finishRecords(state, plan.journal, undoSha256);
     removeLocalCopies(plan.journal.runId, plan.journalFile);
     journalSeconds_ += secondsSince(start);
 }
@@ -414,30 +446,31 @@ void RenumberingRun::recordRun(RunPlan& plan, RunState& state) {
     }
 }
 
-void RenumberingRun::writeUndoData(const RunPlan& plan) {
+std::string RenumberingRun::writeUndoData(const RunPlan& plan) {
     // A conversion keeps, beside its report, what its undo needs; written once, also
     // when a run that stopped after it is completed.
     if (!plan.journal.undoes.empty() || !reportPath_) {
-        return;
+        return {};
     }
     const fs::path file = undoDataFile(*reportPath_);
     std::error_code missing;
     if (fs::exists(fs::symlink_status(file, missing))) {
-        return;
+        return undoDataFileSha256(file);
     }
     static const AppointmentOwnership::Tables kNoTables;
     const AppointmentOwnership::Tables& snapshot =
         plan.ownership ? plan.ownership->tables() : kNoTables;
-    renumbering::writeUndoData(collectUndoData(components_, plan.journal, snapshot), file);
+    return renumbering::writeUndoData(components_, plan.journal, snapshot, file);
 }
 
-void RenumberingRun::finishRecords(RunState& state, const RunJournal& journal) {
+void RenumberingRun::finishRecords(RunState& state, const RunJournal& journal,
+                                   const std::string& undoSha256) {
     // Each database keeps a row of the finished run, committed with the end of its
-    // record: what an undo is checked against, and what tells a pair whose databases
-    // do not carry the same runs. The configuration database's row comes first, so
-    // the patients database's says whether its pair keeps one too.
-    FinishedRun finished{journal.runId,    journal.undoes, journal.startedAt,
-                         journal.hostName, journal.osUser, true};
+    // record: what an undo is checked against, its file included, and what tells a
+    // pair whose databases do not carry the same runs. The configuration database's
+    // row comes first, so the patients database's says whether its pair keeps one too.
+    FinishedRun finished{journal.runId,  journal.undoes, journal.startedAt, journal.hostName,
+                         journal.osUser, true,           undoSha256};
     bool configKeepsIt = false;
     const RunRecordLock::Alongside addFinished =
         [&finished, &configKeepsIt](db::Connection& connection, db::Transaction& transaction) {
@@ -521,9 +554,9 @@ void RenumberingRun::updateAppointments(const RunPlan& plan, const RunStep& step
             const std::vector<std::string> kept(tables.begin() + static_cast<std::ptrdiff_t>(t),
                                                 tables.end());
             throw AppointmentUpdateError(
-                texts::appointmentsNotUpdated(table, patient.original, patient.newCode, patient.id,
-                                              joined(kept, kept.size()),
-                                              nextStep(error, interaction_.front()), error.what()),
+                texts::appointmentsNotUpdated(
+                    table, patient.original, patient.newCode, patient.id, joined(kept, kept.size()),
+                    nextStep(error, interaction_.front(), table), error.what()),
                 std::current_exception());
         }
     }

@@ -210,6 +210,7 @@ void createRunTableIfMissing(db::Connection& connection, const std::string& role
         throw RunRefused(
             texts::runTableNotCreated(kRunTable, role, connection.databaseName(), error.what()));
     }
+    addMissingFinishedColumns(connection);
 }
 
 // The record's JOURNAL and JOURNAL_SHA256 values, both NULL without a journal.

@@ -5,7 +5,9 @@
 #include "platform/local_encoding.h"
 #include "platform/private_files.h"
 #include "platform/sha256.h"
+#include "renumbering/own_table_columns.h"
 #include "texts/operator_texts.h"
+#include "texts/table_texts.h"
 
 namespace renumbering {
 
@@ -71,6 +73,21 @@ void readJournalOf(RunState& state, const RunComponents& components) {
                                                 config == nullptr ? "" : whereAndWhen(*config)));
         state.journal.reset();
     }
+}
+
+// What differs in the program's own tables of one database, one text a table, each
+// line ended.
+std::string ownTablesText(db::Connection& connection, const char* role) {
+    std::string text;
+    for (const OwnTableDifference& table : ownTableDifferences(connection)) {
+        std::string differences;
+        for (const std::string& difference : table.differences) {
+            differences += (differences.empty() ? "" : "; ") + difference;
+        }
+        text += texts::ownTableDiffers(table.table, role, connection.databaseName(), differences) +
+                "\r\n";
+    }
+    return text;
 }
 
 }  // namespace
@@ -142,6 +159,18 @@ RunState readRunState(const RunComponents& components, bool updateAppointments, 
     db::Connection& patients = components.patients.connection();
     db::Connection& config = components.configConnection;
     if (!patients.connected()) {
+        return state;
+    }
+    // The program's own tables, made by another program or changed by hand, would fail
+    // the run only once it has changed codes, and every run after it; all that differs
+    // in both databases is named at once.
+    std::string tables = ownTablesText(patients, kPatientsRole);
+    if (config.connected()) {
+        tables += ownTablesText(config, kConfigRole);
+    }
+    if (!tables.empty()) {
+        tables.erase(tables.size() - 2);
+        refuse<RunRefused>(state, texts::ownTablesRefusal(tables));
         return state;
     }
     try {

@@ -20,9 +20,12 @@ bool alreadyWritten(const RunPlan& plan, const JournalPatient& patient) {
     return found == plan.current.end() || holdsNewCode(found->second, patient);
 }
 
-// Patients before the last one that shows the interrupted run's work are complete,
-// appointments included: the run goes in order and stops at the first failure.
+}  // namespace
+
 std::size_t firstIncomplete(const RunPlan& plan) {
+    if (!plan.resumed) {
+        return 0;
+    }
     std::size_t first = 0;
     for (std::size_t i = 0; i < plan.journal.patients.size(); ++i) {
         const JournalPatient& patient = plan.journal.patients[i];
@@ -35,11 +38,9 @@ std::size_t firstIncomplete(const RunPlan& plan) {
     return first;
 }
 
-}  // namespace
-
 std::vector<RunStep> planSteps(RunPlan& plan) {
     const RunJournal& journal = plan.journal;
-    const std::size_t first = plan.resumed ? firstIncomplete(plan) : 0;
+    const std::size_t first = firstIncomplete(plan);
     const bool carrying = journal.updateAppointments && plan.ownership != nullptr;
     std::vector<RunStep> steps(journal.patients.size());
     for (std::size_t i = 0; i < steps.size(); ++i) {
@@ -48,6 +49,7 @@ std::vector<RunStep> planSteps(RunPlan& plan) {
         step.index = i;
         step.patient = &patient;
         if (carrying) {
+            step.keysPerTable.reserve(journal.tableOrder.size());
             for (const std::string& table : journal.tableOrder) {
                 step.keysPerTable.push_back(plan.ownership->claim(table, patient.original));
             }

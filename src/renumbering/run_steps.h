@@ -34,4 +34,10 @@ struct RunStep {
 // others get what they still lack.
 std::vector<RunStep> planSteps(RunPlan& plan);
 
+// Where an interrupted run is completed, the first patient (index in run order) whose
+// appointments may still lack their new code: the patients before the last one that
+// shows the interrupted run's work are complete, appointments included, as the run
+// goes in order and stops at the first failure. 0 for a fresh run.
+std::size_t firstIncomplete(const RunPlan& plan);
+
 }  // namespace renumbering

@@ -1,6 +1,7 @@
 #include "renumbering/undo_data.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <system_error>
 #include <unordered_map>
@@ -65,28 +66,74 @@ std::string rowLine(const char* tag, const std::string& table, const UndoRow& ro
     return line + "\n";
 }
 
-// The rows' part of the text, after the journal.
-std::string rowsText(const UndoData& data) {
-    std::string text;
-    std::size_t moved = 0;
-    std::size_t kept = 0;
-    for (const UndoTable& table : data.tables) {
-        text += "primary " + hex(table.name);
-        for (const std::string& column : table.primaryKeyColumns) {
-            text += " " + hex(column);
-        }
-        text += "\n";
-        for (const UndoRow& row : table.moved) {
-            text += rowLine("moved", table.name, row, true);
-        }
-        for (const UndoRow& row : table.kept) {
-            text += rowLine("kept", table.name, row, false);
-        }
-        moved += table.moved.size();
-        kept += table.kept.size();
+// The rows of one table, handed on in pieces of about a megabyte: the whole is as
+// large as the rows.
+void emitTable(const UndoTable& table, const TextSink& sink) {
+    std::string text = "primary " + hex(table.name);
+    for (const std::string& column : table.primaryKeyColumns) {
+        text += " " + hex(column);
     }
-    return text + kRowsTag + std::to_string(data.tables.size()) + " " + std::to_string(moved) +
-           " " + std::to_string(kept) + "\n";
+    text += "\n";
+    auto flush = [&](bool always) {
+        if (always || text.size() >= (1U << 20)) {
+            sink(text);
+            text.clear();
+        }
+    };
+    for (const UndoRow& row : table.moved) {
+        text += rowLine("moved", table.name, row, true);
+        flush(false);
+    }
+    for (const UndoRow& row : table.kept) {
+        text += rowLine("kept", table.name, row, false);
+        flush(false);
+    }
+    flush(true);
+}
+
+// Hands each table of the undo data, in the journal's table order, to the writer.
+using TableWriter = std::function<void(const UndoTable&)>;
+using TableSource = std::function<void(const TableWriter&)>;
+
+// The file: the journal's part (its snapshot the tables without rows), each table's
+// rows as the source hands them over, their counts, then the digest of it all.
+// Written and digested as it is made, never whole in memory.
+std::string writeUndoFile(const RunJournal& journal, const AppointmentOwnership::Tables& tables,
+                          const TableSource& source, const fs::path& file) {
+    try {
+        platform::NewFile out = platform::NewFile::create(file);
+        // The text's digest ends the file; the whole file's, last line included, is
+        // what the databases keep.
+        platform::Sha256 digest;
+        platform::Sha256 whole;
+        const TextSink write = [&](std::string_view piece) {
+            digest.add(piece);
+            whole.add(piece);
+            out.write(piece);
+        };
+        emitJournal(journal, tables, write);
+        std::size_t count = 0;
+        std::size_t moved = 0;
+        std::size_t kept = 0;
+        source([&](const UndoTable& table) {
+            emitTable(table, write);
+            ++count;
+            moved += table.moved.size();
+            kept += table.kept.size();
+        });
+        write(kRowsTag + std::to_string(count) + " " + std::to_string(moved) + " " +
+              std::to_string(kept) + "\n");
+        const std::string last = kDigestTag + digest.finishHex() + "\n";
+        whole.add(last);
+        out.write(last);
+        out.syncAndClose();
+        return whole.finishHex();
+    } catch (const std::system_error& error) {
+        std::error_code ignored;
+        fs::remove(file, ignored);
+        throw JournalError(
+            texts::reportNotWritten(platform::localText(file), error.code().message()));
+    }
 }
 
 // The journal without its rows: what an undo needs of the tables is their order, key
@@ -285,47 +332,86 @@ fs::path undoDataFile(const fs::path& report) {
     return file;
 }
 
+namespace {
+
+// The tables of the snapshot with their key length and kind only.
+AppointmentOwnership::Tables withoutRows(const std::vector<std::string>& tableOrder,
+                                         const AppointmentOwnership::Tables& snapshot) {
+    AppointmentOwnership::Tables tables;
+    for (const std::string& table : tableOrder) {
+        AppointmentOwnership::TableRows& rows = tables[table];
+        rows.keyLength = snapshot.at(table).keyLength;
+        rows.numeric = snapshot.at(table).numeric;
+    }
+    return tables;
+}
+
+// One table's rows and their primary keys, read from the configuration database.
+UndoTable collectTable(const RunComponents& components, const std::string& name,
+                       const AppointmentOwnership::TableRows& rows,
+                       const std::vector<JournalPatient>& patients) {
+    UndoTable table = tableRows(name, rows, patients);
+    try {
+        table.primaryKeyColumns = primaryKeyColumns(components, name);
+        if (!table.primaryKeyColumns.empty()) {
+            addPrimaryKeys(components, table);
+        }
+    } catch (const db::DatabaseError& error) {
+        // A lost server is no dropped table: the file is written once, whole.
+        if (error.isLostConnection() || error.hasStatusCode(isc_io_error)) {
+            throw;
+        }
+        // A table dropped since the run began: its rows are known by key only.
+        table.primaryKeyColumns.clear();
+        for (auto* kinds : {&table.moved, &table.kept}) {
+            for (UndoRow& row : *kinds) {
+                row.primaryKey.clear();
+            }
+        }
+    }
+    return table;
+}
+
+}  // namespace
+
 UndoData collectUndoData(const RunComponents& components, const RunJournal& journal,
                          const AppointmentOwnership::Tables& snapshot) {
     UndoData data;
     data.journal = withoutRows(journal, snapshot);
     for (const std::string& name : journal.tableOrder) {
-        UndoTable table = tableRows(name, snapshot.at(name), journal.patients);
-        try {
-            table.primaryKeyColumns = primaryKeyColumns(components, name);
-            if (!table.primaryKeyColumns.empty()) {
-                addPrimaryKeys(components, table);
-            }
-        } catch (const db::DatabaseError& error) {
-            // A lost server is no dropped table: the file is written once, whole.
-            if (error.isLostConnection() || error.hasStatusCode(isc_io_error)) {
-                throw;
-            }
-            // A table dropped since the run began: its rows are known by key only.
-            table.primaryKeyColumns.clear();
-            for (auto* rows : {&table.moved, &table.kept}) {
-                for (UndoRow& row : *rows) {
-                    row.primaryKey.clear();
-                }
-            }
-        }
-        data.tables.push_back(std::move(table));
+        data.tables.push_back(collectTable(components, name, snapshot.at(name), journal.patients));
     }
     return data;
 }
 
-void writeUndoData(const UndoData& data, const fs::path& file) {
-    std::string text = journalText(data.journal) + rowsText(data);
-    text += kDigestTag + platform::sha256Hex(text) + "\n";
+std::string writeUndoData(const UndoData& data, const fs::path& file) {
+    return writeUndoFile(
+        data.journal, data.journal.snapshot,
+        [&data](const TableWriter& write) {
+            for (const UndoTable& table : data.tables) {
+                write(table);
+            }
+        },
+        file);
+}
+
+std::string writeUndoData(const RunComponents& components, const RunJournal& journal,
+                          const AppointmentOwnership::Tables& snapshot, const fs::path& file) {
+    return writeUndoFile(
+        journal, withoutRows(journal.tableOrder, snapshot),
+        [&](const TableWriter& write) {
+            for (const std::string& name : journal.tableOrder) {
+                write(collectTable(components, name, snapshot.at(name), journal.patients));
+            }
+        },
+        file);
+}
+
+std::string undoDataFileSha256(const fs::path& file) {
     try {
-        platform::NewFile out = platform::NewFile::create(file);
-        out.write(text);
-        out.syncAndClose();
-    } catch (const std::system_error& error) {
-        std::error_code ignored;
-        fs::remove(file, ignored);
-        throw JournalError(
-            texts::reportNotWritten(platform::localText(file), error.code().message()));
+        return platform::sha256Hex(platform::readPrivateFile(file, kMaxBytes));
+    } catch (const std::system_error&) {
+        return {};
     }
 }
 
@@ -339,7 +425,9 @@ UndoData readUndoData(const fs::path& reportOrData) {
     } catch (const std::system_error& error) {
         throw JournalError(texts::undoDataUnreadable(where, error.what()));
     }
-    return parseUndoData(checkedText(bytes, where), where);
+    UndoData data = parseUndoData(checkedText(bytes, where), where);
+    data.fileSha256 = platform::sha256Hex(bytes);
+    return data;
 }
 
 }  // namespace renumbering

@@ -37,6 +37,9 @@ struct UndoTable {
 struct UndoData {
     RunJournal journal;
     std::vector<UndoTable> tables;  // in journal.tableOrder
+    // The SHA-256 of the whole file it was read from, in hex: what the databases keep
+    // of the file the conversion wrote.
+    std::string fileSha256;
 };
 
 // The file beside a report that an undo reads: the same name, another extension.
@@ -48,8 +51,17 @@ UndoData collectUndoData(const RunComponents& components, const RunJournal& jour
                          const AppointmentOwnership::Tables& snapshot);
 
 // Written as a new owner-only file, flushed to disk, its text followed by its
-// SHA-256. Throws JournalError.
-void writeUndoData(const UndoData& data, const std::filesystem::path& file);
+// SHA-256. Returns the SHA-256 of the whole file, in hex. Throws JournalError.
+std::string writeUndoData(const UndoData& data, const std::filesystem::path& file);
+// The same for a conversion that has just finished, collected and written table by
+// table, so that only one table's rows are held at a time; the journal is written
+// as it is, with the tables of the snapshot but without their rows.
+std::string writeUndoData(const RunComponents& components, const RunJournal& journal,
+                          const AppointmentOwnership::Tables& snapshot,
+                          const std::filesystem::path& file);
+
+// The SHA-256 of a file written before, in hex; "" when it cannot be read.
+std::string undoDataFileSha256(const std::filesystem::path& file);
 
 // Read from the report's companion (or from the companion file itself), its
 // digest checked and every line parsed strictly. Throws JournalError.

@@ -12,6 +12,7 @@
 #include "renumbering/run_record.h"
 #include "renumbering/undo_rows.h"
 #include "texts/operator_texts.h"
+#include "texts/table_texts.h"
 #include "texts/undo_texts.h"
 
 namespace renumbering {
@@ -23,9 +24,41 @@ void refuse(RunPlan& plan, const std::string& message) {
     plan.refusals.push_back(std::make_exception_ptr(Error(message)));
 }
 
+// The file must be the one the conversion wrote, as the digest each database kept of
+// it says: a file changed since, its own checksum made to match, would give patients
+// the codes or the appointments of others. Without a digest kept, it cannot be told.
+bool refuseChangedFile(const RunComponents& components, const UndoData& data,
+                       const std::vector<std::vector<FinishedRun>>& sides, RunPlan& plan) {
+    bool recorded = false;
+    for (std::size_t side = 0; side < sides.size(); ++side) {
+        const auto done =
+            std::find_if(sides[side].begin(), sides[side].end(),
+                         [&](const FinishedRun& run) { return run.runId == data.journal.runId; });
+        if (done == sides[side].end() || done->undoSha256.empty()) {
+            continue;
+        }
+        recorded = true;
+        if (done->undoSha256 != data.fileSha256) {
+            db::Connection& connection =
+                side == 0 ? components.patients.connection() : components.configConnection;
+            refuse<RunRefused>(plan, texts::undoFileNotTheConversions(
+                                         data.journal.runId, data.fileSha256,
+                                         side == 0 ? texts::kPatientsRole : texts::kConfigRole,
+                                         connection.databaseName(), done->undoSha256));
+            return false;
+        }
+    }
+    if (!recorded) {
+        refuse<RunRefused>(plan, texts::undoFileDigestNotRecorded(
+                                     data.journal.runId, kFinishedTable, kUndoDigestColumn));
+    }
+    return recorded;
+}
+
 // The conversion must be the last one standing on each database it changed: its
 // undo over a later conversion's codes would give appointments to other patients.
-bool refuseOtherPair(const RunComponents& components, const RunJournal& run, RunPlan& plan) {
+bool refuseOtherPair(const RunComponents& components, const UndoData& data, RunPlan& plan) {
+    const RunJournal& run = data.journal;
     std::vector<std::vector<FinishedRun>> sides = {
         readFinishedRuns(components.patients.connection())};
     if (run.updateAppointments) {
@@ -39,6 +72,9 @@ bool refuseOtherPair(const RunComponents& components, const RunJournal& run, Run
                                          components.configConnection.databaseName()));
             return false;
         }
+    }
+    if (!refuseChangedFile(components, data, sides, plan)) {
+        return false;
     }
     for (const std::vector<FinishedRun>& finished : sides) {
         const std::vector<std::string> standing = standingConversions(finished);
@@ -197,7 +233,7 @@ RunPlan planUndo(const RunComponents& components, const UndoData& data, RunState
         refuse<AppointmentUpdateError>(plan, texts::kTablesNotFromOpenDatabase);
         return plan;
     }
-    if (!refuseOtherPair(components, run, plan)) {
+    if (!refuseOtherPair(components, data, plan)) {
         return plan;
     }
     plan.journal = newJournal(components, run.updateAppointments);
@@ -218,7 +254,7 @@ RunPlan planUndo(const RunComponents& components, const UndoData& data, RunState
 
 void refuseUndoOfThePair(const RunComponents& components, const UndoData& data) {
     RunPlan plan;
-    if (!refuseOtherPair(components, data.journal, plan)) {
+    if (!refuseOtherPair(components, data, plan)) {
         std::rethrow_exception(plan.refusals.front());
     }
 }

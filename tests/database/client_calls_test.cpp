@@ -162,27 +162,25 @@ TEST(ClientCallsTest, BuffersAndDialectsOfBothConnectionsAsTheRunSendsThem) {
             expectedTransactions.push_back("db=" + std::to_string(db) + " tpb=" + hexOf(tpb));
         };
         // The run's records are read in read-only transactions of their own, patients
-        // side first, then the runs each side keeps as finished, in the same order;
-        // then the look at other clients, and at whether the user sees them all,
-        // patients side first.
+        // side first, then the runs each side keeps as finished and the columns of the
+        // program's own tables, in the same order; then the look at other clients, and
+        // at whether the user sees them all, patients side first.
         for (const std::size_t i : {patientsDb, configDb, patientsDb, configDb, patientsDb,
-                                    patientsDb, configDb, configDb}) {
+                                    configDb, patientsDb, patientsDb, configDb, configDb}) {
             expect(i, readWrite + char{isc_tpb_read});
         }
-        // After the question each side marks its attachment as a conversion's, in a
-        // transaction of its own.
-        for (const std::size_t i : {patientsDb, configDb}) {
-            expect(i, readWrite);
-        }
-        // Then both sides start again, reserving ANAGRAFICA and the
+        // After the question both sides start again, reserving ANAGRAFICA and the
         // appointment table for protected write (lock_write, length, name, protected).
         expect(patientsDb, readWrite + std::string{isc_tpb_lock_write, 10} + "ANAGRAFICA" +
                                char{isc_tpb_protected});
         expect(configDb,
                readWrite + std::string{isc_tpb_lock_write, 3} + "AG1" + char{isc_tpb_protected});
-        // Each side's record: the table made where missing, then the record written and
-        // locked in a transaction of its own.
-        for (const std::size_t i : {patientsDb, patientsDb, configDb, configDb}) {
+        // Each side's record: the tables made where missing, a look at the columns an
+        // earlier version's table lacks, then the record written and locked, each in a
+        // transaction of its own.
+        for (const std::size_t i : {patientsDb, configDb}) {
+            expect(i, readWrite);
+            expect(i, readWrite + char{isc_tpb_read});
             expect(i, readWrite);
         }
         // Before letting go, two looks at each side for other clients' writes waiting
@@ -192,9 +190,8 @@ TEST(ClientCallsTest, BuffersAndDialectsOfBothConnectionsAsTheRunSendsThem) {
                 expect(i, readWrite + char{isc_tpb_read});
             }
         }
-        // At the end both sides start again as usual, and the marks go, the last made
-        // first.
-        for (const std::size_t i : {patientsDb, configDb, configDb, patientsDb}) {
+        // At the end both sides start again as usual.
+        for (const std::size_t i : {patientsDb, configDb}) {
             expect(i, readWrite);
         }
         std::map<std::string, std::set<std::string>> withDialect;  // entries by attachment

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -248,7 +249,7 @@ TEST_F(InterruptedRun, FailedCommitOfAPatientLeavesItsOldCode) {
 
 // The undo of a conversion, cut short at any commit and run again, ends as one
 // uninterrupted undo: the same masters, converted, then booked on with new codes.
-class InterruptedUndo : public ::testing::TestWithParam<const char*> {
+class InterruptedUndo : public ::testing::TestWithParam<std::pair<const char*, const char*>> {
 protected:
     static void SetUpTestSuite() {
         masters_ = newMasters();
@@ -298,7 +299,7 @@ TempDir* InterruptedUndo::masters_ = nullptr;
 fs::path InterruptedUndo::undoData_;
 
 TEST_P(InterruptedUndo, ReRunEndsAsOneUninterruptedUndo) {
-    const char* action = GetParam();
+    const auto [entry, action] = GetParam();
     int calls = 0;
     {
         const ConvertedPair pair;
@@ -307,15 +308,15 @@ TEST_P(InterruptedUndo, ReRunEndsAsOneUninterruptedUndo) {
             pair.undo({std::string(fault_client::kLogVariable) + "=" + log.string()});
         ASSERT_TRUE(clean.exitedWith(0)) << clean.describe();
         ASSERT_EQ(pair.state(), undone());
-        calls = callsLogged(log, "isc_commit_retaining");
+        calls = callsLogged(log, entry);
     }
     ASSERT_GT(calls, 0);
     int completed = 0;
     for (int at = 1; at <= calls; ++at) {
-        SCOPED_TRACE(std::string(action) + " at commit " + std::to_string(at) + " of " +
+        SCOPED_TRACE(std::string(entry) + " " + action + " at call " + std::to_string(at) + " of " +
                      std::to_string(calls));
         const ConvertedPair pair;
-        const ChildResult first = pair.undo(faultAt("isc_commit_retaining", at, action));
+        const ChildResult first = pair.undo(faultAt(entry, at, action));
         if (!first.exitedWith(0)) {
             ASSERT_TRUE(interrupted(first)) << first.describe();
             const ChildResult again = pair.undo();
@@ -328,12 +329,75 @@ TEST_P(InterruptedUndo, ReRunEndsAsOneUninterruptedUndo) {
         }
         EXPECT_EQ(pair.state(), undone());
     }
-    // Most interruptions leave an undo at work, which the next one completes.
-    EXPECT_GT(completed, calls / 2);
+    // Most interrupted commits leave an undo at work, which the next one completes; the
+    // reads fail mostly while it is planned, the file's digest among them.
+    if (std::string(entry) == "isc_commit_retaining") {
+        EXPECT_GT(completed, calls / 2);
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Commits, InterruptedUndo,
-                         ::testing::Values(fault_client::kKillBefore, fault_client::kKillAfter,
-                                           fault_client::kLockConflict));
+// The repair of a configuration database put back from before the conversion, cut
+// short at any statement or commit and run again, ends as one uninterrupted repair:
+// it writes in one commit, so a repair cut short has changed nothing.
+TEST_F(InterruptedUndo, ARepairCutShortEndsAsOneUninterruptedRepair) {
+    struct PutBackPair : Pair {
+        PutBackPair() : Pair(masters_->file("Convertiti.fdb"), masters_->file("Agenda.fdb")) {}
+        ChildResult repair(const std::vector<std::string>& fault = {}) const {
+            return run(fault, "repair-config=" + undoData_.string());
+        }
+    };
+    PairState repaired;
+    std::map<std::string, int> calls;
+    {
+        const PutBackPair pair;
+        const fs::path log = pair.dir.file("calls.log");
+        const ChildResult clean =
+            pair.repair({std::string(fault_client::kLogVariable) + "=" + log.string()});
+        ASSERT_TRUE(clean.exitedWith(0)) << clean.describe();
+        repaired = pair.state();
+        // As the conversion left the appointments, with the masters' rows only.
+        ASSERT_EQ(repaired.ag1, (std::vector<std::string>{"1:1", "2:1", "3:2", "4:4", "5:4", "6:5",
+                                                          "7:6", "8:99", "9:<null>", "10:5"}));
+        for (const char* entry : {"isc_dsql_execute2", "isc_commit_retaining"}) {
+            calls[entry] = callsLogged(log, entry);
+        }
+    }
+    for (const auto& [entry, count] : calls) {
+        ASSERT_GT(count, 0) << entry;
+        for (int at = 1; at <= count; ++at) {
+            // A statement that fails is cut short as a kill before it is: the commit
+            // alone is also made to fail.
+            for (const char* action : entry == "isc_commit_retaining"
+                                          ? std::vector<const char*>{fault_client::kKillBefore,
+                                                                     fault_client::kLockConflict}
+                                          : std::vector<const char*>{fault_client::kKillBefore}) {
+                SCOPED_TRACE(entry + " " + action + " at call " + std::to_string(at));
+                const PutBackPair pair;
+                const ChildResult first = pair.repair(faultAt(entry, at, action));
+                if (!first.exitedWith(0)) {
+                    ASSERT_TRUE(interrupted(first)) << first.describe();
+                    const ChildResult again = pair.repair();
+                    // Cut short after its commit, the repair was done: the pair lacks
+                    // nothing, and another is refused.
+                    ASSERT_TRUE(again.exitedWith(0) ||
+                                again.out.find("non manca nessuna") != std::string::npos)
+                        << again.describe();
+                }
+                EXPECT_EQ(pair.state(), repaired);
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commits, InterruptedUndo,
+    ::testing::Values(std::pair{"isc_commit_retaining", fault_client::kKillBefore},
+                      std::pair{"isc_commit_retaining", fault_client::kKillAfter},
+                      std::pair{"isc_commit_retaining", fault_client::kLockConflict},
+                      std::pair{"isc_dsql_execute2", fault_client::kLockConflict},
+                      std::pair{"isc_dsql_fetch", fault_client::kLostConnection}),
+    [](const auto& caseInfo) {
+        return std::string(caseInfo.param.first).substr(4) + "_" + caseInfo.param.second;
+    });
 
 }  // namespace

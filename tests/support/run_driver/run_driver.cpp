@@ -5,10 +5,13 @@
 // databases given after APPOINTMENTS are opened first, in order, each as one press of
 // "Apri Database" with that name in the configuration box; the last press names
 // CONFIG_DB, as an operator who first picked other files does. APPOINTMENTS given as
-// "undo=REPORT" undoes that report's conversion instead, as --undo does.
+// "undo=REPORT" undoes that report's conversion instead, as --undo does;
+// "repair-config=REPORT" and "repair-patients=REPORT" carry what the database put back
+// lacks, as those options do, and end with 0 once it is carried.
 //
 // usage: run_driver CLIENT_LIBRARY PATIENTS_DB CONFIG_DB JOURNAL_FOLDER
-//                   (APPOINTMENTS(0|1) | undo=REPORT) [EARLIER_CONFIG_DB...]
+//                   (APPOINTMENTS(0|1) | undo=REPORT | repair-(config|patients)=REPORT)
+//                   [EARLIER_CONFIG_DB...]
 
 #include <filesystem>
 #include <iostream>
@@ -16,6 +19,7 @@
 #include <string>
 
 #include "database/client_library.h"
+#include "renumbering/pair_repair.h"
 #include "renumbering/practice_databases.h"
 #include "renumbering/renumbering_run.h"
 #include "renumbering/undo_data.h"
@@ -58,6 +62,18 @@ int main(int argc, char** argv) {
 
         const std::string mode = argv[5];
         Answers answers(mode == "1");
+        for (const auto& [prefix, side] :
+             {std::pair{std::string("repair-config="), renumbering::RepairedSide::Config},
+              std::pair{std::string("repair-patients="), renumbering::RepairedSide::Patients}}) {
+            if (mode.rfind(prefix, 0) == 0) {
+                const renumbering::UndoData data =
+                    renumbering::readUndoData(mode.substr(prefix.size()));
+                std::cout << renumbering::repairText(
+                    renumbering::repairPair(databases.runComponents(journal), data, side, true),
+                    true);
+                return 0;
+            }
+        }
         std::optional<renumbering::UndoData> undo;
         if (mode.rfind("undo=", 0) == 0) {
             undo = renumbering::readUndoData(mode.substr(5));
