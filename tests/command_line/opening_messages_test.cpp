@@ -411,8 +411,8 @@ TEST(RunMistake, ATemporaryFolderThatIsNotThereNamesTmpdir) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, OpeningMistake, testing::ValuesIn(kMistakes),
-                         [](const testing::TestParamInfo<Mistake>& info) {
-                             return std::string(info.param.name);
+                         [](const testing::TestParamInfo<Mistake>& row) {
+                             return std::string(row.param.name);
                          });
 
 }  // namespace
