@@ -10,6 +10,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "support/black_hole.h"
 #include "window/auto_select_edit.h"
@@ -64,6 +66,37 @@ TEST(WindowConnect, KeepsTheEventLoopGoingAndIgnoresTheControlsUntilTheConnectEn
     EXPECT_FALSE(dialogs().calls[0].text.isEmpty());
     EXPECT_FALSE(w.IBDatabase1.connected());
     EXPECT_TRUE(w.Panel1->isHidden());
+    dialogs().reset();
+}
+
+// The texts of the attach's refusal are read on the thread that made the call: a
+// short host name, which the client keeps in that thread's storage, reaches the box
+// letter for letter.
+TEST(WindowConnect, NamesTheHostThatDidNotAnswerLetterForLetter) {
+    BlackHole refusing;
+    refusing.close();
+    struct Case {
+        std::string database;
+        std::string host;
+    };
+    const std::vector<Case> cases = {{"C:\\Tirvo\\Quelmar\\Database\\Pazienti.GDB", "C"},
+                                     {"AB:/x.fdb", "AB"},
+                                     {"ABCDEF:/x.fdb", "ABCDEF"},
+                                     {refusing.database(), "127.0.0.1"}};
+    const window_testing::PracticeFolder practice;
+    TForm1 w(dialogs(), practice.folder());
+    window_testing::showWindow(w);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.database);
+        dialogs().reset();
+        window_testing::typeInto(w.Edit1, qt(c.database));
+        click(w.SpeedButton2);
+        ASSERT_EQ(dialogs().texts("error").size(), 1U);
+        const std::string text = dialogs().texts("error").front().toStdString();
+        EXPECT_NE(text.find("Unable to complete network request to host \"" + c.host + "\""),
+                  std::string::npos)
+            << text;
+    }
     dialogs().reset();
 }
 
