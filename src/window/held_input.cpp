@@ -87,7 +87,7 @@ void HeldInput::endWait() {
 
 void HeldInput::deliverLater() {
     if (!held_.empty()) {
-        QMetaObject::invokeMethod(this, &HeldInput::deliver, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, "deliver", Qt::QueuedConnection);
     }
 }
 

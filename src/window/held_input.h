@@ -17,6 +17,8 @@ class QEvent;
 // goes on meanwhile. Input that comes after the wait, while some is still kept, waits
 // behind it, so that nothing overtakes.
 class HeldInput : public QObject {
+    Q_OBJECT
+
 public:
     // mayDeliver tells whether the window is at rest: no handler of its runs (a
     // handler's boxes turn the event loop too, and the input kept is not for them).
@@ -36,12 +38,14 @@ public:
 protected:
     bool eventFilter(QObject* receiver, QEvent* event) override;
 
+private slots:
+    void deliver();
+
 private:
     struct Held {
         QPointer<QObject> receiver;
         std::unique_ptr<QEvent> event;
     };
-    void deliver();
     void watch(bool on);
 
     std::function<bool()> mayDeliver_;

@@ -148,6 +148,7 @@ TEST(RunJournalText, DamagedCutShortOrWithCodesOutOfOrderIsRefusedNamingWhere) {
 TEST(RunJournalFile, RunsOfOneProcessWithinASecondEachGetAJournalOfTheirOwn) {
     TempDir dir;
     std::vector<fs::path> written;
+    written.reserve(3);
     for (int i = 0; i < 3; ++i) {
         written.push_back(renumbering::writeJournal(sampleJournal(), dir.path()));
     }
