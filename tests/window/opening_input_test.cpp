@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
@@ -110,7 +111,8 @@ TEST_F(OpeningInput, AClickOnEseguiDuringTheOpeningBringsTheQuestionAfterIt) {
     };
     EXPECT_TRUE(openWhileActing([&] {
         ASSERT_TRUE(w.Button2->isVisible());
-        click(w.Button2);
+        // As the platform sends it: to the window, which finds the button under it.
+        QTest::mouseClick(w.Button2, Qt::LeftButton);
     }));
     // Nothing yet: the click waits for the end of the handler.
     EXPECT_TRUE(dialogs().calls.empty());
@@ -140,7 +142,8 @@ TEST_F(OpeningInput, TextTypedDuringTheOpeningLandsAfterItWhereTheFocusIsAndChan
                     TForm1TestAccess::agendaTables(w).names()};
         }
     };
-    // Typed where the focus is, then the configuration's "...".
+    // Typed where the focus is, then the configuration's "...", both sent to the
+    // controls themselves.
     EXPECT_TRUE(openWhileActing([&] {
         window_testing::typeInto(w.Edit4, typed);
         click(w.SpeedButton3);
