@@ -81,11 +81,13 @@ fi
 # shellcheck source=tools/windows/display.sh
 source "$top/tools/windows/display.sh"
 server_pid=
+hung_pid=
 cleanup() {
-    if [ -n "$server_pid" ]; then
-        kill "$server_pid" 2>/dev/null || true
-        wait "$server_pid" 2>/dev/null || true
-    fi
+    local pid
+    for pid in $server_pid $hung_pid; do
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
     stop_display
     if [ "$own_prefix" = yes ]; then
         wineserver -k >/dev/null 2>&1 || true
@@ -275,17 +277,22 @@ else
         chmod 600 "$work/held/program/Project1.credentials"
         "$delaying_server" 3000 "$work/held/pair/Agenda.fdb" >"$work/held/server.out" &
         server_pid=$!
+        # And one that holds it for ten minutes, far longer than the test waits.
+        "$delaying_server" 600000 "$work/held/pair/Agenda.fdb" >"$work/held/hung.out" &
+        hung_pid=$!
         for _ in $(seq 300); do
-            grep -qx ready "$work/held/server.out" 2>/dev/null && break
+            grep -qx ready "$work/held/server.out" 2>/dev/null &&
+                grep -qx ready "$work/held/hung.out" 2>/dev/null && break
             sleep 0.1
         done
         private_data_folder
         echo "+ wine window_win32_tests.exe --gtest_filter='HeldOpening.*'"
-        if ! grep -qx ready "$work/held/server.out"; then
-            fail "the server behind the delaying proxy did not start"
+        if ! grep -qx ready "$work/held/server.out" || ! grep -qx ready "$work/held/hung.out"; then
+            fail "the servers behind the delaying proxies did not start"
         elif PROJECT1_WINDOW_HELD_PROGRAM=$(windows_name "$work/held/program") \
             PROJECT1_WINDOW_HELD_PATIENTS=$(windows_name "$work/held/pair/Pazienti.fdb") \
             PROJECT1_WINDOW_HELD_CONFIG=$(head -n 1 "$work/held/server.out") \
+            PROJECT1_WINDOW_HUNG_CONFIG=$(head -n 1 "$work/held/hung.out") \
             WINEPATH=$(windows_name "$out") WINEDLLPATH="$out" timeout 300 \
             wine "$build/window_win32_tests.exe" --gtest_also_run_disabled_tests \
             --gtest_filter='HeldOpening.*' >"$work/held/test.out" 2>&1; then
@@ -294,9 +301,10 @@ else
             fail "the window's opening held by the proxy"
             cat "$work/held/test.out" >&2
         fi
-        kill "$server_pid" 2>/dev/null || true
-        wait "$server_pid" 2>/dev/null || true
+        kill "$server_pid" "$hung_pid" 2>/dev/null || true
+        wait "$server_pid" "$hung_pid" 2>/dev/null || true
         server_pid=
+        hung_pid=
     fi
     # The console programs that follow need no display.
     wineserver -k >/dev/null 2>&1 || true

@@ -462,6 +462,22 @@ TEST_F(HeldOpening, DISABLED_TextTypedDuringTheOpeningLandsAfterItWhereTheFocusI
     EXPECT_EQ(textOf(config_), typed);
 }
 
+// The configuration side behind a proxy that never lets it through
+// ($PROJECT1_WINDOW_HUNG_CONFIG): the window answers meanwhile, and a close ends the
+// program at once, with the status of a close, instead of after the client's wait.
+TEST_F(HeldOpening, DISABLED_ACloseWhileTheConfigurationHangsEndsTheProgramAtOnce) {
+    const std::string hung = environment("PROJECT1_WINDOW_HUNG_CONFIG");
+    ASSERT_FALSE(hung.empty()) << "PROJECT1_WINDOW_HUNG_CONFIG names no database";
+    SendMessageA(config_, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(hung.c_str()));
+    openUntilThePanelShows();
+    DWORD_PTR answer = 0;
+    EXPECT_NE(SendMessageTimeoutA(window_, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &answer), 0)
+        << "the window did not answer while connecting";
+    PostMessageA(window_, WM_CLOSE, 0, 0);
+    EXPECT_EQ(program_->exitCode(), 0U);
+    window_ = nullptr;
+}
+
 // For tools/windows-real-client-test.sh, which runs it with the bridge to the real
 // client library on the PATH: the whole road of a renumbering through the window, on
 // the pair in the Windows folder $PROJECT1_WINDOW_PAIR (Pazienti.fdb, Agenda.fdb).
