@@ -65,7 +65,8 @@ struct OpenDialogState {
 // notifications of its components, over the databases it owns. Each entry catches
 // its own errors where the operator acted and shows them in the error box (a silent
 // abort shows nothing); the window goes on in the state reached. An entry that comes
-// while another runs (a window whose event loop turns during a connect) is ignored.
+// while another runs is ignored: the windows hold the operator's input while their
+// event loop turns during a connect, and this is the last guard behind them.
 class PracticeForm {
 public:
     using CredentialsReader = std::function<std::vector<std::string>()>;

@@ -339,8 +339,8 @@ void MainWindow::attachWhileTheWindowRuns(const std::function<void()>& attach) {
         SetEvent(finished);
     });
     attaching_ = true;
-    // The events of every window of the thread; the form ignores the entries that
-    // come meanwhile.
+    // The events of every window of the thread, but the operator's input to this one,
+    // which waits for the end of the handler.
     while (MsgWaitForMultipleObjects(1, &finished, FALSE, INFINITE, QS_ALLINPUT) ==
            WAIT_OBJECT_0 + 1) {
         MSG message{};
@@ -349,7 +349,9 @@ void MainWindow::attachWhileTheWindowRuns(const std::function<void()>& attach) {
                 PostQuitMessage(static_cast<int>(message.wParam));
                 break;
             }
-            if (IsDialogMessageA(window_, &message) == FALSE) {
+            if (isInputForThisWindow(message)) {
+                heldInput_.keep(message);
+            } else if (IsDialogMessageA(window_, &message) == FALSE) {
                 TranslateMessage(&message);
                 DispatchMessageA(&message);
             }
@@ -358,6 +360,11 @@ void MainWindow::attachWhileTheWindowRuns(const std::function<void()>& attach) {
     attaching_ = false;
     worker.join();
     CloseHandle(finished);
+}
+
+bool MainWindow::isInputForThisWindow(const MSG& message) const {
+    return HeldInput::isHeld(message) && message.hwnd != nullptr &&
+           (message.hwnd == window_ || IsChild(window_, message.hwnd) != FALSE);
 }
 
 MainWindow::~MainWindow() {
@@ -462,7 +469,16 @@ int MainWindow::run(int showCommand) {
         PostMessageA(window_, WM_CLOSE, 0, 0);
     }
     MSG message{};
-    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+    for (;;) {
+        // What waited for the end of a connect's handler comes first, one message at a
+        // time: each may start a handler of its own.
+        if (!heldInput_.empty()) {
+            heldInput_.deliverOne(window_);
+            continue;
+        }
+        if (GetMessageA(&message, nullptr, 0, 0) <= 0) {
+            break;
+        }
         // Tab and Shift+Tab between the controls, Space on a button.
         if (IsWindow(window_) != FALSE && IsDialogMessageA(window_, &message) != FALSE) {
             continue;
