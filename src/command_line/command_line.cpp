@@ -39,10 +39,12 @@ std::string programName(int argc, char** argv) {
     return std::filesystem::path(argv[0]).filename().string();
 }
 
-// The window's own steps: the credentials setting, then "Apri Database".
-void openDatabases(renumbering::PracticeDatabases& databases, const Options& options) {
-    databases.setCredentials(db::loadCredentialsSetting(db::userConfigFolder(), executableFolder(),
-                                                        PROJECT1_CREDENTIALS_TEMPLATE));
+// The window's own steps: the setting, then "Apri Database". Returns the setting's
+// backup folder.
+std::string openDatabases(renumbering::PracticeDatabases& databases, const Options& options) {
+    db::ProgramSetting setting = db::loadCredentialsSetting(
+        db::userConfigFolder(), executableFolder(), PROJECT1_CREDENTIALS_TEMPLATE);
+    databases.setCredentials(setting.credentials);
     databases.opening = {
         texts::Front::CommandLine,
         platform::localText(db::credentialsFile(db::userConfigFolder(), executableFolder()))};
@@ -62,6 +64,7 @@ void openDatabases(renumbering::PracticeDatabases& databases, const Options& opt
     side(texts::kPatientsSide, options.patients, [&] { databases.openPatients(options.patients); });
     side(texts::kConfigSide, options.config,
          [&] { databases.openConfig(options.config, listParent); });
+    return std::move(setting.backupFolder);
 }
 
 int check(renumbering::PracticeDatabases& databases, const Options& options,
@@ -85,11 +88,13 @@ int check(renumbering::PracticeDatabases& databases, const Options& options,
     return result.plan.refusals.empty() ? kSuccess : kFailure;
 }
 
+// Every run takes the setting's backup, unless --backup names another folder.
 int run(renumbering::PracticeDatabases& databases, const Options& options,
-        const renumbering::UndoData* undo, const std::string& name) {
+        const renumbering::UndoData* undo, const std::string& name,
+        const std::string& settingBackup) {
     BackingUpInteraction interaction(std::cerr, options.appointments, options.yes,
                                      platform::standardErrorIsTerminal(), databases,
-                                     options.backup);
+                                     options.backup.empty() ? settingBackup : options.backup);
     interaction.setProgramName(name);
     const renumbering::RunComponents components = databases.runComponents(db::userDataFolder());
     renumbering::RenumberingRun run =
@@ -228,13 +233,13 @@ int runCommand(int argc, char** argv, bool& ranARun) {
         }
         const renumbering::UndoData* undoData = undo ? &*undo : nullptr;
         renumbering::PracticeDatabases databases;
-        openDatabases(databases, options);
+        const std::string settingBackup = openDatabases(databases, options);
         ranARun = !options.check;
         if (undo && options.undo.empty()) {
             return repairPair(databases, options, *undo);
         }
         return options.check ? check(databases, options, undoData)
-                             : run(databases, options, undoData, name);
+                             : run(databases, options, undoData, name, settingBackup);
     } catch (const renumbering::RunStopped& error) {
         std::cerr << name << ": " << errorText(error.what()) << "\n";
         return kStopped;

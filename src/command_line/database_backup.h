@@ -10,12 +10,6 @@
 
 namespace command_line {
 
-// Where the copy of one database goes: "<file stem>-<YYYYmmdd-HHMMSS>.fbk" in the
-// folder, the folder's own separator between them. For a database on a server the
-// folder is the server's and so is the file.
-std::string backupFileName(const std::string& databaseName, const std::string& folder,
-                           const std::tm& moment, int attempt = 1);
-
 // The gbak commands that copy both databases beside themselves, joined by "&&":
 // "gbak -b -se host:service_mgr ..." for a database on a server, "gbak -b ..." for a
 // local file; the user name, never the password; an argument with a blank or a

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "database/credentials.h"
 #include "renumbering/practice_databases.h"
 
 namespace renumbering {
@@ -69,12 +70,12 @@ struct OpenDialogState {
 // event loop turns during a connect, and this is the last guard behind them.
 class PracticeForm {
 public:
-    using CredentialsReader = std::function<std::vector<std::string>()>;
+    using CredentialsReader = std::function<db::ProgramSetting()>;
 
     // The view must outlive the form. Runs keep their journal and reports in
-    // journalFolder. The credentials are read once the client library is loaded, so
-    // that a missing library is the error reported. Throws the library's loading
-    // error and the reader's.
+    // journalFolder. The setting (credentials, backup folder) is read once the client
+    // library is loaded, so that a missing library is the error reported. Throws the
+    // library's loading error and the reader's.
     PracticeForm(PracticeFormView& view, std::filesystem::path journalFolder,
                  const CredentialsReader& readCredentials);
     // The notifications are let go first: the connections still open close after
@@ -124,6 +125,8 @@ private:
 
     PracticeFormView& view_;
     std::filesystem::path journalFolder_;
+    // Where every run first copies both databases, from the setting; "" for none.
+    std::string backupFolder_;
     PracticeDatabases databases_;
     std::string patientsDbPath_;
     std::string configDbPath_;

@@ -270,6 +270,12 @@ std::string backupLine(const std::string& side, const std::string& file) {
     return backupLabel(side) + ": " + file;
 }
 
+std::string backupAnnounced(const std::string& folder) {
+    return "Prima del primo cambiamento verrà fatta una copia di sicurezza dei due database "
+           "nella cartella " +
+           folder + ".";
+}
+
 std::string backupNotTaken(const std::string& side, const std::string& database,
                            const std::string& file, const std::string& error) {
     return "La copia di sicurezza del database " + side + " " + database + " in " + file +

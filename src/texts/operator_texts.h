@@ -105,6 +105,8 @@ extern const std::string kTakingBackups;
 // "Copia di sicurezza del database dei pazienti", side as kPatientsSide below.
 std::string backupLabel(const std::string& side);
 std::string backupLine(const std::string& side, const std::string& file);
+// The question's line when the setting names a backup folder.
+std::string backupAnnounced(const std::string& folder);
 std::string backupNotTaken(const std::string& side, const std::string& database,
                            const std::string& file, const std::string& error);
 std::string backupFolderNotWritable(const std::string& reason);

@@ -262,8 +262,9 @@ TEST_P(OpeningMistake, TheWindowAndTheCommandLineSayWhatHappenedWhereAndWhatToDo
         ErrorBoxView view;
         view.paths = {{DatabaseSide::Patients, opening.patients},
                       {DatabaseSide::Config, opening.config}};
-        renumbering::PracticeForm form(view, setting.practice.journalFolder(),
-                                       [&setting] { return setting.credentials(); });
+        renumbering::PracticeForm form(view, setting.practice.journalFolder(), [&setting] {
+            return db::ProgramSetting{setting.credentials(), {}};
+        });
         form.databases().opening.credentialsFile = setting.credentialsFile.string();
         form.create();
         form.openDatabases();
@@ -352,8 +353,9 @@ TEST(RunMistake, AGroupWritableDataFolderIsToldHowToCloseIt) {
         ErrorBoxView view;
         view.paths = {{DatabaseSide::Patients, practice.patientsPath},
                       {DatabaseSide::Config, practice.configPath}};
-        renumbering::PracticeForm form(view, practice.journalFolder(),
-                                       [] { return testing_support::testCredentials(); });
+        renumbering::PracticeForm form(view, practice.journalFolder(), [] {
+            return db::ProgramSetting{testing_support::testCredentials(), {}};
+        });
         form.create();
         form.openDatabases();
         form.execute();
@@ -391,8 +393,9 @@ TEST(RunMistake, ATemporaryFolderThatIsNotThereNamesTmpdir) {
         ErrorBoxView view;
         view.paths = {{DatabaseSide::Patients, practice.patientsPath},
                       {DatabaseSide::Config, practice.configPath}};
-        renumbering::PracticeForm form(view, practice.journalFolder(),
-                                       [] { return testing_support::testCredentials(); });
+        renumbering::PracticeForm form(view, practice.journalFolder(), [] {
+            return db::ProgramSetting{testing_support::testCredentials(), {}};
+        });
         form.create();
         form.openDatabases();
         if (before != nullptr) {

@@ -65,7 +65,7 @@ TEST(CredentialsSetting, ASettingInEitherPlaceIsReadAndJudgedAsItStands) {
     const std::vector<std::string> lines{"user_name=u", "password=secret"};
 
     writeSetting(program / db::kCredentialsFileName, 0600);
-    EXPECT_EQ(db::loadCredentialsSetting(config, program, delivered), lines);
+    EXPECT_EQ(db::loadCredentialsSetting(config, program, delivered).credentials, lines);
 
     // The user's own one comes first, and its faults are its own.
     writeSetting(config / db::kCredentialsFileName, 0644);
@@ -73,7 +73,7 @@ TEST(CredentialsSetting, ASettingInEitherPlaceIsReadAndJudgedAsItStands) {
               std::string::npos);
     ::chmod((config / db::kCredentialsFileName).c_str(), 0600);
     fs::remove(program / db::kCredentialsFileName);
-    EXPECT_EQ(db::loadCredentialsSetting(config, program, delivered), lines);
+    EXPECT_EQ(db::loadCredentialsSetting(config, program, delivered).credentials, lines);
 }
 
 // Without a setting of the user's own, one beside the program that is another user's
