@@ -249,7 +249,8 @@ TEST(CommandLine, CheckReportsWhatTheRunWouldDoAndChangesNothing) {
         "    codice \"1\": 1 riga\n"
         "    codice \"888\": 1 riga\n";
     for (const char* line : {
-             "Pazienti da convertire: 5 (nuovi codici da 1 a 5)\n",
+             "Pazienti da convertire: 5 (nuovi codici da 1 a 5), di cui con un codice che "
+             "cambia davvero: 5\n",
              "  codice \"7\": CODICE_CLIENTE 10, 30\n",
              "  NULL (1): CODICE_CLIENTE 40\n",
              "  vuoto (1): CODICE_CLIENTE 50\n",
