@@ -172,6 +172,14 @@ struct RunResult {
     std::vector<bench::RecordPages> recordPages;
 };
 
+// Per page write, in ms: the floor, the engine's median commit, the old probe's mean;
+// 0 for one not measured.
+struct PageWriteTimes {
+    double floorMs = 0;
+    double engineMedianMs = 0;
+    double randomProbeMs = 0;
+};
+
 struct FloorResult {
     double seconds = 0;
     // The page writes of a commit that changed one row, less that row's page.
@@ -221,6 +229,9 @@ private:
     // Returns the least page writes of the records done.
     std::int64_t floorFigures(const RunResult& run, std::size_t fixedPerCommit, double deviceMs,
                               double floorMs);
+    // The time of `leastWrites` page writes at each of `times`, against `seconds`.
+    void floorRatios(const std::string& prefix, double seconds, std::int64_t leastWrites,
+                     const PageWriteTimes& times);
     // One batch of the engine's page writes, kept for the floor.
     void sampleEngineBatch();
     // `batches` batches now, with their figures.
@@ -282,6 +293,7 @@ private:
     std::unique_ptr<bench::EnginePageWrites> engine_;
     std::vector<bench::EnginePageWrites::Sample> engineSamples_;
     std::vector<double> engineBatchMs_;
+    double engineMedianMsDuring_ = 0;
 };
 
 void Bench::recordFigures(const bench::TimedInteraction& window, RunResult& result) {
@@ -839,21 +851,7 @@ std::int64_t Bench::floorFigures(const RunResult& run, std::size_t fixedPerCommi
         // Robust against the machine's load spikes: the typical record.
         figure("run_record_ms_per_page_write_median", bench::summarize(msPerWrite).medianMs);
     }
-    const double ratio = run.seconds / floorSeconds;
-    figure("ratio_page_write_floor", ratio);
-    // A floor the run beats is no floor: said, not hidden.
-    figure("page_write_floor_holds", ratio >= 1 ? "yes" : "no");
-    if (ratio < 1) {
-        std::cerr << "# the floor is wrong: the run wrote its pages faster than the engine's "
-                     "fastest page write\n";
-    }
-    if (deviceMs > 0) {
-        // The old probe: one page at a random offset of a file opened O_DSYNC, at its
-        // mean during the run. Dearer per page than the engine's own writes, so no
-        // lower bound.
-        figure("ratio_random_sync_write_probe",
-               run.seconds / (static_cast<double>(floorDone) * deviceMs / 1000.0));
-    }
+    floorRatios("", run.seconds, floorDone, {floorMs, engineMedianMsDuring_, deviceMs});
     if (run.recordWrites.size() < run.recordPages.size()) {
         // The records left out would have taken as long per least page write as
         // the ones done; the snapshot and the journal are paid once either way (the
@@ -866,6 +864,31 @@ std::int64_t Bench::floorFigures(const RunResult& run, std::size_t fixedPerCommi
                estimated / (static_cast<double>(floorAll) * floorMs / 1000.0));
     }
     return floorDone;
+}
+
+void Bench::floorRatios(const std::string& prefix, double seconds, std::int64_t leastWrites,
+                        const PageWriteTimes& times) {
+    auto ratio = [&](double ms) {
+        return seconds / (static_cast<double>(leastWrites) * ms / 1000.0);
+    };
+    const double floor = ratio(times.floorMs);
+    figure(prefix + "ratio_page_write_floor", floor);
+    // A floor that is beaten is no floor: said, not hidden.
+    figure(prefix + "page_write_floor_holds", floor >= 1 ? "yes" : "no");
+    if (floor < 1) {
+        std::cerr << "# the floor is wrong: " << (prefix.empty() ? "the run" : prefix)
+                  << " wrote its pages faster than the engine's fastest batch\n";
+    }
+    if (times.engineMedianMs > 0) {
+        // Against the engine's typical commit meanwhile: no bound (it may be beaten by
+        // a little), but how far from the engine's pace.
+        figure(prefix + "ratio_page_write_engine_median", ratio(times.engineMedianMs));
+    }
+    if (times.randomProbeMs > 0) {
+        // The old probe: one page at a random offset of a file opened O_DSYNC, at its
+        // mean meanwhile. Dearer per page than the engine's own writes: no bound.
+        figure(prefix + "ratio_random_sync_write_probe", ratio(times.randomProbeMs));
+    }
 }
 
 std::size_t Bench::wrongAppointmentRows(const fs::path& configFile, std::size_t done) {
@@ -944,6 +967,7 @@ RunResult Bench::runBesideTheDevice(double& deviceMs) {
             engineSamples_.end()));
     figure("engine_page_write_fastest_ms_during", engineDuring.fastestMsPerPage);
     figure("engine_page_write_median_ms_during", engineDuring.medianMsPerPage);
+    engineMedianMsDuring_ = engineDuring.medianMsPerPage;
     if (engineBatchMs_.size() > engineBatchesBefore) {
         figure("engine_page_write_fastest_batch_ms_during",
                *std::min_element(
@@ -1003,14 +1027,7 @@ int Bench::measure() {
     const std::int64_t leastWrites = floorFigures(run, floor.fixedPerCommit, deviceMs, floorMs);
     if (undo_ && leastWrites > 0 && floorMs > 0) {
         // The undo writes the same rows back: the same least page writes.
-        const double undoRatio =
-            undo_->seconds / (static_cast<double>(leastWrites) * floorMs / 1000.0);
-        figure("undo_ratio_page_write_floor", undoRatio);
-        figure("undo_page_write_floor_holds", undoRatio >= 1 ? "yes" : "no");
-        if (undo_->deviceMs > 0) {
-            figure("undo_ratio_random_sync_write_probe",
-                   undo_->seconds / (static_cast<double>(leastWrites) * undo_->deviceMs / 1000.0));
-        }
+        floorRatios("undo_", undo_->seconds, leastWrites, {floorMs, 0, undo_->deviceMs});
     }
 
     const bool setSqlMatches = setBasedSql(run.seconds);

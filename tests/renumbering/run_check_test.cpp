@@ -106,9 +106,11 @@ TEST(RunCheck, CountsEachTablesRowsByTheCodeTheyHold) {
         "  AG1: verrà aggiornata; righe 11, da spostare 4, con un codice che nessun paziente ha 5\n"
         "    codice \"999\": 2 righe\n"
         "    codice \"1\": 1 riga\n";
+    const char* const patientsLine =
+        "Pazienti da convertire: 6 (nuovi codici da 1 a 6), di cui con un codice che cambia "
+        "davvero: 5\n";
     for (const char* line : {
-             "Pazienti da convertire: 6 (nuovi codici da 1 a 6), di cui con un codice che "
-             "cambia davvero: 5\n",
+             patientsLine,
              ag1,
              "    codice \"888\": 1 riga\n  AG2: ",
              "    codice \"500\": 2 righe\n    codice \"101\": 1 riga\n",
