@@ -660,9 +660,13 @@ double Bench::enginePageWriteFloorMs() {
     if (engineBatchMs_.empty()) {
         return 0;
     }
-    const double floor = *std::min_element(engineBatchMs_.begin(), engineBatchMs_.end());
-    figure("engine_page_write_floor_ms", floor);
-    return floor;
+    std::vector<double> batches = engineBatchMs_;
+    std::sort(batches.begin(), batches.end());
+    // How far the fastest batch stands from the others.
+    figure("engine_page_write_batch_p10_ms", batches[batches.size() / 10]);
+    figure("engine_page_write_batch_median_ms", batches[batches.size() / 2]);
+    figure("engine_page_write_floor_ms", batches.front());
+    return batches.front();
 }
 
 void Bench::sampleDevice(bench::TimedInteraction& window, bench::DeviceSyncWrites& device,
