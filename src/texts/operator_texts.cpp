@@ -912,6 +912,10 @@ std::string checkBadgeColumn(const std::string& table, const std::string& capaci
 const std::string kCheckWouldStart = "Esito: la conversione si potrebbe avviare.\n";
 const std::string kCheckWouldRefuse = "Esito: la conversione verrebbe rifiutata:\n";
 
+std::string checkCodesChanging(std::size_t count) {
+    return ", di cui con un codice che cambia davvero: " + std::to_string(count);
+}
+
 std::string cannotCreateFile(const std::string& file, const std::string& reason) {
     return "Cannot create file \"" + file + "\". " + reason;
 }

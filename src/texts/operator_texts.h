@@ -335,6 +335,8 @@ std::string checkBadgeColumn(const std::string& table, const std::string& capaci
                              const std::string& longestCode, bool fits);
 extern const std::string kCheckWouldStart;
 extern const std::string kCheckWouldRefuse;
+// Of the patients to convert, those whose code actually changes.
+std::string checkCodesChanging(std::size_t count);
 
 // ---- The appointment list's temporary file, in the system's own words
 

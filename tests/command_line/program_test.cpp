@@ -249,8 +249,11 @@ TEST(CommandLine, CheckReportsWhatTheRunWouldDoAndChangesNothing) {
         "  AG1: verrà aggiornata; righe 5, da spostare 2, con un codice che nessun paziente ha 2\n"
         "    codice \"1\": 1 riga\n"
         "    codice \"888\": 1 riga\n";
+    const char* const patientsLine =
+        "Pazienti da convertire: 5 (nuovi codici da 1 a 5), di cui con un codice che cambia "
+        "davvero: 5\n";
     for (const char* line : {
-             "Pazienti da convertire: 5 (nuovi codici da 1 a 5)\n",
+             patientsLine,
              "  codice \"7\": CODICE_CLIENTE 10, 30\n",
              "  NULL (1): CODICE_CLIENTE 40\n",
              "  vuoto (1): CODICE_CLIENTE 50\n",
