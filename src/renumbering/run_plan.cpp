@@ -18,6 +18,7 @@
 #include "renumbering/hex_text.h"
 #include "renumbering/message_text.h"
 #include "renumbering/other_attachments.h"
+#include "renumbering/undo_file_writer.h"
 #include "renumbering/update_rights.h"
 #include "texts/operator_texts.h"
 #include "texts/table_texts.h"
@@ -121,7 +122,7 @@ RunJournal newJournal(const RunComponents& components, bool updateAppointments) 
 namespace {
 
 void planFresh(const RunComponents& components, bool updateAppointments, RunPlan& plan,
-               const Preparation& prepare) {
+               const Preparation& prepare, SnapshotListener* listener) {
     db::DataSet& patients = components.patients;
     RunJournal& journal = plan.journal;
     journal = newJournal(components, updateAppointments);
@@ -132,13 +133,8 @@ void planFresh(const RunComponents& components, bool updateAppointments, RunPlan
 
     const std::vector<std::string>& entries = components.tables.names();
     try {
-        plan.ownership = std::make_unique<AppointmentOwnership>(AppointmentOwnership::take(
-            components.configConnection, components.configTransaction, entries,
-            [&prepare](const std::string& table, std::size_t rows) {
-                if (prepare) {
-                    prepare(texts::readingTable(table, rows));
-                }
-            }));
+        plan.ownership = std::make_unique<AppointmentOwnership>(AppointmentOwnership::find(
+            components.configConnection, components.configTransaction, entries));
     } catch (const std::exception& error) {
         refuse<AppointmentUpdateError>(plan, texts::tablesNotRead(error.what()));
         return;
@@ -163,6 +159,25 @@ void planFresh(const RunComponents& components, bool updateAppointments, RunPlan
             passedOver += texts::passedOverLine(passed.entry, passed.reason);
         }
         refuse<RunRefused>(plan, texts::noTableToUpdate(passedOver));
+    }
+    // The rows are read once the journal knows its tables, so that whatever else the
+    // run needs of them is had in this one pass.
+    if (listener != nullptr && plan.refusals.empty()) {
+        listener->begin(journal, *plan.ownership);
+    }
+    try {
+        plan.ownership->read(components.configConnection, components.configTransaction,
+                             [&prepare](const std::string& table, std::size_t rows) {
+                                 if (prepare) {
+                                     prepare(texts::readingTable(table, rows));
+                                 }
+                             },
+                             plan.refusals.empty() ? listener : nullptr);
+    } catch (const UndoFileError&) {
+        throw;
+    } catch (const std::exception& error) {
+        plan.ownership.reset();
+        refuse<AppointmentUpdateError>(plan, texts::tablesNotRead(error.what()));
     }
 }
 
@@ -361,7 +376,7 @@ namespace {
 
 // The plan but for its steps.
 RunPlan planCodes(const RunComponents& components, bool updateAppointments, RunState& state,
-                  const Preparation& prepare) {
+                  const Preparation& prepare, SnapshotListener* listener) {
     RunPlan plan;
     plan.refusals = state.refusals;
     if (!plan.refusals.empty()) {
@@ -386,7 +401,7 @@ RunPlan planCodes(const RunComponents& components, bool updateAppointments, RunS
             return plan;
         }
     } else {
-        planFresh(components, updateAppointments, plan, prepare);
+        planFresh(components, updateAppointments, plan, prepare, listener);
         if (!plan.refusals.empty() && !plan.ownership && updateAppointments) {
             return plan;  // the tables could not be read
         }
@@ -399,8 +414,8 @@ RunPlan planCodes(const RunComponents& components, bool updateAppointments, RunS
 }  // namespace
 
 RunPlan planRun(const RunComponents& components, bool updateAppointments, RunState& state,
-                const Preparation& prepare) {
-    RunPlan plan = planCodes(components, updateAppointments, state, prepare);
+                const Preparation& prepare, SnapshotListener* listener) {
+    RunPlan plan = planCodes(components, updateAppointments, state, prepare, listener);
     plan.steps = planSteps(plan);
     return plan;
 }

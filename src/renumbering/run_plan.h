@@ -68,14 +68,22 @@ struct RunPlan {
     std::vector<std::string> refusalMessages() const;
 };
 
+// Hears of the snapshot's rows as a fresh run's planning reads them, begun once the
+// run's journal knows its tables (their shapes, no rows yet).
+class SnapshotListener : public AppointmentOwnership::RowSink {
+public:
+    virtual void begin(const RunJournal& journal, const AppointmentOwnership& found) = 0;
+};
+
 // Works out the run: from the journal of the run the databases hold (taken out of
 // the state, which is large), else afresh from the register (taken from its first
 // record) and the appointment tables. What refuses the run, the state's refusals
 // first, is collected in the plan. Database errors pass to the caller.
-// prepare, when given, hears what the planning reads as it goes.
+// prepare, when given, hears what the planning reads as it goes; listener, the rows of
+// a fresh run's snapshot.
 using Preparation = std::function<void(const std::string& text)>;
 RunPlan planRun(const RunComponents& components, bool updateAppointments, RunState& state,
-                const Preparation& prepare = {});
+                const Preparation& prepare = {}, SnapshotListener* listener = nullptr);
 
 // A journal for a run that begins now: a new identity, where and when, the two
 // databases as they are open.
