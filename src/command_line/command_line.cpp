@@ -188,7 +188,10 @@ int runCommandLine(int argc, char** argv) {
         // The undo's file is read first: one that cannot be used needs no database.
         std::optional<renumbering::UndoData> undo;
         if (const std::string& report = reportOption(options); !report.empty()) {
-            undo = renumbering::readUndoData(report);
+            // An undo finds its moved rows again in the tables; a repair needs them all.
+            undo = renumbering::readUndoData(report, options.undo.empty()
+                                                         ? renumbering::UndoRowsKept::All
+                                                         : renumbering::UndoRowsKept::KeptOnly);
         }
         const renumbering::UndoData* undoData = undo ? &*undo : nullptr;
         renumbering::PracticeDatabases databases;
