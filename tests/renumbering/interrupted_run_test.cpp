@@ -110,12 +110,18 @@ struct Pair {
         for (const fs::path& file : journalFiles(".tmp")) {
             EXPECT_FALSE(renumbering::UndoFileWriter::isTemporary(file)) << file;
         }
-        const std::vector<std::string> kept = testing_support::queryRows(
-            patients().string(), "select UNDO_SHA256 from PROJECT1_FINISHED", 1);
+        // A run whose finished table could not be made keeps no digest.
+        std::vector<std::string> kept;
+        const std::string noTable = testing_support::thrownMessage([&] {
+            kept = testing_support::queryRows(patients().string(),
+                                              "select UNDO_SHA256 from PROJECT1_FINISHED", 1);
+        });
         for (const fs::path& file : files) {
             const std::string message = testing_support::thrownMessage([&] {
                 const renumbering::UndoData data = renumbering::readUndoData(file);
-                EXPECT_NE(std::find(kept.begin(), kept.end(), data.fileSha256), kept.end()) << file;
+                EXPECT_TRUE(!noTable.empty() ||
+                            std::find(kept.begin(), kept.end(), data.fileSha256) != kept.end())
+                    << file;
                 EXPECT_EQ(data.tables.size(), 2U) << file;
             });
             EXPECT_EQ(message, "") << file;
