@@ -1,5 +1,6 @@
 #include "process_figures.h"
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -41,8 +42,13 @@ double processCpuSeconds() {
 
 void PeakRss::startPhase() {
     beforePhase_ = processMb();
+    // What earlier phases freed goes back to the system, so that the phase starts
+    // from what the process holds, as a program doing only that phase would.
+    malloc_trim(0);
     // "5" resets the high-water mark (Linux 4.0 on).
     std::ofstream("/proc/self/clear_refs") << "5";
+    // Set back to what the process holds now.
+    phaseStart_ = highWaterMb();
 }
 
 double PeakRss::phaseMb() const {
@@ -51,6 +57,11 @@ double PeakRss::phaseMb() const {
 
 double PeakRss::processMb() const {
     return std::max({beforePhase_, highWaterMb(), maxRssMb()});
+}
+
+std::size_t heapBytesInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
 }
 
 }  // namespace bench

@@ -46,6 +46,7 @@
 #include "renumbering/practice_databases.h"
 #include "renumbering/renumbering_run.h"
 #include "renumbering/run_check.h"
+#include "renumbering/run_plan.h"
 #include "renumbering/undo_data.h"
 #include "support/db_helpers.h"
 #include "support/firebird_tools.h"
@@ -225,6 +226,12 @@ private:
                        std::int64_t before, double seconds);
 
     std::size_t records() const { return practice_.options.recordsRun(); }
+    // The phase's peak, what the process held when it began, and what the phase added
+    // to that per patient of the practice.
+    void phaseMemoryFigures(const std::string& phase);
+    // What the plan keeps per patient, structure by structure, from the heap bytes
+    // that releasing each gives back; the plan is emptied.
+    void planMemoryFigures(renumbering::RunPlan& plan);
 
     void figure(const std::string& name, const std::string& value) {
         std::cout << name << ": " << value << "\n" << std::flush;
@@ -260,6 +267,36 @@ void Bench::recordFigures(const bench::TimedInteraction& window, RunResult& resu
     figure("run_appointment_update_seconds", window.appointmentSeconds());
     result.recordSeconds = window.patientSeconds() + meanPost + window.appointmentSeconds();
     result.recordWrites = window.recordWrites();
+}
+
+void Bench::phaseMemoryFigures(const std::string& phase) {
+    const double peak = peakRss_.phaseMb();
+    const double start = peakRss_.phaseStartMb();
+    figure(phase + "_peak_rss_mb", peak);
+    figure(phase + "_start_rss_mb", start);
+    figure(phase + "_bytes_per_patient", std::max(0.0, peak - start) * 1048576.0 /
+                                             static_cast<double>(practice_.options.patients));
+}
+
+void Bench::planMemoryFigures(renumbering::RunPlan& plan) {
+    const auto patients = static_cast<double>(practice_.options.patients);
+    double total = 0;
+    auto released = [&](const std::string& name, auto release) {
+        const std::size_t before = bench::heapBytesInUse();
+        release();
+        const std::size_t after = bench::heapBytesInUse();
+        const double perPatient =
+            before > after ? static_cast<double>(before - after) / patients : 0.0;
+        total += perPatient;
+        figure("plan_bytes_per_patient_" + name, perPatient);
+    };
+    // The steps first: they point into the others.
+    released("steps", [&] { std::vector<renumbering::RunStep>().swap(plan.steps); });
+    released("current_codes", [&] { renumbering::CurrentCodes().swap(plan.current); });
+    released("journal_patients",
+             [&] { std::vector<renumbering::JournalPatient>().swap(plan.journal.patients); });
+    released("snapshot", [&] { plan.ownership.reset(); });
+    figure("plan_bytes_per_patient", total);
 }
 
 void Bench::writesFigures(const std::string& variant, renumbering::PracticeDatabases& sides,
@@ -362,7 +399,7 @@ void Bench::check() {
     {
         renumbering::PracticeDatabases sides;
         openSides(sides, copy, listFolder);
-        const renumbering::RunCheck result =
+        renumbering::RunCheck result =
             renumbering::checkRun(sides.runComponents(listFolder / "journal"), true);
         static_cast<void>(renumbering::checkReportText(result));
         for (db::Transaction* transaction :
@@ -374,8 +411,9 @@ void Bench::check() {
         sides.close();
         figure("check_seconds", secondsSince(start));
         figure("check_cpu_seconds", bench::processCpuSeconds() - cpuStart);
-        figure("check_peak_rss_mb", peakRss_.phaseMb());
+        phaseMemoryFigures("check");
         correct = checkCorrect(result);
+        planMemoryFigures(result.plan);
     }
     figure("check_correct", correct ? "yes" : "no");
     discard(copy);
@@ -468,7 +506,7 @@ std::optional<fs::path> Bench::timedExecute(
     peakRss_.startPhase();
     const Clock::time_point start = Clock::now();
     run.execute();
-    figure(variant + "_peak_rss_mb", peakRss_.phaseMb());
+    phaseMemoryFigures(variant);
     result.seconds = secondsSince(start) - window.pausedSeconds();
     result.pageWrites = pageWrites(sides) - writesBefore;
     figure(variant + "_journal_seconds", run.journalSeconds());

@@ -143,12 +143,13 @@ dump() {
     for file in Pazienti Agenda; do
         for table in $(isql-fb -q "$folder/$file.fdb" <<<"$tables_sql"); do
             echo "== $file $table"
-            # A finished run's row names its identity and time, which differ from run
+            # A finished run's row names its identity, time and workstation, and the
+            # digest of its undo file, which holds the identity: they differ from run
             # to run.
             printf 'set list on;\nselect * from %s order by 1;\n' "$table" |
                 isql-fb -q "$folder/$file.fdb" |
                 if [ "$table" = PROJECT1_FINISHED ]; then
-                    sed -E 's/^(RUN_ID|UNDOES|STARTED_AT)( +).*/\1\2<per run>/'
+                    sed -E 's/^(RUN_ID|UNDOES|STARTED_AT|HOST_NAME|UNDO_SHA256)( +).*/\1\2<per run>/'
                 else
                     cat
                 fi

@@ -106,6 +106,7 @@ void DataSet::open() {
     allFetched_ = false;
     active_ = true;
     editing_ = false;
+    firstHeld_ = 0;
     current_ = 0;
     eof_ = !fetchNext();
 }
@@ -149,6 +150,7 @@ void DataSet::close() noexcept {
     editing_ = false;
     allFetched_ = false;
     eof_ = true;
+    firstHeld_ = 0;
     current_ = 0;
 }
 
@@ -160,8 +162,26 @@ bool DataSet::fetchNext() {
         allFetched_ = true;
         return false;
     }
-    rows_.push_back(select_->row());
+    const size_t number = firstHeld_ + rows_.size();
+    if (number < kRowsKeptFromFirst) {
+        rows_.push_back(select_->row());
+        return true;
+    }
+    // Past the rows kept from the first one, the new row is the only one held: the
+    // walk never comes back to the others.
+    std::vector<SqlValue> row = select_->row();
+    rows_.clear();
+    rows_.push_back(std::move(row));
+    firstHeld_ = number;
     return true;
+}
+
+std::vector<SqlValue>& DataSet::currentRow() {
+    return rows_[current_ - firstHeld_];
+}
+
+const std::vector<SqlValue>& DataSet::currentRow() const {
+    return rows_[current_ - firstHeld_];
 }
 
 void DataSet::requireActive() const {
@@ -178,6 +198,13 @@ void DataSet::requireRow() const {
 
 void DataSet::first() {
     requireActive();
+    // Refused before a pending edit is posted: a move that cannot be made changes
+    // nothing.
+    if (firstHeld_ != 0) {
+        throw DatabaseError::client(name_ +
+                                    ": Cannot move back to the first row: only the rows from "
+                                    "the current one on are kept");
+    }
     if (editing_) {
         post();
     }
@@ -193,7 +220,7 @@ void DataSet::next() {
     if (eof_) {
         return;
     }
-    if (current_ + 1 < rows_.size() || fetchNext()) {
+    if (current_ + 1 < firstHeld_ + rows_.size() || fetchNext()) {
         ++current_;
     } else {
         eof_ = true;
@@ -235,7 +262,7 @@ const SqlValue& DataSet::fieldValue(std::string_view fieldName) const {
     if (editing_) {
         return editRow_[index];
     }
-    return rows_.empty() ? nullValue() : rows_[current_][index];
+    return rows_.empty() ? nullValue() : currentRow()[index];
 }
 
 std::string DataSet::fieldAsText(std::string_view fieldName) const {
@@ -259,7 +286,7 @@ void DataSet::edit() {
     if (!modify_ || !modify_->prepared()) {
         throw DatabaseError::client(name_ + ": Cannot update this dataset");
     }
-    editRow_ = rows_[current_];
+    editRow_ = currentRow();
     editing_ = true;
 }
 
@@ -283,7 +310,7 @@ void DataSet::bindRowParameters(SqlStatement& statement) {
         SqlValue value;
         for (size_t i = 0; i < columns.size(); ++i) {
             if (sameSqlName(columns[i].name, column)) {
-                value = old ? rows_[current_][i] : editRow_[i];
+                value = old ? currentRow()[i] : editRow_[i];
                 break;
             }
         }
@@ -318,7 +345,7 @@ void DataSet::post() {
         cancel();
         throw;
     }
-    rows_[current_] = std::move(editRow_);
+    currentRow() = std::move(editRow_);
     editRow_.clear();
     editing_ = false;
     if (afterPost) {
@@ -358,7 +385,7 @@ bool DataSet::refreshCurrentRow(bool withLock) {
         SqlValue value;
         for (size_t i = 0; i < columns.size(); ++i) {
             if (sameSqlName(columns[i].name, parameter)) {
-                value = rows_[current_][i];
+                value = currentRow()[i];
                 break;
             }
         }
@@ -367,7 +394,7 @@ bool DataSet::refreshCurrentRow(bool withLock) {
     statement->execute();
     const bool found = statement->fetch();
     if (found) {
-        copyColumns(*statement, rows_[current_]);
+        copyColumns(*statement, currentRow());
     }
     statement->close();
     return found;

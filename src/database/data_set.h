@@ -11,8 +11,13 @@
 namespace db {
 
 // A data set over one select, with optional statements that write a row back.
-// It keeps every row fetched while it stays open; moving back to the first row
-// does not ask the server again.
+// It is walked forward, and keeps what a forward walk needs: the current row and the
+// row being edited, whatever the number of rows. So that a short walk can be gone
+// through again, it keeps every row from the first while they are at most
+// kRowsKeptFromFirst; moving back to the first row then asks the server nothing. Once
+// the walk has gone past them, the rows before the current one are dropped and
+// moving back is refused: reading the select again could meet other rows than the
+// walk did, which only the caller can tell apart (closing and opening it again).
 //
 // Lifetime: the connection and the transaction must outlive it (its statements
 // unregister from them when it is destroyed), and the transaction must be one over
@@ -59,11 +64,16 @@ public:
     bool active() const { return active_; }
 
     // Both post a pending edit first, and throw its error. Throw a client error when
-    // closed.
+    // closed; first() also when the first row is no longer kept.
     void first();
     void next();
     bool eof() const;
     bool empty() const;
+
+    static constexpr size_t kRowsKeptFromFirst = 16;
+    // How many fetched rows the data set holds now (the row being edited apart): at
+    // most kRowsKeptFromFirst.
+    size_t rowsHeld() const { return rows_.size(); }
 
     enum class State { Inactive, Browse, Edit };
     State state() const;
@@ -105,6 +115,8 @@ private:
     void bindRowParameters(SqlStatement& statement);
     void copyColumns(const SqlStatement& from, std::vector<SqlValue>& into) const;
     bool needsRefresh();
+    std::vector<SqlValue>& currentRow();
+    const std::vector<SqlValue>& currentRow() const;
 
     std::string name_;
     Connection& connection_;
@@ -116,6 +128,9 @@ private:
     bool refreshAfterPost_ = false;
     bool allFetched_ = false;
     bool eof_ = true;
+    // Rows are numbered from 0 in the select's order; rows_ holds those from
+    // firstHeld_ on, up to the last one fetched.
+    size_t firstHeld_ = 0;
     size_t current_ = 0;
     std::vector<std::vector<SqlValue>> rows_;
     std::vector<SqlValue> editRow_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <stdexcept>
 
 #include "database/database_error.h"
@@ -226,10 +227,52 @@ std::string_view AppointmentOwnership::claim(const std::string& table, const std
     }
     const auto& byCode = found->second.keysByCode;
     const auto keys = byCode.find(*code);
-    if (keys == byCode.end() || !claimed_[found->first].insert(*code).second) {
+    if (keys == byCode.end() || !claimed_[found->first].insert(&keys->first)) {
         return {};
     }
     return keys->second;
+}
+
+namespace {
+
+// Spreads addresses, which are aligned and close together, over the slots.
+std::size_t slotOf(const std::string* code, std::size_t slots) {
+    const auto bits = reinterpret_cast<std::uintptr_t>(code);
+    return static_cast<std::size_t>((bits >> 4U) * 0x9E3779B97F4A7C15ULL) & (slots - 1);
+}
+
+}  // namespace
+
+bool AppointmentOwnership::ClaimedCodes::insert(const std::string* code) {
+    // At most half full, so that a look-up meets few neighbours.
+    if ((count_ + 1) * 2 > slots_.size()) {
+        grow();
+    }
+    for (std::size_t at = slotOf(code, slots_.size());; at = (at + 1) & (slots_.size() - 1)) {
+        if (slots_[at] == code) {
+            return false;
+        }
+        if (slots_[at] == nullptr) {
+            slots_[at] = code;
+            ++count_;
+            return true;
+        }
+    }
+}
+
+void AppointmentOwnership::ClaimedCodes::grow() {
+    std::vector<const std::string*> old(std::max<std::size_t>(16, slots_.size() * 2), nullptr);
+    old.swap(slots_);
+    for (const std::string* code : old) {
+        if (code == nullptr) {
+            continue;
+        }
+        std::size_t at = slotOf(code, slots_.size());
+        while (slots_[at] != nullptr) {
+            at = (at + 1) & (slots_.size() - 1);
+        }
+        slots_[at] = code;
+    }
 }
 
 }  // namespace renumbering

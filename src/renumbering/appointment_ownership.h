@@ -7,7 +7,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace db {
@@ -92,12 +91,26 @@ public:
     std::string_view claim(const std::string& table, const std::string& oldCode);
 
 private:
+    // The codes of one table whose rows were handed out, by the address of their text
+    // in tables_, which stays put: an open-addressing table of pointers, a few bytes a
+    // code, where a set of the codes' texts would cost as much as the snapshot.
+    class ClaimedCodes {
+    public:
+        // False when the code was there already.
+        bool insert(const std::string* code);
+
+    private:
+        void grow();
+        std::vector<const std::string*> slots_;
+        std::size_t count_ = 0;
+    };
+
     Tables tables_;
     // The tables found, in list order, as written in the list.
     std::vector<std::string> found_;
     std::map<std::string, std::string> problems_;
-    // By table, the codes whose rows were handed out.
-    std::map<std::string, std::unordered_set<std::string>> claimed_;
+    // By table.
+    std::map<std::string, ClaimedCodes> claimed_;
 };
 
 }  // namespace renumbering

@@ -14,14 +14,18 @@ namespace renumbering {
 
 namespace {
 
-// Rows tried before the table is taken to let the change pass: in an interrupted
-// run the first of them may hold its new code already, or another value since.
-constexpr std::size_t kRowsTried = 3;
+// Patients tried before the table is taken to let the change pass: in an interrupted
+// run the rows of the first of them may hold their new code already, or another value
+// since.
+constexpr std::size_t kPatientsTried = 3;
+// Bytes of record keys in one probe, as in one execution of the run's update.
+constexpr std::size_t kKeysBytes = 32000;
 constexpr short kCharsetOctets = 1;
 
-// One row the plan moves, and the change it makes there.
+// One patient's change in the table: its rows, by record key end to end, from its old
+// code to its new one.
 struct ProbeRow {
-    std::string recordKey;
+    std::string recordKeys;
     std::string oldCode;
     std::string newCode;
 };
@@ -29,23 +33,34 @@ struct ProbeRow {
 // The update as the run makes it, in a block of its own that then fails on purpose:
 // the server undoes what the block did, the triggers' work included, and the handler
 // lets only that failure go. A refusal of the update itself passes through with the
-// server's text. CHANGED says whether the row still held its old code.
+// server's text. CHANGED counts the rows that still held the old code.
 std::string probeSql(const std::string& table, std::size_t keyLength) {
-    return "execute block (NEW_CODE varchar(32) = ?, OLD_CODE varchar(8000) = ?, ROW_KEY "
+    const std::string length = std::to_string(keyLength);
+    return "execute block (NEW_CODE varchar(32) = ?, OLD_CODE varchar(8000) = ?, KEYS "
            "varchar(" +
-           std::to_string(keyLength) +
+           std::to_string(kKeysBytes) +
            ") character set OCTETS = ?)\n"
            "returns (CHANGED integer)\n"
            "as\n"
+           "declare I integer = 1;\n"
            "declare MADE smallint = 0;\n"
            "declare ZERO integer = 0;\n"
            "begin\n"
            "  CHANGED = 0;\n"
            "  begin\n"
-           "    update " +
+           "    while (I < octet_length(KEYS)) do\n"
+           "    begin\n"
+           "      update " +
            table +
-           " set BADGE = :NEW_CODE where RDB$DB_KEY = :ROW_KEY and BADGE = :OLD_CODE;\n"
-           "    CHANGED = row_count;\n"
+           " set BADGE = :NEW_CODE\n"
+           "        where RDB$DB_KEY = substring(:KEYS from :I for " +
+           length +
+           ") and BADGE = :OLD_CODE;\n"
+           "      CHANGED = CHANGED + row_count;\n"
+           "      I = I + " +
+           length +
+           ";\n"
+           "    end\n"
            "    MADE = 1;\n"
            "    ZERO = 1 / ZERO;\n"
            "  when any do\n"
@@ -55,12 +70,13 @@ std::string probeSql(const std::string& table, std::size_t keyLength) {
            "end";
 }
 
-// The first rows the plan still moves in that table, each with its patient's change.
+// The first changes the plan still makes in that table: each patient's rows there.
 std::vector<ProbeRow> rowsToTry(const RunPlan& plan, const AppointmentOwnership::TableRows& rows) {
     std::vector<ProbeRow> tried;
     const std::vector<JournalPatient>& patients = plan.journal.patients;
-    for (std::size_t i = firstIncomplete(plan); i < patients.size() && tried.size() < kRowsTried;
-         ++i) {
+    const std::size_t most = kKeysBytes / rows.keyLength * rows.keyLength;
+    for (std::size_t i = firstIncomplete(plan);
+         i < patients.size() && tried.size() < kPatientsTried; ++i) {
         const JournalPatient& patient = patients[i];
         const std::optional<std::string> oldKey =
             AppointmentOwnership::codeKey(rows, patient.original);
@@ -71,8 +87,7 @@ std::vector<ProbeRow> rowsToTry(const RunPlan& plan, const AppointmentOwnership:
         if (found == rows.keysByCode.end() || found->second.size() < rows.keyLength) {
             continue;
         }
-        tried.push_back(
-            {found->second.substr(0, rows.keyLength), patient.original, patient.newCode});
+        tried.push_back({found->second.substr(0, most), patient.original, patient.newCode});
     }
     return tried;
 }
@@ -104,7 +119,7 @@ std::string refusedChangeProblem(const RunComponents& components, const RunPlan&
     probe.setNamedParameters(false);
     probe.setText(probeSql(table, rows->keyLength));
     for (const ProbeRow& row : rowsToTry(plan, *rows)) {
-        db::SqlValue key = db::SqlValue::text(row.recordKey);
+        db::SqlValue key = db::SqlValue::text(row.recordKeys);
         key.subType = kCharsetOctets;
         probe.setParameter(std::size_t{0}, db::SqlValue::text(row.newCode));
         probe.setParameter(std::size_t{1}, db::SqlValue::text(row.oldCode));

@@ -12,8 +12,8 @@ struct RunComponents;
 struct RunPlan;
 
 // Whether the server lets the run change the codes of an appointment table, found
-// out before any change by making the plan's first change there (the first patient
-// still to do whose rows the table holds) and undoing it in the same statement: a
+// out before any change by making the plan's first change there (the rows of the
+// first patient still to do that has rows in it) and undoing it in the same statement: a
 // trigger that raises an exception, a CHECK or a foreign key refuses it as it would
 // refuse the run. "" when the change passes, or when no row could tell (none to
 // move, or each held by another workstation); else the message that refuses the run,

@@ -32,10 +32,8 @@ std::string withoutTabs(std::string text) {
     return text;
 }
 
-// Sets the variable, or removes it with NULL, in a transaction of its own.
-void setMark(db::Connection& connection, const db::SqlValue& value) {
-    db::Transaction transaction(connection);
-    transaction.start();
+// Sets the variable, or removes it with NULL.
+void setMark(db::Connection& connection, db::Transaction& transaction, const db::SqlValue& value) {
     db::SqlStatement statement(connection, transaction);
     statement.setNamedParameters(false);
     statement.setText(std::string("select rdb$set_context('USER_SESSION', '") + kVariable +
@@ -44,7 +42,6 @@ void setMark(db::Connection& connection, const db::SqlValue& value) {
     statement.execute();
     statement.fetch();
     statement.close();
-    transaction.commit();
 }
 
 std::string trimmed(const std::string& text) {
@@ -55,7 +52,7 @@ std::string trimmed(const std::string& text) {
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-// "a\tb\tc" split at the separator, at most `count` fields.
+// The field at index of a mark, its fields split at the separator; "" when missing.
 std::string field(const std::string& text, std::size_t index) {
     std::size_t start = 0;
     for (std::size_t i = 0; i < index; ++i) {
@@ -71,12 +68,13 @@ std::string field(const std::string& text, std::size_t index) {
 
 }  // namespace
 
-ConversionMark::ConversionMark(db::Connection& connection) : connection_(connection) {
-    if (!connection_.connected()) {
+ConversionMark::ConversionMark(db::Connection& connection, db::Transaction& transaction)
+    : connection_(connection), transaction_(transaction) {
+    if (!connection_.connected() || !transaction_.active()) {
         return;
     }
     try {
-        setMark(connection_,
+        setMark(connection_, transaction_,
                 db::SqlValue::text(nowText() + kSeparator + withoutTabs(platform::hostName()) +
                                    kSeparator + withoutTabs(platform::userName())));
         marked_ = true;
@@ -86,11 +84,11 @@ ConversionMark::ConversionMark(db::Connection& connection) : connection_(connect
 }
 
 ConversionMark::~ConversionMark() {
-    if (!marked_ || !connection_.connected()) {
+    if (!marked_ || !connection_.connected() || !transaction_.active()) {
         return;
     }
     try {
-        setMark(connection_, db::SqlValue::null());
+        setMark(connection_, transaction_, db::SqlValue::null());
     } catch (...) {
         // The mark goes with the attachment anyway.
     }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "database/connection.h"
+#include "database/transaction.h"
 
 namespace renumbering {
 
@@ -16,16 +17,20 @@ namespace renumbering {
 // the attachment.
 class ConversionMark {
 public:
-    // Marks the connection's attachment (when it is open) with this workstation and
-    // the present time. Never throws: without the mark a refusal is only less precise.
-    explicit ConversionMark(db::Connection& connection);
-    // Takes the mark back if the attachment is still there; never throws.
+    // Marks the connection's attachment with this workstation and the present time,
+    // through the transaction, when it is active (a session variable is no data: no
+    // transaction of its own, nothing to commit). Never throws: without the mark a
+    // refusal is only less precise. Both must outlive the mark.
+    ConversionMark(db::Connection& connection, db::Transaction& transaction);
+    // Takes the mark back if the attachment is still there, through the transaction
+    // (started again by then); never throws.
     ~ConversionMark();
     ConversionMark(const ConversionMark&) = delete;
     ConversionMark& operator=(const ConversionMark&) = delete;
 
 private:
     db::Connection& connection_;
+    db::Transaction& transaction_;
     bool marked_ = false;
 };
 

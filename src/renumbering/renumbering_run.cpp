@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <ctime>
+#include <system_error>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -74,6 +75,18 @@ std::size_t rowsClaimed(const RunPlan& plan, const RunStep& step, std::size_t t)
     return keyLength == 0 ? 0 : step.keysPerTable[t].size() / keyLength;
 }
 
+// The register reads each patient only as the walk comes to it: a failure there stops
+// the run before that patient, every earlier one done and committed.
+void nextPatient(db::DataSet& patients, texts::Front front) {
+    const std::string previous = patients.fieldAsText(kIdField);
+    try {
+        patients.next();
+    } catch (const std::exception& error) {
+        throw RunStopped(texts::patientNotRead(previous, nextStep(error, front), error.what()),
+                         std::current_exception());
+    }
+}
+
 }  // namespace
 
 const db::DatabaseError* RunStopped::databaseError() const {
@@ -109,6 +122,8 @@ void RenumberingRun::execute() {
 
 void RenumberingRun::rethrowForTheOperator() const {
     const texts::Front front = interaction_.front();
+    // Anything but the databases' and the system's errors comes from the interaction
+    // (a box that failed, a silent abort) and passes as it is.
     try {
         throw;
     } catch (const RunStopped&) {
@@ -116,26 +131,32 @@ void RenumberingRun::rethrowForTheOperator() const {
     } catch (const RunRefused&) {
         // Refusals name their cause and say that nothing was changed.
         throw;
-    } catch (const std::exception& error) {
-        switch (reached_) {
-            case Reached::NothingChanged:
-                if (dynamic_cast<const JournalError*>(&error) != nullptr) {
-                    throw;
-                }
-                if (const auto* database = dynamic_cast<const db::DatabaseError*>(&error)) {
-                    throw database->withMessage(texts::notStartedBecause(front, error.what()));
-                }
-                throw RunRefused(texts::notStartedBecause(front, error.what()));
-            case Reached::Converting:
-                throw RunStopped(
-                    texts::stoppedPartWay(front, recordsDone_, recordsTotal_, error.what()),
-                    std::current_exception());
-            case Reached::AllConverted:
-                throw RunStopped(texts::stoppedAtTheEnd(front, error.what()),
-                                 std::current_exception());
+    } catch (const db::DatabaseError& error) {
+        if (reached_ == Reached::NothingChanged) {
+            throw error.withMessage(texts::notStartedBecause(front, error.what()));
         }
-        throw;
+        throwStopped(error);
+    } catch (const JournalError& error) {
+        // Its words say that nothing was changed, when nothing was.
+        if (reached_ == Reached::NothingChanged) {
+            throw;
+        }
+        throwStopped(error);
+    } catch (const std::system_error& error) {
+        if (reached_ == Reached::NothingChanged) {
+            throw RunRefused(texts::notStartedBecause(front, error.what()));
+        }
+        throwStopped(error);
     }
+}
+
+void RenumberingRun::throwStopped(const std::exception& error) const {
+    const texts::Front front = interaction_.front();
+    if (reached_ == Reached::AllConverted) {
+        throw RunStopped(texts::stoppedAtTheEnd(front, error.what()), std::current_exception());
+    }
+    throw RunStopped(texts::stoppedPartWay(front, recordsDone_, recordsTotal_, error.what()),
+                     std::current_exception());
 }
 
 void RenumberingRun::executeSteps() {
@@ -176,36 +197,39 @@ void RenumberingRun::executeSteps() {
         reached_ = Reached::Converting;
         interaction_.atWork();
     }
-    bool finished = false;
     std::vector<WaitingWrite> endedWrites;
-    {
-        std::vector<std::string> reserved;
-        if (appointments) {
-            const std::vector<std::string>& listed =
-                undo_ != nullptr ? undo_->journal.tableOrder : components_.tables.names();
-            reserved = TableReservation::existingTables(
-                components_, state->journal ? state->journal->tableOrder : listed);
-        }
-        // Marked before the reservation: another run refused by it, or by the lock,
-        // can tell that a conversion holds them, and since when.
-        const ConversionMark patientsMark(components_.patients.connection());
-        const ConversionMark configMark(components_.configConnection);
-        TableReservation reservation(components_, reserved);
-        finished = workReserved(*state, appointments, reservation);
-        if (finished && changed_) {
-            // A last look just before letting go, so that the window in which a write
-            // could still slip through is as short as it can be.
-            reservation.endWaitingWrites(interaction_);
-            reservation.release();
-            unwatchedSeconds_ = reservation.unwatchedSeconds();
-        } else if (!finished && changed_) {
-            endWaitingWritesAtStop(reservation);
-        }
-        endedWrites = reservation.endedWrites();
-    }
-    if (finished) {
+    if (workWhileMarked(*state, appointments, endedWrites)) {
         interaction_.showEnd(endText(endedWrites));
     }
+}
+
+bool RenumberingRun::workWhileMarked(RunState& state, bool appointments,
+                                     std::vector<WaitingWrite>& endedWrites) {
+    std::vector<std::string> reserved;
+    if (appointments) {
+        const std::vector<std::string>& listed =
+            undo_ != nullptr ? undo_->journal.tableOrder : components_.tables.names();
+        reserved = TableReservation::existingTables(
+            components_, state.journal ? state.journal->tableOrder : listed);
+    }
+    // Marked before the reservation: another run refused by it, or by the lock, can
+    // tell that a conversion holds them, and since when.
+    const ConversionMark patientsMark(components_.patients.connection(),
+                                      components_.patients.transaction());
+    const ConversionMark configMark(components_.configConnection, components_.configTransaction);
+    TableReservation reservation(components_, reserved);
+    const bool finished = workReserved(state, appointments, reservation);
+    if (finished && changed_) {
+        // A last look just before letting go, so that the window in which a write
+        // could still slip through is as short as it can be.
+        reservation.endWaitingWrites(interaction_);
+        reservation.release();
+        unwatchedSeconds_ = reservation.unwatchedSeconds();
+    } else if (!finished && changed_) {
+        endWaitingWritesAtStop(reservation);
+    }
+    endedWrites = reservation.endedWrites();
+    return finished;
 }
 
 void RenumberingRun::endWaitingWritesAtStop(TableReservation& reservation) {
@@ -306,7 +330,7 @@ bool RenumberingRun::walk(const RunPlan& plan, std::vector<TableTally>& tallies)
         // Patients added since the run began keep their codes.
         while (!patients.eof() && std::binary_search(plan.added.begin(), plan.added.end(),
                                                      patients.fieldAsText(kIdField))) {
-            patients.next();
+            nextPatient(patients, interaction_.front());
         }
         const bool inRegister = !patients.eof() && patients.fieldAsText(kIdField) == patient.id;
         if (inRegister && step.writePatient) {
@@ -328,7 +352,7 @@ bool RenumberingRun::walk(const RunPlan& plan, std::vector<TableTally>& tallies)
             return false;
         }
         if (inRegister) {
-            patients.next();
+            nextPatient(patients, interaction_.front());
         }
     }
     return true;

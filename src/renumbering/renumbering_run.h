@@ -111,8 +111,9 @@ public:
     //   codes and their appointments; the next run on the pair, anywhere, completes
     //   the rest, or, after the last record, writes the report and ends the run's
     //   records.
-    // A stop on request returns after the current record, without the end message,
-    // leaving what a RunStopped leaves.
+    // What the interaction itself throws passes as it is. A stop on request returns
+    // after the current record, without the end message, leaving what a RunStopped
+    // leaves.
     void execute();
 
     // The report written by a finished run.
@@ -132,6 +133,12 @@ private:
     void executeSteps();
     // The error in flight, with what it left behind and what to do next.
     [[noreturn]] void rethrowForTheOperator() const;
+    [[noreturn]] void throwStopped(const std::exception& error) const;
+    // The marks, the reservation and the run within them, then the end of the writes
+    // that wait on it; the writes ended go to endedWrites. False when it stopped on
+    // request.
+    bool workWhileMarked(RunState& state, bool appointments,
+                         std::vector<WaitingWrite>& endedWrites);
     // The run from its plan to its end, while the tables are reserved. False when it
     // stopped on request.
     bool workReserved(RunState& state, bool appointments, TableReservation& reservation);

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <ctime>
+#include <string>
 
 #include "database/connection.h"
 #include "database/data_set.h"
@@ -29,10 +30,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kBadgeField = "BADGE";
-constexpr const char* kIdField = "CODICE_CLIENTE";
 constexpr const char* kCurrentCodesSql =
     "select CODICE_CLIENTE, BADGE from ANAGRAFICA where CLI_FOR = 0";
+// The register's rows and order (its select sorts by the key), two columns of them.
+constexpr const char* kRegisterCodesSql =
+    "select CODICE_CLIENTE, BADGE from ANAGRAFICA where CLI_FOR = 0 order by CODICE_CLIENTE";
+constexpr const char* kRegisterCountSql = "select count(*) from ANAGRAFICA where CLI_FOR = 0";
 
 }  // namespace
 
@@ -80,27 +83,38 @@ std::string entryProblem(const std::string& entry, const std::vector<std::string
     return {};
 }
 
-// Every patient of the register, in its order, with the next code.
+// Every patient of the register, in its order, with the next code, and the codes as
+// the database holds them now. Read by a select of its own in the register's order
+// and transaction: the register is walked once, by the run, and so never has to
+// move back (it keeps only the row it stands on).
 void planPatients(db::DataSet& patients, RunPlan& plan) {
-    // The codes as the database holds them now; the register's copy for a row that
-    // has gone since it was read.
-    plan.current = readCurrentCodes(patients);
+    db::SqlStatement select(patients.connection(), patients.transaction());
+    select.setNamedParameters(false);
+    // Counted first, so that the patients are kept once, not up to three times over
+    // while a list that doubles as it grows is copied.
+    select.setText(kRegisterCountSql);
+    select.execute();
+    if (select.fetch()) {
+        const auto count = static_cast<std::size_t>(std::stoull(select.value(0).asText()));
+        plan.journal.patients.reserve(count);
+        plan.current.reserve(count);
+    }
+    select.close();
+    select.setText(kRegisterCodesSql);
+    select.execute();
     std::int32_t counter = 0;
-    for (patients.first(); !patients.eof(); patients.next()) {
+    while (select.fetch()) {
         ++counter;
         JournalPatient patient;
-        patient.id = patients.fieldAsText(kIdField);
+        patient.id = select.value(0).asText();
         patient.newCode = std::to_string(counter);
-        if (const auto found = plan.current.find(patient.id); found != plan.current.end()) {
-            patient.originalNull = found->second.isNull;
-            patient.original = found->second.code;
-        } else {
-            const db::SqlValue& badge = patients.fieldValue(kBadgeField);
-            patient.originalNull = badge.isNull;
-            patient.original = db::withoutTrailingBlanks(badge.asText());
-        }
+        const db::SqlValue badge = select.value(1);
+        patient.originalNull = badge.isNull;
+        patient.original = db::withoutTrailingBlanks(badge.asText());
+        plan.current[patient.id] = {patient.originalNull, patient.original};
         plan.journal.patients.push_back(std::move(patient));
     }
+    select.close();
 }
 
 }  // namespace
@@ -275,6 +289,37 @@ bool listed(const AgendaTables& tables, const std::string& table) {
                        [&](const std::string& name) { return db::sameSqlName(name, table); });
 }
 
+// The appointment tables' share of checkDatabases: the problems each table gives, and
+// in an interrupted run the tables taken out of the list, passed over.
+void checkAppointmentTables(const RunComponents& components, RunPlan& plan,
+                            std::vector<std::string>& problems) {
+    std::vector<std::string>& tables = plan.journal.tableOrder;
+    for (auto table = tables.begin(); table != tables.end();) {
+        std::string problem = badgeUpdateProblem(
+            components.configConnection, components.configTransaction, *table, texts::kConfigSide);
+        // A trigger or a constraint that refuses the change would stop the run there,
+        // and every run after it.
+        const bool probed = problem.empty();
+        if (probed) {
+            problem = refusedChangeProblem(components, plan, *table);
+        }
+        if (problem.empty() || !plan.resumed) {
+            problems.push_back(problem);
+            ++table;
+        } else if (!listed(components.tables, *table)) {
+            // Taken out of the list since the interruption, so that the others can be
+            // completed: its rows keep the codes they hold.
+            plan.journal.passedOver.push_back({*table, texts::kUnlistedAfterInterruption});
+            table = tables.erase(table);
+        } else {
+            problems.push_back(problem + "\r\n" +
+                               (probed ? texts::interruptedRunRefusingTableHint(*table)
+                                       : texts::interruptedRunTableHint(*table)));
+            ++table;
+        }
+    }
+}
+
 }  // namespace
 
 void checkDatabases(const RunComponents& components, RunPlan& plan) {
@@ -290,32 +335,7 @@ void checkDatabases(const RunComponents& components, RunPlan& plan) {
                                                             components.patients.transaction(),
                                                             "ANAGRAFICA", texts::kPatientsSide)};
     if (plan.journal.updateAppointments) {
-        std::vector<std::string>& tables = plan.journal.tableOrder;
-        for (auto table = tables.begin(); table != tables.end();) {
-            std::string problem =
-                badgeUpdateProblem(components.configConnection, components.configTransaction,
-                                   *table, texts::kConfigSide);
-            // A trigger or a constraint that refuses the change would stop the run there,
-            // and every run after it.
-            const bool probed = problem.empty();
-            if (probed) {
-                problem = refusedChangeProblem(components, plan, *table);
-            }
-            if (problem.empty() || !plan.resumed) {
-                problems.push_back(problem);
-                ++table;
-            } else if (!listed(components.tables, *table)) {
-                // Taken out of the list since the interruption, so that the others can be
-                // completed: its rows keep the codes they hold.
-                plan.journal.passedOver.push_back({*table, texts::kUnlistedAfterInterruption});
-                table = tables.erase(table);
-            } else {
-                problems.push_back(problem + "\r\n" +
-                                   (probed ? texts::interruptedRunRefusingTableHint(*table)
-                                           : texts::interruptedRunTableHint(*table)));
-                ++table;
-            }
-        }
+        checkAppointmentTables(components, plan, problems);
     }
     for (const std::string& problem : problems) {
         if (!problem.empty()) {

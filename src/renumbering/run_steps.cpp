@@ -49,6 +49,7 @@ std::vector<RunStep> planSteps(RunPlan& plan) {
         step.index = i;
         step.patient = &patient;
         if (carrying) {
+            step.keysPerTable.reserve(journal.tableOrder.size());
             for (const std::string& table : journal.tableOrder) {
                 step.keysPerTable.push_back(plan.ownership->claim(table, patient.original));
             }

@@ -723,6 +723,14 @@ std::string stoppedWhileWaiting(Front front, int seconds) {
                                    : runAgain(front));
 }
 
+std::string patientNotRead(const std::string& previousId, const std::string& nextStep,
+                           const std::string& error) {
+    return "La conversione si è fermata: il paziente che segue " + kPatientId + previousId +
+           " non si è potuto leggere dall'anagrafica. I pazienti fino a quello hanno già il "
+           "nuovo codice, con i loro appuntamenti. " +
+           nextStep + "\r\n" + error;
+}
+
 const std::string kCheckHeading =
     "Verifica prima della conversione: nessun dato è stato cambiato.\n";
 

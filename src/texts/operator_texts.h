@@ -275,6 +275,9 @@ std::string stoppedAtTheEnd(Front front, const std::string& error);
 // A stop request that the run could not answer at a record within `seconds`
 // (a call waiting on a server that does not answer): the program ends where it is.
 std::string stoppedWhileWaiting(Front front, int seconds);
+// The register could not read the patient after the one with that CODICE_CLIENTE.
+std::string patientNotRead(const std::string& previousId, const std::string& nextStep,
+                           const std::string& error);
 
 // ---- The check's report
 

@@ -169,12 +169,7 @@ TEST(ClientCallsTest, BuffersAndDialectsOfBothConnectionsAsTheRunSendsThem) {
                                     configDb, patientsDb, patientsDb, configDb, configDb}) {
             expect(i, readWrite + char{isc_tpb_read});
         }
-        // After the question each side marks its attachment as a conversion's, in a
-        // transaction of its own.
-        for (const std::size_t i : {patientsDb, configDb}) {
-            expect(i, readWrite);
-        }
-        // Then both sides start again, reserving ANAGRAFICA and the
+        // After the question both sides start again, reserving ANAGRAFICA and the
         // appointment table for protected write (lock_write, length, name, protected).
         expect(patientsDb, readWrite + std::string{isc_tpb_lock_write, 10} + "ANAGRAFICA" +
                                char{isc_tpb_protected});
@@ -195,9 +190,8 @@ TEST(ClientCallsTest, BuffersAndDialectsOfBothConnectionsAsTheRunSendsThem) {
                 expect(i, readWrite + char{isc_tpb_read});
             }
         }
-        // At the end both sides start again as usual, and the marks go, the last made
-        // first.
-        for (const std::size_t i : {patientsDb, configDb, configDb, patientsDb}) {
+        // At the end both sides start again as usual.
+        for (const std::size_t i : {patientsDb, configDb}) {
             expect(i, readWrite);
         }
         std::map<std::string, std::set<std::string>> withDialect;  // entries by attachment

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <ibase.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -644,6 +645,89 @@ TEST_F(PatientRegisterTest, WalksPatientsInKeyOrderAndKeepsTheRowsItFetched) {
     reg.dataSet.first();
     EXPECT_TRUE(reg.dataSet.eof());
     EXPECT_EQ(reg.text("BADGE"), "");
+}
+
+TEST_F(PatientRegisterTest, WalkOfManyRowsHoldsTheCurrentRowOnlyPastTheFirstOnes) {
+    // Rows of every seventh key are suppliers; ALTRO tells each row's values apart.
+    constexpr int kRows = 1200;
+    const std::string database = createAnagrafica(
+        "many",
+        TableSpec().then("set term ^ ;\n"
+                         "execute block as declare i integer = 1; begin\n"
+                         "  while (i <= " +
+                         std::to_string(kRows) +
+                         ") do begin\n"
+                         "    insert into ANAGRAFICA (CODICE_CLIENTE, CLI_FOR, BADGE, ALTRO)\n"
+                         "      values (:i, iif(mod(:i, 7) = 0, 1, 0), 'o' || :i, 'a' || :i);\n"
+                         "    i = i + 1;\n"
+                         "  end\n"
+                         "end^\n"
+                         "set term ; ^\n"));
+    testing_support::setForcedWrites(database, false);
+    std::vector<std::string> patients;
+    std::vector<std::string> expected;
+    for (int key = 1; key <= kRows; ++key) {
+        const std::string id = std::to_string(key);
+        if (key % 7 != 0) {
+            patients.push_back(id);
+        }
+        std::string row = id + "|";
+        row += key % 7 != 0 ? "n" : "o";
+        row += id + "|a";
+        row += id;
+        expected.push_back(row);
+    }
+    const size_t kept = db::DataSet::kRowsKeptFromFirst;
+    ASSERT_GT(patients.size(), 10 * kept);
+
+    Register reg(database);
+    reg.dataSet.open();
+    std::vector<std::string> seen;
+    size_t mostHeld = 0;
+    for (; !reg.dataSet.eof(); reg.dataSet.next()) {
+        const std::string id = reg.text("CODICE_CLIENTE");
+        seen.push_back(id);
+        EXPECT_EQ(reg.text("ALTRO"), "a" + id);
+        EXPECT_EQ(reg.text("BADGE"), "o" + id);
+        reg.setBadge("n" + id);
+        EXPECT_EQ(reg.text("BADGE"), "n" + id);
+        mostHeld = std::max(mostHeld, reg.dataSet.rowsHeld());
+        if (seen.size() > kept) {
+            ASSERT_EQ(reg.dataSet.rowsHeld(), 1U) << "at row " << seen.size();
+        }
+    }
+    EXPECT_EQ(seen, patients);
+    EXPECT_EQ(reg.posts, static_cast<int>(patients.size()));
+    EXPECT_EQ(mostHeld, kept);
+    EXPECT_EQ(reg.dataSet.rowsHeld(), 1U);
+    EXPECT_EQ(reg.text("CODICE_CLIENTE"), patients.back());
+
+    // The rows before are gone: moving back is refused, and changes nothing, not even
+    // an edit pending.
+    reg.dataSet.edit();
+    reg.dataSet.setFieldText("BADGE", "never");
+    const auto refused = errorOf([&] { reg.dataSet.first(); });
+    ASSERT_TRUE(refused.has_value()) << "moved back to rows no longer kept";
+    EXPECT_EQ(refused->kind(), db::DatabaseError::Kind::Client);
+    EXPECT_TRUE(contains(refused->what(), "IBDataSet1: Cannot move back to the first row"))
+        << refused->what();
+    EXPECT_EQ(reg.dataSet.state(), db::DataSet::State::Edit);
+    reg.dataSet.cancel();
+    EXPECT_EQ(reg.posts, static_cast<int>(patients.size()));
+    EXPECT_TRUE(reg.dataSet.eof());
+    EXPECT_EQ(reg.text("BADGE"), "n" + patients.back());
+
+    EXPECT_EQ(
+        queryRows(database,
+                  "select CODICE_CLIENTE, BADGE, ALTRO from ANAGRAFICA order by CODICE_CLIENTE"),
+        expected);
+
+    // Opened again, it stands on the first row as the database holds it now.
+    reg.dataSet.close();
+    reg.dataSet.open();
+    reg.dataSet.first();
+    EXPECT_EQ(reg.dataSet.rowsHeld(), 1U);
+    EXPECT_EQ(reg.text("BADGE"), "n1");
 }
 
 TEST_F(PatientRegisterTest, ReadsTheRowAgainAfterPostOnlyWhenAColumnIsFilledByTheServer) {

@@ -282,7 +282,7 @@ TEST_F(InterruptedRun, FailedCommitOfAPatientLeavesItsOldCode) {
 
 // The undo of a conversion, cut short at any commit and run again, ends as one
 // uninterrupted undo: the same masters, converted, then booked on with new codes.
-class InterruptedUndo : public ::testing::TestWithParam<const char*> {
+class InterruptedUndo : public ::testing::TestWithParam<std::pair<const char*, const char*>> {
 protected:
     static void SetUpTestSuite() {
         masters_ = newMasters();
@@ -332,7 +332,7 @@ TempDir* InterruptedUndo::masters_ = nullptr;
 fs::path InterruptedUndo::undoData_;
 
 TEST_P(InterruptedUndo, ReRunEndsAsOneUninterruptedUndo) {
-    const char* action = GetParam();
+    const auto [entry, action] = GetParam();
     int calls = 0;
     {
         const ConvertedPair pair;
@@ -341,15 +341,15 @@ TEST_P(InterruptedUndo, ReRunEndsAsOneUninterruptedUndo) {
             pair.undo({std::string(fault_client::kLogVariable) + "=" + log.string()});
         ASSERT_TRUE(clean.exitedWith(0)) << clean.describe();
         ASSERT_EQ(pair.state(), undone());
-        calls = callsLogged(log, "isc_commit_retaining");
+        calls = callsLogged(log, entry);
     }
     ASSERT_GT(calls, 0);
     int completed = 0;
     for (int at = 1; at <= calls; ++at) {
-        SCOPED_TRACE(std::string(action) + " at commit " + std::to_string(at) + " of " +
+        SCOPED_TRACE(std::string(entry) + " " + action + " at call " + std::to_string(at) + " of " +
                      std::to_string(calls));
         const ConvertedPair pair;
-        const ChildResult first = pair.undo(faultAt("isc_commit_retaining", at, action));
+        const ChildResult first = pair.undo(faultAt(entry, at, action));
         if (!first.exitedWith(0)) {
             ASSERT_TRUE(interrupted(first)) << first.describe();
             const ChildResult again = pair.undo();
@@ -362,8 +362,11 @@ TEST_P(InterruptedUndo, ReRunEndsAsOneUninterruptedUndo) {
         }
         EXPECT_EQ(pair.state(), undone());
     }
-    // Most interruptions leave an undo at work, which the next one completes.
-    EXPECT_GT(completed, calls / 2);
+    // Most interrupted commits leave an undo at work, which the next one completes; the
+    // reads fail mostly while it is planned, the file's digest among them.
+    if (std::string(entry) == "isc_commit_retaining") {
+        EXPECT_GT(completed, calls / 2);
+    }
 }
 
 // The repair of a configuration database put back from before the conversion, cut
@@ -419,8 +422,15 @@ TEST_F(InterruptedUndo, ARepairCutShortEndsAsOneUninterruptedRepair) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Commits, InterruptedUndo,
-                         ::testing::Values(fault_client::kKillBefore, fault_client::kKillAfter,
-                                           fault_client::kLockConflict));
+INSTANTIATE_TEST_SUITE_P(
+    Commits, InterruptedUndo,
+    ::testing::Values(std::pair{"isc_commit_retaining", fault_client::kKillBefore},
+                      std::pair{"isc_commit_retaining", fault_client::kKillAfter},
+                      std::pair{"isc_commit_retaining", fault_client::kLockConflict},
+                      std::pair{"isc_dsql_execute2", fault_client::kLockConflict},
+                      std::pair{"isc_dsql_fetch", fault_client::kLostConnection}),
+    [](const auto& caseInfo) {
+        return std::string(caseInfo.param.first).substr(4) + "_" + caseInfo.param.second;
+    });
 
 }  // namespace

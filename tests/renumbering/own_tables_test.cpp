@@ -96,8 +96,8 @@ TEST(OwnTables, MadeWithOtherColumnsRefuseTheRunAndTheCheckBeforeAnyChange) {
          {"La tabella PROJECT1_FINISHED del database di configurazione",
           "manca la colonna SEQ (integer)", "manca la colonna UNDOES (varchar(32))",
           "manca la colonna STARTED_AT (varchar(19))",
-          "la colonna ID, che il programma non scrive, non ammette NULL e non ha un valore "
-          "predefinito"}},
+          std::string("la colonna ID, che il programma non scrive, non ammette NULL e non ha ") +
+              "un valore predefinito"}},
         {"a run table of another program, in the patients database",
          "create table PROJECT1_RUN (RUN_ID varchar(32), STAGE char(1), OWNER varchar(20));\n",
          "",

@@ -15,11 +15,11 @@ using renumbering::FinishedSide;
 using renumbering::UnmatchedRun;
 
 FinishedRun conversion(const std::string& id, std::optional<bool> paired = true) {
-    return {id, "", "2026-12-18 10:00:00", "STUDIO", "anna", paired};
+    return {id, "", "2026-12-18 10:00:00", "STUDIO", "anna", paired, {}};
 }
 
 FinishedRun undo(const std::string& id, const std::string& undoes) {
-    return {id, undoes, "2026-12-19 10:00:00", "STUDIO", "anna", true};
+    return {id, undoes, "2026-12-19 10:00:00", "STUDIO", "anna", true, {}};
 }
 
 FinishedSide side(std::vector<FinishedRun> runs) {

@@ -542,6 +542,8 @@ TEST_F(MainWindow, RunsTheWholeRoadFromTheWindow) {
     EXPECT_EQ(TForm1TestAccess::patientsDbPath(w), kDefaultPatients);
     EXPECT_EQ(TForm1TestAccess::configDbPath(w), kDefaultConfig);
 
+    // A paint still pending from the opening (the panel shown) is not the run's.
+    QCoreApplication::processEvents();
     PaintRecorder painted(w.Label3);
     QString labelAtEnd;
     dialogs().confirmAnswers = {true};
