@@ -114,11 +114,10 @@ namespace {
 
 // The file opened for reading once it is judged private, and its size then, of at
 // most maxBytes.
-Handle openPrivateFile(const std::filesystem::path& file, std::size_t maxBytes,
-                       std::size_t& size) {
+Handle openPrivateFile(const std::filesystem::path& file, std::size_t maxBytes, std::size_t& size) {
     // A link or junction is opened as itself, so that it is seen and refused.
-    Handle opened(CreateFileW(file.c_str(), GENERIC_READ | READ_CONTROL, FILE_SHARE_READ,
-                                    nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    Handle opened(CreateFileW(file.c_str(), GENERIC_READ | READ_CONTROL, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!opened.valid()) {
         const DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {

@@ -288,9 +288,8 @@ bool RenumberingRun::workReserved(RunState& state, bool appointments,
     undoSha256_.clear();
     completionTallies_.clear();
     SnapshotUndoRows undoRows(components_, *undoFile_);
-    RunPlan plan = undo_ != nullptr
-                       ? planUndo(components_, *undo_, state, prepare)
-                       : planRun(components_, appointments, state, prepare, &undoRows);
+    RunPlan plan = undo_ != nullptr ? planUndo(components_, *undo_, state, prepare)
+                                    : planRun(components_, appointments, state, prepare, &undoRows);
     plan.requireUsable();
     if (plan.nothingToDo) {
         return true;

@@ -180,13 +180,14 @@ void planFresh(const RunComponents& components, bool updateAppointments, RunPlan
         listener->begin(journal, *plan.ownership);
     }
     try {
-        plan.ownership->read(components.configConnection, components.configTransaction,
-                             [&prepare](const std::string& table, std::size_t rows) {
-                                 if (prepare) {
-                                     prepare(texts::readingTable(table, rows));
-                                 }
-                             },
-                             plan.refusals.empty() ? listener : nullptr);
+        plan.ownership->read(
+            components.configConnection, components.configTransaction,
+            [&prepare](const std::string& table, std::size_t rows) {
+                if (prepare) {
+                    prepare(texts::readingTable(table, rows));
+                }
+            },
+            plan.refusals.empty() ? listener : nullptr);
     } catch (const UndoFileError&) {
         throw;
     } catch (const std::exception& error) {

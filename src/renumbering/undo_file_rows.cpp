@@ -127,8 +127,7 @@ void tallyRow(const AppointmentOwnership::TableRows& shape, const RunPlan& plan,
     if (holdsNew || willMove) {
         ++tally.carried;
     } else {
-        tally.leftAloneRows.push_back(
-            {hexText(recordKey), badge.isNull, badge.asText(), owner.id});
+        tally.leftAloneRows.push_back({hexText(recordKey), badge.isNull, badge.asText(), owner.id});
     }
 }
 
@@ -242,8 +241,8 @@ void SnapshotUndoRows::row(std::string_view recordKey, const std::optional<std::
 std::vector<TableTally> readCompletionRows(const RunComponents& components, const RunPlan& plan,
                                            UndoFileWriter* writer) {
     if (writer != nullptr) {
-        writer->begin(plan.journal, plan.ownership ? plan.ownership->tables()
-                                                   : AppointmentOwnership::Tables{});
+        writer->begin(plan.journal,
+                      plan.ownership ? plan.ownership->tables() : AppointmentOwnership::Tables{});
     }
     std::vector<TableTally> tallies;
     if (!plan.journal.updateAppointments || !plan.ownership) {

@@ -21,7 +21,8 @@ constexpr const char* kTemporarySuffix = ".annulla.tmp";
 constexpr std::size_t kBufferBytes = std::size_t{1} << 20;
 
 bool endsWith(const std::string& text, const std::string& end) {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 // The process that writes a temporary file, from its name: "conversione-RUN-PID...".
@@ -121,13 +122,14 @@ void UndoFileWriter::flush() {
 void UndoFileWriter::begin(const RunJournal& journal, const AppointmentOwnership::Tables& shapes) {
     prepareJournalFolder(folder_);
     removeLeftOvers(folder_);
-    temporary_ = folder_ / (kPrefix + journal.runId + "-" +
-                            std::to_string(platform::processId()) + kTemporarySuffix);
+    temporary_ = folder_ / (kPrefix + journal.runId + "-" + std::to_string(platform::processId()) +
+                            kTemporarySuffix);
     try {
         file_.emplace(platform::NewFile::create(temporary_));
     } catch (const std::system_error& error) {
         const fs::path made = std::exchange(temporary_, {});
-        throw UndoFileError(texts::undoFileNotWritten(platform::localText(made), error.code().message()));
+        throw UndoFileError(
+            texts::undoFileNotWritten(platform::localText(made), error.code().message()));
     }
     buffer_.reserve(kBufferBytes);
     add(journalText(withoutRows(journal, shapes)));
@@ -194,7 +196,8 @@ void UndoFileWriter::rename(const fs::path& file) {
     try {
         platform::renameDurably(temporary_, file);
     } catch (const std::system_error& error) {
-        throw UndoFileError(texts::undoFileNotWritten(platform::localText(file), error.code().message()));
+        throw UndoFileError(
+            texts::undoFileNotWritten(platform::localText(file), error.code().message()));
     }
     renamed_ = true;
 }
