@@ -153,7 +153,9 @@ void AppointmentOwnership::read(db::Connection& connection, db::Transaction& tra
             for (const std::string& column : extra) {
                 sql += ", " + db::quotedSqlName(column);
             }
-            select.setText(sql + " from " + table);
+            sql += " from ";
+            sql += table;
+            select.setText(sql);
             select.execute();
             if (onRows) {
                 onRows(key, read);

@@ -68,7 +68,7 @@ Rows sampleRows() {
         rows.moved1.push_back(
             {key(n * 3 + 1), {std::to_string(n), "a b\n=" + std::to_string(n)}, n % 3});
     }
-    rows.kept1 = {{key(2), {"k", ""}, 0}, {key(5), {"\xff\x00", "x"}, 0}};
+    rows.kept1 = {{key(2), {"k", ""}, 0}, {key(5), {std::string("\xff\x00", 2), "x"}, 0}};
     rows.moved2 = {{key(9), {}, 2}};
     return rows;
 }
@@ -119,7 +119,7 @@ std::string writeSample(const fs::path& folder, const fs::path& file) {
     }
     writer.table("AG2", {});
     writer.moved(rows.moved2[0].recordKey, rows.moved2[0].patient, {});
-    const std::string digest = writer.finish();
+    std::string digest = writer.finish();
     // Until renamed, only its temporary file stands, in the journal folder.
     EXPECT_FALSE(fs::exists(file));
     EXPECT_EQ(names(folder).size(), 1U);
@@ -160,8 +160,7 @@ TEST(UndoFileText, WrittenRowByRowIsReadBackAsAStreamWithTheDigestTheRunKeeps) {
 // The rows' part as the earlier version wrote it, whole in memory, rows sorted by
 // record key: its files must still be undone.
 std::string earlierVersionText(const renumbering::RunJournal& journal, const Rows& rows) {
-    renumbering::RunJournal header = journal;
-    std::string text = renumbering::journalText(header);
+    std::string text = renumbering::journalText(journal);
     const auto hex = [](const std::string& bytes) { return "=" + renumbering::hexText(bytes); };
     const auto line = [&](const char* tag, const std::string& table, const UndoRow& row,
                           bool withPatient) {
