@@ -285,6 +285,12 @@ bool RenumberingRun::workReserved(RunState& state, bool appointments,
     };
     // A conversion's undo file is written as the snapshot's rows are read.
     undoFile_ = std::make_unique<UndoFileWriter>(components_.journalFolder);
+    // Its temporary file goes with the run unless renamed: the next run, which
+    // completes a stopped one, writes its own.
+    struct DropUndoFile {
+        std::unique_ptr<UndoFileWriter>& file;
+        ~DropUndoFile() { file.reset(); }
+    } dropUndoFile{undoFile_};
     undoSha256_.clear();
     completionTallies_.clear();
     SnapshotUndoRows undoRows(components_, *undoFile_);
