@@ -91,6 +91,10 @@ UndoFileWriter::~UndoFileWriter() {
         file_.reset();
         std::error_code ignored;
         fs::remove(temporary_, ignored);
+        // Only while empty: anything put there since stays.
+        if (madeFolder_) {
+            fs::remove(folder_, ignored);
+        }
     }
 }
 
@@ -120,6 +124,7 @@ void UndoFileWriter::flush() {
 }
 
 void UndoFileWriter::begin(const RunJournal& journal, const AppointmentOwnership::Tables& shapes) {
+    madeFolder_ = !platform::mayExist(folder_);
     prepareJournalFolder(folder_);
     removeLeftOvers(folder_);
     temporary_ = folder_ / (kPrefix + journal.runId + "-" + std::to_string(platform::processId()) +

@@ -29,7 +29,8 @@ class UndoFileWriter {
 public:
     // In the journal folder, made when the file is begun.
     explicit UndoFileWriter(std::filesystem::path folder);
-    // The temporary file goes unless it was renamed.
+    // The temporary file goes unless it was renamed, and the journal folder with it
+    // when the writer made it: a run refused before its first change leaves nothing.
     ~UndoFileWriter();
     UndoFileWriter(const UndoFileWriter&) = delete;
     UndoFileWriter& operator=(const UndoFileWriter&) = delete;
@@ -77,6 +78,7 @@ private:
     std::size_t kept_ = 0;
     std::string digest_;
     bool renamed_ = false;
+    bool madeFolder_ = false;
 };
 
 }  // namespace renumbering

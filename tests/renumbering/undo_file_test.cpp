@@ -281,8 +281,15 @@ TEST(UndoFileText, NothingIsLeftOfAFileNotFinishedNorOfAProcessThatEnded) {
         EXPECT_EQ(names(folder).size(), 3U);
         EXPECT_FALSE(fs::exists(folder / ended));
     }
-    // Given up before its end, the file goes with its writer.
+    // Given up before its end, the file goes with its writer, and so does the folder
+    // it made.
     EXPECT_EQ(names(folder), (std::vector<std::string>{running, other}));
+    {
+        UndoFileWriter writer(dir.file("new"));
+        writer.begin(sampleJournal(), sampleJournal().snapshot);
+        EXPECT_EQ(names(dir.file("new")).size(), 1U);
+    }
+    EXPECT_FALSE(fs::exists(dir.file("new")));
     // An existing file is never replaced.
     write(dir.file("taken.annulla"), "earlier");
     UndoFileWriter writer(folder);
