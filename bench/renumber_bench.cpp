@@ -569,6 +569,9 @@ RunResult Bench::undo(const std::pair<fs::path, fs::path>& copy, const fs::path&
         std::vector<double> deviceTimes;
         sampleDevice(window, device, deviceTimes);
         timedExecute("undo", sides, listFolder, window, &data, result);
+        if (window.endSeconds() >= 0) {
+            figure("undo_last_record_to_end_seconds", window.endSeconds());
+        }
         result.recordWrites = window.recordWrites();
         result.deviceMs = bench::summarize(deviceTimes).meanMs;
         figure("undo_device_sync_write_ms", result.deviceMs);

@@ -196,6 +196,13 @@ AppointmentOwnership AppointmentOwnership::fromTables(Tables tables) {
     return ownership;
 }
 
+AppointmentOwnership::TableRows AppointmentOwnership::takeRows(const std::string& table) {
+    TableRows& rows = tables_.at(db::upperSqlName(table));
+    TableRows taken{rows.keyLength, rows.numeric, std::move(rows.keysByCode)};
+    rows.keysByCode.clear();
+    return taken;
+}
+
 bool AppointmentOwnership::hasTable(const std::string& table) const {
     return tables_.count(db::upperSqlName(table)) != 0;
 }

@@ -75,6 +75,9 @@ public:
     // An ownership read back from a run's journal.
     static AppointmentOwnership fromTables(Tables tables);
     const Tables& tables() const { return tables_; }
+    // A table's rows handed over whole, so that whoever makes others of them need not
+    // hold both; the table is then found without rows.
+    TableRows takeRows(const std::string& table);
 
     // The key under which a code's rows are kept in that table; nothing for a code
     // that can never equal one of its values (text in a numeric column).
