@@ -441,27 +441,6 @@ RunPlan planRun(const RunComponents& components, bool updateAppointments, RunSta
     return plan;
 }
 
-std::unordered_map<std::string, std::size_t> rowOwners(
-    const AppointmentOwnership::TableRows& rows, const std::vector<JournalPatient>& patients) {
-    std::unordered_map<std::string, std::size_t> patientOfCode;
-    for (std::size_t i = patients.size(); i-- > 0;) {
-        if (const auto key = AppointmentOwnership::codeKey(rows, patients[i].original)) {
-            patientOfCode[*key] = i;
-        }
-    }
-    std::unordered_map<std::string, std::size_t> ownerOfKey;
-    for (const auto& [code, keys] : rows.keysByCode) {
-        const auto owner = patientOfCode.find(code);
-        if (owner == patientOfCode.end()) {
-            continue;
-        }
-        for (std::size_t at = 0; at + rows.keyLength <= keys.size(); at += rows.keyLength) {
-            ownerOfKey.emplace(keys.substr(at, rows.keyLength), owner->second);
-        }
-    }
-    return ownerOfKey;
-}
-
 std::string otherAttachmentsLine(const RunComponents& components, bool appointments) {
     // Bookings made on other workstations during the run are not in the snapshot;
     // the operator is told who is attached and decides.

@@ -93,11 +93,6 @@ RunJournal newJournal(const RunComponents& components, bool updateAppointments);
 // table the run may not write, a code too wide for its column.
 void checkDatabases(const RunComponents& components, RunPlan& plan);
 
-// Which patient (index in the journal's run order) each row of a snapshot table
-// belongs to, by record key: the first patient of each old code owns its rows.
-std::unordered_map<std::string, std::size_t> rowOwners(const AppointmentOwnership::TableRows& rows,
-                                                       const std::vector<JournalPatient>& patients);
-
 // The one line naming the other clients attached to either database, or "".
 std::string otherAttachmentsLine(const RunComponents& components, bool appointments);
 
