@@ -556,8 +556,12 @@ RunResult Bench::undo(const std::pair<fs::path, fs::path>& copy, const fs::path&
                       bench::DeviceSyncWrites& device) {
     std::cerr << "# undo\n";
     RunResult result;
+    // The file is read, as a stream, before the undo's question.
+    const Clock::time_point readStart = Clock::now();
     const renumbering::UndoData data =
         renumbering::readUndoData(*undoReport_, renumbering::UndoRowsKept::KeptOnly);
+    figure("undo_file_read_seconds", secondsSince(readStart));
+    figure("undo_file_mb", static_cast<double>(fs::file_size(*undoReport_)) / 1048576.0);
     {
         renumbering::PracticeDatabases sides;
         openSides(sides, copy, listFolder);
