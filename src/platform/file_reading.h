@@ -19,9 +19,9 @@ std::string readToEnd(const ReadSome& readSome);
 // a larger one, also one grown while read, throws PrivateFileError (TooLarge).
 std::string readCapped(std::size_t size, std::size_t maxBytes, const ReadSome& readSome);
 
-// The same, each piece handed on as it is read; the cap is checked before a piece
-// that would pass it is handed on.
+// The same, each piece handed on as it is read, until piece gives false; the cap is
+// checked before a piece that would pass it is handed on.
 void readCappedInPieces(std::size_t size, std::size_t maxBytes, const ReadSome& readSome,
-                        const std::function<void(std::string_view)>& piece);
+                        const std::function<bool(std::string_view)>& piece);
 
 }  // namespace platform

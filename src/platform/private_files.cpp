@@ -47,7 +47,7 @@ std::string readCapped(std::size_t size, std::size_t maxBytes, const ReadSome& r
 }
 
 void readCappedInPieces(std::size_t size, std::size_t maxBytes, const ReadSome& readSome,
-                        const std::function<void(std::string_view)>& piece) {
+                        const std::function<bool(std::string_view)>& piece) {
     using Problem = PrivateFileError::Problem;
     if (size > maxBytes) {
         throw PrivateFileError::refusal(Problem::TooLarge, maxBytes);
@@ -60,7 +60,9 @@ void readCappedInPieces(std::size_t size, std::size_t maxBytes, const ReadSome& 
         if (done > maxBytes) {
             throw PrivateFileError::refusal(Problem::TooLarge, maxBytes);
         }
-        piece(std::string_view(buffer.data(), got));
+        if (!piece(std::string_view(buffer.data(), got))) {
+            return;
+        }
     }
 }
 

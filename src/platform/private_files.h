@@ -98,8 +98,9 @@ private:
 std::string readPrivateFile(const std::filesystem::path& file, std::size_t maxBytes);
 
 // The same file handed on piece by piece as it is read, so that a large file is never
-// held whole; the pieces are views valid during the call only.
-using ReadPiece = std::function<void(std::string_view piece)>;
+// held whole; the pieces are views valid during the call only. Reading stops early
+// when the call gives false.
+using ReadPiece = std::function<bool(std::string_view piece)>;
 void readPrivateFileInPieces(const std::filesystem::path& file, std::size_t maxBytes,
                              const ReadPiece& piece);
 

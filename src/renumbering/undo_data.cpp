@@ -256,8 +256,10 @@ fs::path undoDataFile(const fs::path& report) {
 std::string undoDataFileSha256(const fs::path& file) {
     try {
         platform::Sha256 digest;
-        platform::readPrivateFileInPieces(file, kMaxBytes,
-                                          [&digest](std::string_view piece) { digest.add(piece); });
+        platform::readPrivateFileInPieces(file, kMaxBytes, [&digest](std::string_view piece) {
+            digest.add(piece);
+            return true;
+        });
         return digest.finishHex();
     } catch (const std::system_error&) {
         return {};
@@ -271,8 +273,10 @@ UndoData readUndoData(const fs::path& reportOrData, UndoRowsKept rows) {
     const std::string where = platform::localText(file);
     UndoFileParser parser(where, rows);
     try {
-        platform::readPrivateFileInPieces(file, kMaxBytes,
-                                          [&parser](std::string_view piece) { parser.add(piece); });
+        platform::readPrivateFileInPieces(file, kMaxBytes, [&parser](std::string_view piece) {
+            parser.add(piece);
+            return true;
+        });
     } catch (const JournalError&) {
         throw;
     } catch (const std::system_error& error) {

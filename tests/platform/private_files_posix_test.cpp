@@ -78,7 +78,7 @@ TEST(PrivateFilesPosix, OnlyARegularFileOfTheUsersAloneIsRead) {
     expectEachRefused(refusals, [](const fs::path& file) { readPrivateFile(file, 5); });
     // Read piece by piece, the same files are refused the same way.
     expectEachRefused(refusals, [](const fs::path& file) {
-        platform::readPrivateFileInPieces(file, 5, [](std::string_view) {});
+        platform::readPrivateFileInPieces(file, 5, [](std::string_view) { return true; });
     });
 }
 

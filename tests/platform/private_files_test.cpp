@@ -57,17 +57,26 @@ TEST(PrivateFiles, AFileReadInPiecesIsTheWholeFileAndCappedTheSame) {
     platform::readPrivateFileInPieces(file, content.size(), [&](std::string_view piece) {
         joined += piece;
         ++pieces;
+        return true;
     });
     EXPECT_EQ(joined, content);
     EXPECT_GT(pieces, 1U);
+    // Only the start, when that is all that is wanted.
+    std::string start;
+    platform::readPrivateFileInPieces(file, content.size(), [&](std::string_view piece) {
+        start += piece;
+        return false;
+    });
+    EXPECT_LT(start.size(), content.size());
+    EXPECT_EQ(start, content.substr(0, start.size()));
     EXPECT_EQ(refusal([&] {
                   platform::readPrivateFileInPieces(file, content.size() - 1,
-                                                    [](std::string_view) {});
+                                                    [](std::string_view) { return true; });
               }).code,
               std::make_error_code(std::errc::file_too_large));
     EXPECT_EQ(refusal([&] {
                   platform::readPrivateFileInPieces(folder.path() / "none", 10,
-                                                    [](std::string_view) {});
+                                                    [](std::string_view) { return true; });
               }).code,
               std::make_error_code(std::errc::no_such_file_or_directory));
 }
