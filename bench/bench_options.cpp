@@ -12,7 +12,8 @@ namespace {
 [[noreturn]] void usage(const std::string& problem) {
     std::cerr << problem << "\n"
               << "usage: renumber_bench [--patients N] [--tables T] [--rows M]\n"
-                 "                      [--records K] [--skip-straightforward] [--check-only]\n"
+                 "                      [--records K [--resume]] [--skip-straightforward]\n"
+                 "                      [--check-only]"
                  "                      [--keep] [--forced-writes on|off] [--seed S]\n";
     std::exit(2);
 }
@@ -54,6 +55,8 @@ Options parseOptions(int argc, char** argv) {
             options.seed = static_cast<unsigned>(positive(option, value()));
         } else if (option == "--skip-straightforward") {
             options.skipStraightforward = true;
+        } else if (option == "--resume") {
+            options.resume = true;
         } else if (option == "--check-only") {
             options.checkOnly = true;
         } else if (option == "--keep") {
@@ -67,6 +70,9 @@ Options parseOptions(int argc, char** argv) {
         } else {
             usage("unknown option " + option);
         }
+    }
+    if (options.resume && options.recordsRun() == options.patients) {
+        usage("--resume needs --records below the patients");
     }
     return options;
 }

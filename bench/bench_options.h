@@ -12,6 +12,9 @@ struct Options {
     // The run stops after this many records (0: all of them); the figures of the
     // whole run are then estimated from the records done.
     std::size_t records = 0;
+    // With records: the run stopped there is then completed by a run of its own
+    // (timed as "resumed_run"), which the undo follows.
+    bool resume = false;
     bool skipStraightforward = false;
     // Only the databases and the check before a run.
     bool checkOnly = false;

@@ -248,6 +248,8 @@ private:
                                          const fs::path& listFolder,
                                          bench::TimedInteraction& window,
                                          const renumbering::UndoData* undoData, RunResult& result);
+    // The completion of the run stopped after its records, on the same copy.
+    void resumedRun(const std::pair<fs::path, fs::path>& copy, const fs::path& listFolder);
     // The undo of the run just made, on the same copy, the device sampled as in the run.
     RunResult undo(const std::pair<fs::path, fs::path>& copy, const fs::path& listFolder,
                    bench::DeviceSyncWrites& device);
@@ -588,6 +590,9 @@ RunResult Bench::run(bench::DeviceSyncWrites& device, std::vector<double>& devic
     figure("run_wrong_patient_codes", std::to_string(wrongPatients));
     result.correct =
         wrongRows == 0 && wrongPatients == 0 && result.recordWrites.size() == records();
+    if (practice_.options.resume) {
+        resumedRun(copy, listFolder);
+    }
     if (undoReport_) {
         undo_ = undo(copy, listFolder, device);
     }
@@ -669,6 +674,36 @@ double Bench::enginePageWriteFloorMs() {
     return batches.front();
 }
 
+void Bench::resumedRun(const std::pair<fs::path, fs::path>& copy, const fs::path& listFolder) {
+    std::cerr << "# resumed run\n";
+    RunResult result;
+    {
+        renumbering::PracticeDatabases sides;
+        openSides(sides, copy, listFolder);
+        bench::TimedInteraction window(
+            0, practice_.options.patients,
+            [&sides] { return bench::pageWrites(sides.patientsConnection); },
+            [&sides] { return bench::pageWrites(sides.configConnection); });
+        const std::optional<fs::path> report =
+            timedExecute("resumed_run", sides, listFolder, window, nullptr, result);
+        figure("resumed_run_seconds", result.seconds);
+        figure("resumed_run_snapshot_seconds", window.firstRecordSeconds());
+        if (window.endSeconds() >= 0) {
+            figure("resumed_run_last_record_to_end_seconds", window.endSeconds());
+        }
+        sides.close();
+        if (report) {
+            undoReport_ = renumbering::undoDataFile(*report);
+        }
+    }
+    std::cerr << "# checking the resumed run's result\n";
+    const std::size_t wrongRows = wrongAppointmentRows(copy.second, practice_.options.patients);
+    const std::size_t wrongPatients = wrongPatientCodes(copy.first, practice_.options.patients);
+    figure("resumed_run_wrong_rows", std::to_string(wrongRows));
+    figure("resumed_run_wrong_patient_codes", std::to_string(wrongPatients));
+    figure("resumed_run_correct", wrongRows == 0 && wrongPatients == 0 ? "yes" : "no");
+}
+
 void Bench::sampleDevice(bench::TimedInteraction& window, bench::DeviceSyncWrites& device,
                          std::vector<double>& times) {
     window.pauseEvery(std::max<std::size_t>(records() / kDeviceSamples, 1),
@@ -685,7 +720,12 @@ RunResult Bench::undo(const std::pair<fs::path, fs::path>& copy, const fs::path&
                       bench::DeviceSyncWrites& device) {
     std::cerr << "# undo\n";
     RunResult result;
-    const renumbering::UndoData data = renumbering::readUndoData(*undoReport_);
+    // The file is read, as a stream, before the undo's question.
+    const Clock::time_point readStart = Clock::now();
+    const renumbering::UndoData data =
+        renumbering::readUndoData(*undoReport_, renumbering::UndoRowsKept::KeptOnly);
+    figure("undo_file_read_seconds", secondsSince(readStart));
+    figure("undo_file_mb", static_cast<double>(fs::file_size(*undoReport_)) / 1048576.0);
     {
         renumbering::PracticeDatabases sides;
         openSides(sides, copy, listFolder);
@@ -697,6 +737,9 @@ RunResult Bench::undo(const std::pair<fs::path, fs::path>& copy, const fs::path&
         std::vector<double> deviceTimes;
         sampleDevice(window, device, deviceTimes);
         timedExecute("undo", sides, listFolder, window, &data, result);
+        if (window.endSeconds() >= 0) {
+            figure("undo_last_record_to_end_seconds", window.endSeconds());
+        }
         result.recordWrites = window.recordWrites();
         result.deviceMs = bench::summarize(deviceTimes).meanMs;
         figure("undo_device_sync_write_ms", result.deviceMs);

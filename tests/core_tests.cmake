@@ -46,7 +46,8 @@ add_core_test_suite(core_platform_tests
 add_core_test_suite(core_renumbering_tests
     renumbering/ini_reader_test.cpp
     renumbering/ini_text_encoding_test.cpp
-    renumbering/run_journal_file_test.cpp)
+    renumbering/run_journal_file_test.cpp
+    renumbering/undo_file_test.cpp)
 
 add_core_test_suite(core_command_line_tests command_line/arguments_test.cpp
     texts/program_texts_test.cpp)

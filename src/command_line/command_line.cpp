@@ -148,6 +148,18 @@ const std::string& reportOption(const Options& options) {
     return options.repairConfig.empty() ? options.repairPatients : options.repairConfig;
 }
 
+// The undo file that --undo or a repair names, read; nothing without one.
+std::optional<renumbering::UndoData> undoOption(const Options& options) {
+    const std::string& report = reportOption(options);
+    if (report.empty()) {
+        return std::nullopt;
+    }
+    // An undo finds its moved rows again in the tables; a repair needs them all.
+    return renumbering::readUndoData(report, options.undo.empty()
+                                                 ? renumbering::UndoRowsKept::All
+                                                 : renumbering::UndoRowsKept::KeptOnly);
+}
+
 }  // namespace
 
 std::string errorText(const std::string& message) {
@@ -227,10 +239,7 @@ int runCommand(int argc, char** argv, bool& ranARun) {
         platform::StopSignals::endAtOnce(name + ": " + texts::kStoppedBeforeAnyChange + "\n",
                                          kFailure);
         // The undo's file is read first: one that cannot be used needs no database.
-        std::optional<renumbering::UndoData> undo;
-        if (const std::string& report = reportOption(options); !report.empty()) {
-            undo = renumbering::readUndoData(report);
-        }
+        const std::optional<renumbering::UndoData> undo = undoOption(options);
         const renumbering::UndoData* undoData = undo ? &*undo : nullptr;
         renumbering::PracticeDatabases databases;
         const std::string settingBackup = openDatabases(databases, options);

@@ -5,6 +5,7 @@
 
 #include "database/connection.h"
 #include "database/database_error.h"
+#include "database/info_reply.h"
 #include "database/transaction.h"
 
 namespace db {
@@ -35,6 +36,28 @@ private:
     isc_blob_handle handle_ = 0;
 };
 
+namespace {
+
+// The blob's length as the library gives it; 0 when it cannot say.
+std::size_t totalLength(const ClientApi& api, isc_blob_handle* blob) {
+    if (api.blob_info == nullptr) {
+        return 0;
+    }
+    const char items[] = {isc_info_blob_total_length, isc_info_end};
+    std::array<char, 32> reply{};
+    ISC_STATUS_ARRAY status{};
+    if (api.blob_info(status, blob, sizeof items, items, static_cast<short>(reply.size()),
+                      reply.data()) != 0) {
+        return 0;
+    }
+    const auto length =
+        findInfoItem(std::string_view(reply.data(), reply.size()), isc_info_blob_total_length);
+    const std::int64_t bytes = length ? littleEndianInteger(*length) : 0;
+    return bytes > 0 ? static_cast<std::size_t>(bytes) : 0;
+}
+
+}  // namespace
+
 std::string readBlob(Connection& connection, Transaction& transaction, const ISC_QUAD& id) {
     connection.requireOpen();
     const ClientApi& api = connection.api();
@@ -45,6 +68,9 @@ std::string readBlob(Connection& connection, Transaction& transaction, const ISC
                    nullptr);
     connection.check(status, Connection::Call::MayLoseConnection);
     std::string content;
+    // Sized at once: grown while read, a large text (a run's journal) would need half
+    // as much again, and twice as much while it is copied.
+    content.reserve(totalLength(api, blob.get()));
     std::array<char, 32768> segment{};
     for (;;) {
         unsigned short length = 0;

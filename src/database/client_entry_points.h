@@ -5,7 +5,8 @@
 // member and its lookup together, so no member can be left unresolved.
 //
 // Required: the library does not load without it. Optional: called only by tools
-// and tests (blob writing), by one option of the command line (the backup through
+// and tests (blob writing), to size a blob's text before it is read (done without
+// when missing), by one option of the command line (the backup through
 // the services manager) or not at all (the date decoders; values travel as their
 // raw bytes); it stays null when missing, and a call site that needs it raises a
 // client error naming it. Plain preprocessor text, so that C test code can use it.
@@ -35,6 +36,7 @@
     X(vax_integer, isc_vax_integer, Required)                         \
     X(create_blob2, isc_create_blob2, Optional)                       \
     X(put_segment, isc_put_segment, Optional)                         \
+    X(blob_info, isc_blob_info, Optional)                             \
     X(service_attach, isc_service_attach, Optional)                   \
     X(service_start, isc_service_start, Optional)                     \
     X(service_query, isc_service_query, Optional)                     \

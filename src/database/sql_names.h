@@ -31,4 +31,16 @@ inline std::string withoutTrailingBlanks(std::string text) {
     return text;
 }
 
+// A name from the server's catalogue, quoted so that it is taken as it stands.
+inline std::string quotedSqlName(std::string_view name) {
+    std::string quoted = "\"";
+    for (const char c : name) {
+        quoted += c;
+        if (c == '"') {
+            quoted += '"';
+        }
+    }
+    return quoted + "\"";
+}
+
 }  // namespace db

@@ -46,6 +46,26 @@ std::string readCapped(std::size_t size, std::size_t maxBytes, const ReadSome& r
     return text;
 }
 
+void readCappedInPieces(std::size_t size, std::size_t maxBytes, const ReadSome& readSome,
+                        const std::function<bool(std::string_view)>& piece) {
+    using Problem = PrivateFileError::Problem;
+    if (size > maxBytes) {
+        throw PrivateFileError::refusal(Problem::TooLarge, maxBytes);
+    }
+    std::string buffer(std::size_t{1} << 20, '\0');
+    std::size_t done = 0;
+    for (std::size_t got = readSome(buffer.data(), buffer.size()); got > 0;
+         got = readSome(buffer.data(), buffer.size())) {
+        done += got;
+        if (done > maxBytes) {
+            throw PrivateFileError::refusal(Problem::TooLarge, maxBytes);
+        }
+        if (!piece(std::string_view(buffer.data(), got))) {
+            return;
+        }
+    }
+}
+
 NewFile NewFile::create(const std::filesystem::path& file) {
     std::error_code existing;
     const std::intptr_t handle = open(file, existing);

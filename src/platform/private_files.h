@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -102,6 +103,13 @@ private:
 // of at most maxBytes (also when it grows while read). Throws PrivateFileError
 // otherwise.
 std::string readPrivateFile(const std::filesystem::path& file, std::size_t maxBytes);
+
+// The same file handed on piece by piece as it is read, so that a large file is never
+// held whole; the pieces are views valid during the call only. Reading stops early
+// when the call gives false.
+using ReadPiece = std::function<bool(std::string_view piece)>;
+void readPrivateFileInPieces(const std::filesystem::path& file, std::size_t maxBytes,
+                             const ReadPiece& piece);
 
 // Throws PrivateFileError unless the folder is a real folder (not a link or a
 // junction), owned by the user running the program and open to no one else, or

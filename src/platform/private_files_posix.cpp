@@ -98,9 +98,12 @@ void NewFile::syncAndClose() {
     file.close();
 }
 
-std::string readPrivateFile(const std::filesystem::path& file, std::size_t maxBytes) {
+namespace {
+
+// The file opened for reading once it is judged private, and its size then.
+Descriptor openPrivateFile(const std::filesystem::path& file, std::size_t& size) {
     // What was opened is judged by its descriptor, so nothing can be swapped in between.
-    const Descriptor opened(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    Descriptor opened(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!opened.valid()) {
         if (errno == ENOENT) {
             throw PrivateFileError::refusal(Problem::Missing);
@@ -123,10 +126,30 @@ std::string readPrivateFile(const std::filesystem::path& file, std::size_t maxBy
     if (othersHaveAccess(info)) {
         throw PrivateFileError::refusal(Problem::OthersHaveAccess);
     }
-    return readCapped(static_cast<std::size_t>(info.st_size), maxBytes,
-                      [&opened](char* into, std::size_t most) {
-                          return readSomeOf(opened.get(), into, most, Problem::ReadFailed);
-                      });
+    size = static_cast<std::size_t>(info.st_size);
+    return opened;
+}
+
+}  // namespace
+
+std::string readPrivateFile(const std::filesystem::path& file, std::size_t maxBytes) {
+    std::size_t size = 0;
+    const Descriptor opened = openPrivateFile(file, size);
+    return readCapped(size, maxBytes, [&opened](char* into, std::size_t most) {
+        return readSomeOf(opened.get(), into, most, Problem::ReadFailed);
+    });
+}
+
+void readPrivateFileInPieces(const std::filesystem::path& file, std::size_t maxBytes,
+                             const ReadPiece& piece) {
+    std::size_t size = 0;
+    const Descriptor opened = openPrivateFile(file, size);
+    readCappedInPieces(
+        size, maxBytes,
+        [&opened](char* into, std::size_t most) {
+            return readSomeOf(opened.get(), into, most, Problem::ReadFailed);
+        },
+        piece);
 }
 
 void requirePrivateFolder(const std::filesystem::path& folder) {

@@ -110,10 +110,14 @@ void NewFile::syncAndClose() {
     file.close();
 }
 
-std::string readPrivateFile(const std::filesystem::path& file, std::size_t maxBytes) {
+namespace {
+
+// The file opened for reading once it is judged private, and its size then, of at
+// most maxBytes.
+Handle openPrivateFile(const std::filesystem::path& file, std::size_t maxBytes, std::size_t& size) {
     // A link or junction is opened as itself, so that it is seen and refused.
-    const Handle opened(CreateFileW(file.c_str(), GENERIC_READ | READ_CONTROL, FILE_SHARE_READ,
-                                    nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    Handle opened(CreateFileW(file.c_str(), GENERIC_READ | READ_CONTROL, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!opened.valid()) {
         const DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
@@ -147,16 +151,36 @@ std::string readPrivateFile(const std::filesystem::path& file, std::size_t maxBy
         throw PrivateFileError(Problem::ReadFailed, error.code());
     }
     refuseUnlessOwnerOnly(access);
-    const unsigned long long size =
+    const unsigned long long fileSize =
         (static_cast<unsigned long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     // Checked before it is narrowed.
-    if (size > maxBytes) {
+    if (fileSize > maxBytes) {
         throw PrivateFileError::refusal(Problem::TooLarge, maxBytes);
     }
-    return readCapped(static_cast<std::size_t>(size), maxBytes,
-                      [&opened](char* into, std::size_t most) {
-                          return readSomeOf(opened.get(), into, most, Problem::ReadFailed);
-                      });
+    size = static_cast<std::size_t>(fileSize);
+    return opened;
+}
+
+}  // namespace
+
+std::string readPrivateFile(const std::filesystem::path& file, std::size_t maxBytes) {
+    std::size_t size = 0;
+    const Handle opened = openPrivateFile(file, maxBytes, size);
+    return readCapped(size, maxBytes, [&opened](char* into, std::size_t most) {
+        return readSomeOf(opened.get(), into, most, Problem::ReadFailed);
+    });
+}
+
+void readPrivateFileInPieces(const std::filesystem::path& file, std::size_t maxBytes,
+                             const ReadPiece& piece) {
+    std::size_t size = 0;
+    const Handle opened = openPrivateFile(file, maxBytes, size);
+    readCappedInPieces(
+        size, maxBytes,
+        [&opened](char* into, std::size_t most) {
+            return readSomeOf(opened.get(), into, most, Problem::ReadFailed);
+        },
+        piece);
 }
 
 void requirePrivateFolder(const std::filesystem::path& folder) {

@@ -1,7 +1,9 @@
 #include <pwd.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,14 @@ std::string userName() {
 
 std::int64_t processId() {
     return ::getpid();
+}
+
+bool processRuns(std::int64_t id) {
+    if (id <= 0 || id != static_cast<pid_t>(id)) {
+        return false;
+    }
+    // Signal 0 only asks; EPERM is a process that runs as another user.
+    return ::kill(static_cast<pid_t>(id), 0) == 0 || errno == EPERM;
 }
 
 }  // namespace platform

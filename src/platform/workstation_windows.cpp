@@ -29,4 +29,18 @@ std::int64_t processId() {
     return static_cast<std::int64_t>(GetCurrentProcessId());
 }
 
+bool processRuns(std::int64_t id) {
+    if (id <= 0 || id > static_cast<std::int64_t>(MAXDWORD)) {
+        return false;
+    }
+    const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(id));
+    if (process == nullptr) {
+        // Another user's process may not be opened, but it runs.
+        return GetLastError() == ERROR_ACCESS_DENIED;
+    }
+    const bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    CloseHandle(process);
+    return running;
+}
+
 }  // namespace platform

@@ -99,6 +99,14 @@ AppointmentOwnership AppointmentOwnership::take(db::Connection& connection,
                                                 db::Transaction& transaction,
                                                 const std::vector<std::string>& tables,
                                                 const RowsRead& onRows) {
+    AppointmentOwnership ownership = find(connection, transaction, tables);
+    ownership.read(connection, transaction, onRows);
+    return ownership;
+}
+
+AppointmentOwnership AppointmentOwnership::find(db::Connection& connection,
+                                                db::Transaction& transaction,
+                                                const std::vector<std::string>& tables) {
     AppointmentOwnership ownership;
     db::SqlStatement select(connection, transaction);
     select.setNamedParameters(false);
@@ -114,7 +122,7 @@ AppointmentOwnership AppointmentOwnership::take(db::Connection& connection,
         }
         try {
             select.setText("select RDB$DB_KEY, BADGE from " + table);
-            select.execute();
+            select.prepare();
         } catch (const db::DatabaseError& error) {
             if (std::string problem = unusableTable(error); !problem.empty()) {
                 ownership.problems_[key] = std::move(problem);
@@ -123,20 +131,48 @@ AppointmentOwnership AppointmentOwnership::take(db::Connection& connection,
             throw std::runtime_error(texts::tableError(table, error.what()));
         }
         TableRows& rows = ownership.tables_[key];
+        rows.keyLength = static_cast<std::size_t>(select.columns().at(0).length);
+        rows.numeric = isNumericType(select.columns().at(1).type);
+        ownership.found_.push_back(table);
+    }
+    return ownership;
+}
+
+void AppointmentOwnership::read(db::Connection& connection, db::Transaction& transaction,
+                                const RowsRead& onRows, RowSink* sink) {
+    db::SqlStatement select(connection, transaction);
+    select.setNamedParameters(false);
+    for (const std::string& table : found_) {
+        const std::string key = db::upperSqlName(table);
+        TableRows& rows = tables_.at(key);
         std::size_t read = 0;
         try {
-            rows.keyLength = static_cast<std::size_t>(select.columns().at(0).length);
-            rows.numeric = isNumericType(select.columns().at(1).type);
+            const std::vector<std::string> extra =
+                sink != nullptr ? sink->beginTable(key, rows) : std::vector<std::string>{};
+            std::string sql = "select RDB$DB_KEY, BADGE";
+            for (const std::string& column : extra) {
+                sql += ", " + db::quotedSqlName(column);
+            }
+            sql += " from ";
+            sql += table;
+            select.setText(sql);
+            select.execute();
+            std::vector<std::string> values(extra.size());
             while (select.fetch()) {
                 if (++read % kRowsReported == 0 && onRows) {
                     onRows(key, read, false);
                 }
                 const db::SqlValue badge = select.value(1);
-                if (badge.isNull) {
-                    continue;
-                }
-                if (const auto code = codeKey(rows, badge.asText())) {
+                const std::optional<std::string> code =
+                    badge.isNull ? std::nullopt : codeKey(rows, badge.asText());
+                if (code) {
                     rows.keysByCode[*code] += select.value(0).bytes;
+                }
+                if (sink != nullptr) {
+                    for (std::size_t i = 0; i < values.size(); ++i) {
+                        values[i] = select.value(i + 2).asText();
+                    }
+                    sink->row(select.value(0).bytes, code, values);
                 }
             }
             // Grown by doubling while read; a large table would keep up to twice
@@ -152,13 +188,19 @@ AppointmentOwnership AppointmentOwnership::take(db::Connection& connection,
             onRows(key, read, true);
         }
     }
-    return ownership;
 }
 
 AppointmentOwnership AppointmentOwnership::fromTables(Tables tables) {
     AppointmentOwnership ownership;
     ownership.tables_ = std::move(tables);
     return ownership;
+}
+
+AppointmentOwnership::TableRows AppointmentOwnership::takeRows(const std::string& table) {
+    TableRows& rows = tables_.at(db::upperSqlName(table));
+    TableRows taken{rows.keyLength, rows.numeric, std::move(rows.keysByCode)};
+    rows.keysByCode.clear();
+    return taken;
 }
 
 bool AppointmentOwnership::hasTable(const std::string& table) const {

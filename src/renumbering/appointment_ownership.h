@@ -51,9 +51,33 @@ public:
                                      const std::vector<std::string>& tables,
                                      const RowsRead& onRows = {});
 
+    // Hears of every row as it is read, with the values of the columns it asks for
+    // besides the record key and BADGE, so that what else a run needs of the rows is
+    // had in the same pass.
+    class RowSink {
+    public:
+        virtual ~RowSink() = default;
+        // As each table's reading begins; the columns to read with its rows, as the
+        // server names them.
+        virtual std::vector<std::string> beginTable(const std::string& table,
+                                                    const TableRows& shape) = 0;
+        // code: the row's codeKey; nothing for NULL.
+        virtual void row(std::string_view recordKey, const std::optional<std::string>& code,
+                         const std::vector<std::string>& values) = 0;
+    };
+    // take() in two steps: the tables found and their shapes (key length and kind),
+    // nothing of their rows yet; then their rows, in list order.
+    static AppointmentOwnership find(db::Connection& connection, db::Transaction& transaction,
+                                     const std::vector<std::string>& tables);
+    void read(db::Connection& connection, db::Transaction& transaction, const RowsRead& onRows,
+              RowSink* sink = nullptr);
+
     // An ownership read back from a run's journal.
     static AppointmentOwnership fromTables(Tables tables);
     const Tables& tables() const { return tables_; }
+    // A table's rows handed over whole, so that whoever makes others of them need not
+    // hold both; the table is then found without rows.
+    TableRows takeRows(const std::string& table);
 
     // The key under which a code's rows are kept in that table; nothing for a code
     // that can never equal one of its values (text in a numeric column).
@@ -85,6 +109,8 @@ private:
     };
 
     Tables tables_;
+    // The tables found, in list order, as written in the list.
+    std::vector<std::string> found_;
     std::map<std::string, std::string> problems_;
     // By table.
     std::map<std::string, ClaimedCodes> claimed_;

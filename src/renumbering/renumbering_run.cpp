@@ -27,6 +27,8 @@
 #include "renumbering/run_steps.h"
 #include "renumbering/table_reservation.h"
 #include "renumbering/undo_data.h"
+#include "renumbering/undo_file_rows.h"
+#include "renumbering/undo_file_writer.h"
 #include "renumbering/undo_plan.h"
 #include "renumbering/waiting_writes.h"
 #include "texts/operator_texts.h"
@@ -302,8 +304,19 @@ bool RenumberingRun::workReserved(RunState& state, bool appointments,
     const Preparation prepare = [this](const std::string& text) {
         interaction_.showPreparation(text);
     };
+    // A conversion's undo file is written as the snapshot's rows are read.
+    undoFile_ = std::make_unique<UndoFileWriter>(components_.journalFolder);
+    // Its temporary file goes with the run unless renamed: the next run, which
+    // completes a stopped one, writes its own.
+    struct DropUndoFile {
+        std::unique_ptr<UndoFileWriter>& file;
+        ~DropUndoFile() { file.reset(); }
+    } dropUndoFile{undoFile_};
+    undoSha256_.clear();
+    completionTallies_.clear();
+    SnapshotUndoRows undoRows(components_, *undoFile_);
     RunPlan plan = undo_ != nullptr ? planUndo(components_, *undo_, state, prepare)
-                                    : planRun(components_, appointments, state, prepare);
+                                    : planRun(components_, appointments, state, prepare, &undoRows);
     plan.requireUsable();
     if (plan.nothingToDo) {
         return true;
@@ -311,6 +324,11 @@ bool RenumberingRun::workReserved(RunState& state, bool appointments,
     reportNotes_ = interaction_.beforeFirstChange();
     // The report goes there at the end, also of a run another workstation began.
     prepareJournalFolder(components_.journalFolder);
+    {
+        const Clock::time_point start = Clock::now();
+        prepareEnd(plan);
+        journalSeconds_ += secondsSince(start);
+    }
     if (!plan.resumed) {
         const Clock::time_point start = Clock::now();
         interaction_.showPreparation(texts::kWritingJournal);
@@ -368,16 +386,43 @@ bool RenumberingRun::walk(const RunPlan& plan, std::vector<TableTally>& tallies)
     return true;
 }
 
+void RenumberingRun::prepareEnd(const RunPlan& plan) {
+    const bool conversion = plan.journal.undoes.empty();
+    if (!plan.resumed) {
+        if (conversion) {
+            if (!undoFile_->begun()) {
+                undoFile_->begin(plan.journal, plan.ownership ? plan.ownership->tables()
+                                                              : AppointmentOwnership::Tables{});
+            }
+            interaction_.showPreparation(texts::kWritingUndoFile);
+            undoSha256_ = undoFile_->finish();
+        }
+        return;
+    }
+    // A completion whose report and undo file were written before it stopped has
+    // nothing more to count or write.
+    reportPath_ = findRunReport(components_.journalFolder, plan.journal.runId);
+    std::error_code missing;
+    if (reportPath_ && fs::exists(fs::symlink_status(undoDataFile(*reportPath_), missing))) {
+        return;
+    }
+    // Rows moved before an interruption are counted from the tables as they stand, in
+    // the same pass that finds the undo's rows by their primary keys; in one
+    // uninterrupted run nobody else could write them, and each claimed row is carried.
+    interaction_.showPreparation(texts::kCountingMovedRows);
+    completionTallies_ =
+        readCompletionRows(components_, plan, conversion ? undoFile_.get() : nullptr);
+    if (conversion) {
+        undoSha256_ = undoFile_->finish();
+    }
+}
+
 void RenumberingRun::finish(const RunPlan& plan, RunState& state, std::vector<TableTally> tallies,
                             TableReservation& reservation) {
     const Clock::time_point start = Clock::now();
-    // Rows moved before an interruption are counted from the tables as they stand; in
-    // one uninterrupted run nobody else could write them, and each claimed row was
-    // carried. A run that stopped after its report was written has one already.
+    // A run that stopped after its report was written has one already.
     if (plan.resumed) {
-        interaction_.showPreparation(texts::kCountingMovedRows);
-        tallies = tally(plan);
-        reportPath_ = findRunReport(components_.journalFolder, plan.journal.runId);
+        tallies = completionTallies_;
     }
     if (!reportPath_) {
         reportPath_ = writeRunReport(plan.journal, tallies, plan.added, components_.journalFolder,
@@ -457,10 +502,8 @@ std::string RenumberingRun::writeUndoData(const RunPlan& plan) {
     if (fs::exists(fs::symlink_status(file, missing))) {
         return undoDataFileSha256(file);
     }
-    static const AppointmentOwnership::Tables kNoTables;
-    const AppointmentOwnership::Tables& snapshot =
-        plan.ownership ? plan.ownership->tables() : kNoTables;
-    return renumbering::writeUndoData(components_, plan.journal, snapshot, file);
+    undoFile_->rename(file);
+    return undoSha256_;
 }
 
 void RenumberingRun::finishRecords(RunState& state, const RunJournal& journal,
@@ -560,58 +603,6 @@ void RenumberingRun::updateAppointments(const RunPlan& plan, const RunStep& step
                 std::current_exception());
         }
     }
-}
-
-std::vector<TableTally> RenumberingRun::tally(const RunPlan& plan) {
-    std::vector<TableTally> tallies;
-    if (!plan.journal.updateAppointments) {
-        return tallies;
-    }
-    // Which patient each row of the snapshot went to; the rows are counted as they
-    // stand now, so that rows moved before an interruption count too.
-    db::SqlStatement select(components_.configConnection, components_.configTransaction);
-    select.setNamedParameters(false);
-    for (const std::string& table : plan.journal.tableOrder) {
-        const AppointmentOwnership::TableRows& rows = plan.ownership->tables().at(table);
-        const std::unordered_map<std::string, std::size_t> ownerOfKey =
-            rowOwners(rows, plan.journal.patients);
-        // Each patient's new code as the table compares it, once, not once per row.
-        std::vector<std::optional<std::string>> newCodeKeys;
-        newCodeKeys.reserve(plan.journal.patients.size());
-        for (const JournalPatient& patient : plan.journal.patients) {
-            newCodeKeys.push_back(AppointmentOwnership::codeKey(rows, patient.newCode));
-        }
-        TableTally tally{table, 0, 0, {}};
-        try {
-            select.setText("select RDB$DB_KEY, BADGE from " + table);
-            select.execute();
-            std::size_t carried = 0;
-            while (select.fetch()) {
-                const auto found = ownerOfKey.find(select.value(0).bytes);
-                if (found == ownerOfKey.end()) {
-                    continue;
-                }
-                const db::SqlValue badge = select.value(1);
-                if (!badge.isNull && AppointmentOwnership::codeKey(rows, badge.asText()) ==
-                                         newCodeKeys[found->second]) {
-                    ++carried;
-                } else {
-                    // Changed by someone else while the run was cut short: named, so
-                    // that the operator can look at it.
-                    tally.leftAloneRows.push_back({hexText(found->first), badge.isNull,
-                                                   badge.asText(),
-                                                   plan.journal.patients[found->second].id});
-                }
-            }
-            select.close();
-            tally.carried = carried;
-            tally.leftAlone = ownerOfKey.size() - std::min(carried, ownerOfKey.size());
-        } catch (const db::DatabaseError&) {
-            // A table gone since the run began has nothing left to count.
-        }
-        tallies.push_back(tally);
-    }
-    return tallies;
 }
 
 void RenumberingRun::undoUncommitted() noexcept {

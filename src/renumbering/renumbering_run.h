@@ -28,6 +28,7 @@ class TableReservation;
 struct RunPlan;
 struct RunState;
 struct UndoData;
+class UndoFileWriter;
 struct WaitingWrite;
 
 // A run that stopped at a record. The message says where and what to do next; the
@@ -160,13 +161,16 @@ private:
     void endWaitingWritesAtStop(TableReservation& reservation);
     void recordRun(RunPlan& plan, RunState& state);
     void finishRecords(RunState& state, const RunJournal& journal, const std::string& undoSha256);
-    // The undo file's SHA-256, "" for an undo, which has none.
+    // Before the first change: the undo file's rows known, the file written whole under
+    // its temporary name (a conversion's), and a completion's tallies counted.
+    void prepareEnd(const RunPlan& plan);
+    // The undo file under its name beside the report; its SHA-256, "" for an undo,
+    // which has none.
     std::string writeUndoData(const RunPlan& plan);
     void removeLocalCopies(const std::string& runId,
                            const std::optional<std::filesystem::path>& written);
     void writePatient(const JournalPatient& patient);
     void updateAppointments(const RunPlan& plan, const struct RunStep& step);
-    std::vector<struct TableTally> tally(const RunPlan& plan);
     void undoUncommitted() noexcept;
 
     RunComponents components_;
@@ -175,6 +179,11 @@ private:
     std::unique_ptr<AppointmentStatements> statements_;
     std::optional<std::filesystem::path> reportPath_;
     std::vector<ReportNote> reportNotes_;
+    // A conversion's undo file, begun by the planning's snapshot, and its digest.
+    std::unique_ptr<UndoFileWriter> undoFile_;
+    std::string undoSha256_;
+    // What a completion's appointment rows end with, counted before its first change.
+    std::vector<struct TableTally> completionTallies_;
     double journalSeconds_ = 0;
     Reached reached_ = Reached::NothingChanged;
     std::size_t recordsDone_ = 0;

@@ -30,6 +30,10 @@ constexpr const char* kPrefix = "conversione-in-corso-";
 constexpr const char* kSuffix = ".journal";
 // Far more journals than one process starts within a second.
 constexpr int kMaxSameStem = 100;
+// The header's lines (readHeader), which name the run and its databases, and more
+// than they ever take.
+constexpr long kHeaderLines = 8;
+constexpr std::size_t kMaxHeaderBytes = std::size_t{1} << 20;
 
 JournalError writeError(const fs::path& where, const std::string& reason) {
     return JournalError(texts::journalNotWritten(platform::localText(where), reason));
@@ -429,10 +433,16 @@ std::vector<LocalJournal> findJournals(const fs::path& folder, const DatabaseIde
             continue;
         }
         // Only a regular file of ours is read: a FIFO or another user's file planted
-        // here is listed as one that cannot be told apart.
+        // here is listed as one that cannot be told apart. Only its first lines, its
+        // header, are read: a journal is as large as its snapshot.
         std::string bytes;
         try {
-            bytes = platform::readPrivateFile(path, kMaxJournalBytes);
+            platform::readPrivateFileInPieces(
+                path, kMaxJournalBytes, [&bytes](std::string_view piece) {
+                    bytes += piece;
+                    return std::count(bytes.begin(), bytes.end(), '\n') < kHeaderLines &&
+                           bytes.size() < kMaxHeaderBytes;
+                });
         } catch (const std::system_error&) {
             found.push_back({path, {}});
             continue;

@@ -19,6 +19,7 @@
 #include "renumbering/hex_text.h"
 #include "renumbering/message_text.h"
 #include "renumbering/other_attachments.h"
+#include "renumbering/undo_file_writer.h"
 #include "renumbering/update_rights.h"
 #include "texts/operator_texts.h"
 #include "texts/table_texts.h"
@@ -135,7 +136,7 @@ RunJournal newJournal(const RunComponents& components, bool updateAppointments) 
 namespace {
 
 void planFresh(const RunComponents& components, bool updateAppointments, RunPlan& plan,
-               const Preparation& prepare) {
+               const Preparation& prepare, SnapshotListener* listener) {
     db::DataSet& patients = components.patients;
     RunJournal& journal = plan.journal;
     journal = newJournal(components, updateAppointments);
@@ -146,13 +147,8 @@ void planFresh(const RunComponents& components, bool updateAppointments, RunPlan
 
     const std::vector<std::string>& entries = components.tables.names();
     try {
-        plan.ownership = std::make_unique<AppointmentOwnership>(AppointmentOwnership::take(
-            components.configConnection, components.configTransaction, entries,
-            [&prepare](const std::string& table, std::size_t rows, bool done) {
-                if (prepare) {
-                    prepare(texts::readingTable(table, rows, done));
-                }
-            }));
+        plan.ownership = std::make_unique<AppointmentOwnership>(AppointmentOwnership::find(
+            components.configConnection, components.configTransaction, entries));
     } catch (const std::exception& error) {
         refuse<AppointmentUpdateError>(plan, texts::tablesNotRead(error.what()));
         return;
@@ -177,6 +173,26 @@ void planFresh(const RunComponents& components, bool updateAppointments, RunPlan
             passedOver += texts::passedOverLine(passed.entry, passed.reason);
         }
         refuse<RunRefused>(plan, texts::noTableToUpdate(passedOver));
+    }
+    // The rows are read once the journal knows its tables, so that whatever else the
+    // run needs of them is had in this one pass.
+    if (listener != nullptr && plan.refusals.empty()) {
+        listener->begin(journal, *plan.ownership);
+    }
+    try {
+        plan.ownership->read(
+            components.configConnection, components.configTransaction,
+            [&prepare](const std::string& table, std::size_t rows, bool done) {
+                if (prepare) {
+                    prepare(texts::readingTable(table, rows, done));
+                }
+            },
+            plan.refusals.empty() ? listener : nullptr);
+    } catch (const UndoFileError&) {
+        throw;
+    } catch (const std::exception& error) {
+        plan.ownership.reset();
+        refuse<AppointmentUpdateError>(plan, texts::tablesNotRead(error.what()));
     }
 }
 
@@ -381,7 +397,7 @@ namespace {
 
 // The plan but for its steps.
 RunPlan planCodes(const RunComponents& components, bool updateAppointments, RunState& state,
-                  const Preparation& prepare) {
+                  const Preparation& prepare, SnapshotListener* listener) {
     RunPlan plan;
     plan.refusals = state.refusals;
     if (!plan.refusals.empty()) {
@@ -406,7 +422,7 @@ RunPlan planCodes(const RunComponents& components, bool updateAppointments, RunS
             return plan;
         }
     } else {
-        planFresh(components, updateAppointments, plan, prepare);
+        planFresh(components, updateAppointments, plan, prepare, listener);
         if (!plan.refusals.empty() && !plan.ownership && updateAppointments) {
             return plan;  // the tables could not be read
         }
@@ -419,31 +435,10 @@ RunPlan planCodes(const RunComponents& components, bool updateAppointments, RunS
 }  // namespace
 
 RunPlan planRun(const RunComponents& components, bool updateAppointments, RunState& state,
-                const Preparation& prepare) {
-    RunPlan plan = planCodes(components, updateAppointments, state, prepare);
+                const Preparation& prepare, SnapshotListener* listener) {
+    RunPlan plan = planCodes(components, updateAppointments, state, prepare, listener);
     plan.steps = planSteps(plan);
     return plan;
-}
-
-std::unordered_map<std::string, std::size_t> rowOwners(
-    const AppointmentOwnership::TableRows& rows, const std::vector<JournalPatient>& patients) {
-    std::unordered_map<std::string, std::size_t> patientOfCode;
-    for (std::size_t i = patients.size(); i-- > 0;) {
-        if (const auto key = AppointmentOwnership::codeKey(rows, patients[i].original)) {
-            patientOfCode[*key] = i;
-        }
-    }
-    std::unordered_map<std::string, std::size_t> ownerOfKey;
-    for (const auto& [code, keys] : rows.keysByCode) {
-        const auto owner = patientOfCode.find(code);
-        if (owner == patientOfCode.end()) {
-            continue;
-        }
-        for (std::size_t at = 0; at + rows.keyLength <= keys.size(); at += rows.keyLength) {
-            ownerOfKey.emplace(keys.substr(at, rows.keyLength), owner->second);
-        }
-    }
-    return ownerOfKey;
 }
 
 std::string otherAttachmentsLine(const RunComponents& components, bool appointments) {

@@ -68,14 +68,22 @@ struct RunPlan {
     std::vector<std::string> refusalMessages() const;
 };
 
+// Hears of the snapshot's rows as a fresh run's planning reads them, begun once the
+// run's journal knows its tables (their shapes, no rows yet).
+class SnapshotListener : public AppointmentOwnership::RowSink {
+public:
+    virtual void begin(const RunJournal& journal, const AppointmentOwnership& found) = 0;
+};
+
 // Works out the run: from the journal of the run the databases hold (taken out of
 // the state, which is large), else afresh from the register (taken from its first
 // record) and the appointment tables. What refuses the run, the state's refusals
 // first, is collected in the plan. Database errors pass to the caller.
-// prepare, when given, hears what the planning reads as it goes.
+// prepare, when given, hears what the planning reads as it goes; listener, the rows of
+// a fresh run's snapshot.
 using Preparation = std::function<void(const std::string& text)>;
 RunPlan planRun(const RunComponents& components, bool updateAppointments, RunState& state,
-                const Preparation& prepare = {});
+                const Preparation& prepare = {}, SnapshotListener* listener = nullptr);
 
 // A journal for a run that begins now: a new identity, where and when, the two
 // databases as they are open.
@@ -84,11 +92,6 @@ RunJournal newJournal(const RunComponents& components, bool updateAppointments);
 // What refuses the plan's journal in the databases as they are: a read-only side, a
 // table the run may not write, a code too wide for its column.
 void checkDatabases(const RunComponents& components, RunPlan& plan);
-
-// Which patient (index in the journal's run order) each row of a snapshot table
-// belongs to, by record key: the first patient of each old code owns its rows.
-std::unordered_map<std::string, std::size_t> rowOwners(const AppointmentOwnership::TableRows& rows,
-                                                       const std::vector<JournalPatient>& patients);
 
 // The one line naming the other clients attached to either database, or "".
 std::string otherAttachmentsLine(const RunComponents& components, bool appointments);

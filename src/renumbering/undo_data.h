@@ -5,12 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "renumbering/appointment_ownership.h"
 #include "renumbering/run_journal.h"
 
 namespace renumbering {
-
-struct RunComponents;
 
 // An appointment row that an undo must know: by record key, and by its primary key's
 // values, which a backup and restore keep while the record keys change.
@@ -26,6 +23,7 @@ struct UndoTable {
     // The primary key's columns, as the server names them; none without one.
     std::vector<std::string> primaryKeyColumns;
     // The rows the conversion moved to a patient's new code.
+    // Left empty when the file was read for an undo (UndoRowsKept::KeptOnly).
     std::vector<UndoRow> moved;
     // The rows that held, before the conversion, a code no patient had and that the
     // conversion then handed out: they are not a booking made since with that code.
@@ -45,26 +43,17 @@ struct UndoData {
 // The file beside a report that an undo reads: the same name, another extension.
 std::filesystem::path undoDataFile(const std::filesystem::path& report);
 
-// The undo data of a conversion that has just finished, its rows read from the
-// configuration database as they stand.
-UndoData collectUndoData(const RunComponents& components, const RunJournal& journal,
-                         const AppointmentOwnership::Tables& snapshot);
-
-// Written as a new owner-only file, flushed to disk, its text followed by its
-// SHA-256. Returns the SHA-256 of the whole file, in hex. Throws JournalError.
-std::string writeUndoData(const UndoData& data, const std::filesystem::path& file);
-// The same for a conversion that has just finished, collected and written table by
-// table, so that only one table's rows are held at a time; the journal is written
-// as it is, with the tables of the snapshot but without their rows.
-std::string writeUndoData(const RunComponents& components, const RunJournal& journal,
-                          const AppointmentOwnership::Tables& snapshot,
-                          const std::filesystem::path& file);
-
-// The SHA-256 of a file written before, in hex; "" when it cannot be read.
+// The SHA-256 of a file written before, in hex, read as a stream; "" when it cannot be
+// read.
 std::string undoDataFileSha256(const std::filesystem::path& file);
 
-// Read from the report's companion (or from the companion file itself), its
-// digest checked and every line parsed strictly. Throws JournalError.
-UndoData readUndoData(const std::filesystem::path& reportOrData);
+// Which rows of the file are kept in memory: an undo needs only the kept ones (the
+// moved ones it finds again in the tables by their new codes), a repair all of them.
+enum class UndoRowsKept { All, KeptOnly };
+
+// Read from the report's companion (or from the companion file itself) as a stream,
+// its digest checked and every line parsed strictly. Throws JournalError.
+UndoData readUndoData(const std::filesystem::path& reportOrData,
+                      UndoRowsKept rows = UndoRowsKept::All);
 
 }  // namespace renumbering

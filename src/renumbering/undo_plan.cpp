@@ -146,10 +146,11 @@ bool listed(const AgendaTables& tables, const std::string& table) {
 }
 
 // The rows each patient's conversion code has now, but for those that held it before
-// the conversion.
+// the conversion. The table's rows as they are now are given up code by code as they
+// are gone through, so that the two are never held whole at once.
 AppointmentOwnership::TableRows undoRows(const RunComponents& components, const UndoData& data,
                                          const UndoTable& table,
-                                         const AppointmentOwnership::TableRows& rows) {
+                                         AppointmentOwnership::TableRows rows) {
     AppointmentOwnership::TableRows kept{rows.keyLength, rows.numeric, {}};
     const bool keysHold =
         components.configConnection.creationStamp() == data.journal.configDatabase.created;
@@ -169,6 +170,7 @@ AppointmentOwnership::TableRows undoRows(const RunComponents& components, const 
                 keys += key;
             }
         }
+        rows.keysByCode.erase(found);
         if (!keys.empty()) {
             kept.keysByCode.emplace(*code, std::move(keys));
         }
@@ -187,7 +189,7 @@ void planTables(const RunComponents& components, const UndoData& data, RunPlan& 
     if (!plan.refusals.empty()) {
         return;
     }
-    const AppointmentOwnership now = AppointmentOwnership::take(
+    AppointmentOwnership now = AppointmentOwnership::take(
         components.configConnection, components.configTransaction, tables,
         [&prepare](const std::string& table, std::size_t rows, bool done) {
             if (prepare) {
@@ -201,7 +203,7 @@ void planTables(const RunComponents& components, const UndoData& data, RunPlan& 
             continue;
         }
         snapshot.emplace(tables[t],
-                         undoRows(components, data, data.tables[t], *now.rows(tables[t])));
+                         undoRows(components, data, data.tables[t], now.takeRows(tables[t])));
     }
     plan.journal.tableOrder = tables;
     plan.ownership = std::make_unique<AppointmentOwnership>(

@@ -73,21 +73,6 @@ std::vector<std::string> primaryKeyColumns(const RunComponents& components,
     return columns;
 }
 
-void addPrimaryKeys(const RunComponents& components, UndoTable& table) {
-    std::unordered_map<std::string, UndoRow*> byKey;
-    for (auto* rows : {&table.moved, &table.kept}) {
-        for (UndoRow& row : *rows) {
-            byKey.emplace(row.recordKey, &row);
-        }
-    }
-    readKeys(components, table.name, table.primaryKeyColumns,
-             [&](const std::string& key, const std::vector<std::string>& values) {
-                 if (const auto found = byKey.find(key); found != byKey.end()) {
-                     found->second->primaryKey = values;
-                 }
-             });
-}
-
 std::unordered_set<std::string> currentKeys(const RunComponents& components, const UndoTable& table,
                                             const std::vector<UndoRow>& rows, bool keysHold) {
     std::unordered_set<std::string> keys;

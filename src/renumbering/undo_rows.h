@@ -15,10 +15,6 @@ struct RunComponents;
 std::vector<std::string> primaryKeyColumns(const RunComponents& components,
                                            const std::string& table);
 
-// Fills in the primary key's values of the table's moved and kept rows, found by
-// their record keys.
-void addPrimaryKeys(const RunComponents& components, UndoTable& table);
-
 // The record keys that the given rows of the table have now: their own, when the
 // database's keys are those the conversion saw; else found by primary key (a row that
 // is gone is left out). Without a primary key, the recorded keys.

@@ -25,6 +25,10 @@ std::string undoDataDamaged(const std::string& file, const std::string& what) {
            kNothingChanged;
 }
 
+std::string undoFileNotWritten(const std::string& file, const std::string& reason) {
+    return kUndoData + file + " non si è potuto scrivere (" + reason + ")";
+}
+
 std::string undoNotOfThisPair(const std::string& runId, const std::string& patientsDatabase,
                               const std::string& configDatabase) {
     return "La conversione " + runId + " non risulta finita su questi database (pazienti " +

@@ -17,6 +17,8 @@ std::string undoQuestionLine(const std::string& runId, const std::string& whereA
 // The file an undo reads cannot be read or used.
 std::string undoDataUnreadable(const std::string& file, const std::string& reason);
 std::string undoDataDamaged(const std::string& file, const std::string& what);
+// The file a conversion writes for its undo could not be written.
+std::string undoFileNotWritten(const std::string& file, const std::string& reason);
 
 // Refusals before any change.
 std::string undoNotOfThisPair(const std::string& runId, const std::string& patientsDatabase,
@@ -36,5 +38,8 @@ std::string undoAddedWithConversionCodes(const std::string& patients);
 std::string checkUndo(const std::string& runId, const std::string& whereAndWhen);
 // "Pazienti da riportare al codice di prima: 12", the patients the undo still changes.
 std::string checkToRestore(std::size_t count);
+
+// The run's preparation line while it writes the undo's file before the first change.
+inline constexpr const char* kWritingUndoFile = "Scrittura del file per l'annullamento";
 
 }  // namespace texts

@@ -91,10 +91,11 @@ TEST(ClientLibrary, LibraryWithOnlyTheRequiredEntryPointsLoadsAndLeavesTheOthers
             missing.push_back(entry.name);
         }
     }
-    EXPECT_EQ(missing, (std::vector<std::string>{
-                           "isc_create_blob2", "isc_put_segment", "isc_service_attach",
-                           "isc_service_start", "isc_service_query", "isc_service_detach",
-                           "isc_decode_sql_date", "isc_decode_sql_time", "isc_decode_timestamp"}));
+    EXPECT_EQ(missing,
+              (std::vector<std::string>{
+                  "isc_create_blob2", "isc_put_segment", "isc_blob_info", "isc_service_attach",
+                  "isc_service_start", "isc_service_query", "isc_service_detach",
+                  "isc_decode_sql_date", "isc_decode_sql_time", "isc_decode_timestamp"}));
 
     // Writing a blob needs two of them: refused with a client error before any call.
     db::Connection connection(*library, 3);

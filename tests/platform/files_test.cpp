@@ -110,6 +110,11 @@ TEST(RenameDurably, MovesAClosedFileButNeverOverAnother) {
 
 TEST(ProcessFacts, IdAndLocalTime) {
     EXPECT_GT(platform::processId(), 0);
+    // A file named by a process is left over once that process has ended.
+    EXPECT_TRUE(platform::processRuns(platform::processId()));
+    EXPECT_FALSE(platform::processRuns(0));
+    EXPECT_FALSE(platform::processRuns(-5));
+    EXPECT_FALSE(platform::processRuns(std::int64_t{0x7ffffff0}));
     // 2001-09-09 01:46:40 UTC: that year and second in every time zone.
     const std::tm local = platform::localTime(1000000000);
     EXPECT_EQ(local.tm_year, 101);

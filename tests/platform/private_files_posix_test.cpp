@@ -65,18 +65,21 @@ TEST(PrivateFilesPosix, OnlyARegularFileOfTheUsersAloneIsRead) {
     EXPECT_EQ(readPrivateFile(privateFile(dir.file("read-only"), 0400), 5), "codes");
 
     fs::create_symlink(good, dir.file("link"));
-    expectEachRefused(
-        {
-            {dir.file("link"), std::errc::too_many_symbolic_link_levels, "collegamento"},
-            {folderOf(dir.file("folder"), 0700), std::errc::invalid_argument, "non è un file"},
-            {"/dev/null", std::errc::invalid_argument, "non è un file"},
-            {privateFile(dir.file("0644"), 0644), std::errc::permission_denied, "altri utenti"},
-            {privateFile(dir.file("0660"), 0660), std::errc::permission_denied, "altri utenti"},
-            {privateFile(dir.file("0602"), 0602), std::errc::permission_denied, "altri utenti"},
-            {privateFile(dir.file("large"), 0600, "codes!"), std::errc::file_too_large, "5 byte"},
-            {dir.file("none"), std::errc::no_such_file_or_directory, "non esiste"},
-        },
-        [](const fs::path& file) { readPrivateFile(file, 5); });
+    const std::vector<Refused> refusals = {
+        {dir.file("link"), std::errc::too_many_symbolic_link_levels, "collegamento"},
+        {folderOf(dir.file("folder"), 0700), std::errc::invalid_argument, "non è un file"},
+        {"/dev/null", std::errc::invalid_argument, "non è un file"},
+        {privateFile(dir.file("0644"), 0644), std::errc::permission_denied, "altri utenti"},
+        {privateFile(dir.file("0660"), 0660), std::errc::permission_denied, "altri utenti"},
+        {privateFile(dir.file("0602"), 0602), std::errc::permission_denied, "altri utenti"},
+        {privateFile(dir.file("large"), 0600, "codes!"), std::errc::file_too_large, "5 byte"},
+        {dir.file("none"), std::errc::no_such_file_or_directory, "non esiste"},
+    };
+    expectEachRefused(refusals, [](const fs::path& file) { readPrivateFile(file, 5); });
+    // Read piece by piece, the same files are refused the same way.
+    expectEachRefused(refusals, [](const fs::path& file) {
+        platform::readPrivateFileInPieces(file, 5, [](std::string_view) { return true; });
+    });
 }
 
 TEST(PrivateFilesPosix, AFifoIsRefusedAtOnceWithoutWaitingForAWriter) {

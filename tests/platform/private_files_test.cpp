@@ -39,6 +39,48 @@ TEST(PrivateFiles, AFileOfTheUsersAloneInAFolderOfTheirsIsReadWhole) {
     EXPECT_EQ(readPrivateFile(folder.path() / "empty", 0), "");
 }
 
+// A file larger than memory should hold is read piece by piece, with the same checks
+// and the same cap.
+TEST(PrivateFiles, AFileReadInPiecesIsTheWholeFileAndCappedTheSame) {
+    TempDir dir;
+    const TemporaryFolder folder(dir.path());
+    std::string content;
+    for (int i = 0; content.size() < 3 * 1048576 + 17; ++i) {
+        content += std::to_string(i) + (i % 7 == 0 ? std::string("\0\n", 2) : " ");
+    }
+    const fs::path file = folder.path() / "large";
+    NewFile made = NewFile::create(file);
+    made.write(content);
+    made.syncAndClose();
+    std::string joined;
+    std::size_t pieces = 0;
+    platform::readPrivateFileInPieces(file, content.size(), [&](std::string_view piece) {
+        joined += piece;
+        ++pieces;
+        return true;
+    });
+    EXPECT_EQ(joined, content);
+    EXPECT_GT(pieces, 1U);
+    // Only the start, when that is all that is wanted.
+    std::string start;
+    platform::readPrivateFileInPieces(file, content.size(), [&](std::string_view piece) {
+        start += piece;
+        return false;
+    });
+    EXPECT_LT(start.size(), content.size());
+    EXPECT_EQ(start, content.substr(0, start.size()));
+    EXPECT_EQ(refusal([&] {
+                  platform::readPrivateFileInPieces(file, content.size() - 1,
+                                                    [](std::string_view) { return true; });
+              }).code,
+              std::make_error_code(std::errc::file_too_large));
+    EXPECT_EQ(refusal([&] {
+                  platform::readPrivateFileInPieces(folder.path() / "none", 10,
+                                                    [](std::string_view) { return true; });
+              }).code,
+              std::make_error_code(std::errc::no_such_file_or_directory));
+}
+
 TEST(PrivateFiles, WhatIsMissingOrOfAnotherKindIsRefused) {
     TempDir dir;
     const TemporaryFolder folder(dir.path());

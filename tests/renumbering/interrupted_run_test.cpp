@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,8 @@
 #include <vector>
 
 #include "renumbering/renumbering_run.h"
+#include "renumbering/undo_data.h"
+#include "renumbering/undo_file_writer.h"
 #include "support/child_process.h"
 #include "support/db_helpers.h"
 #include "support/fault_client/fault_client.h"
@@ -19,6 +22,7 @@
 #include "support/firebird_tools.h"
 #include "support/practice_fixture.h"
 #include "support/temp_dir.h"
+#include "support/thrown_message.h"
 
 namespace {
 
@@ -95,6 +99,33 @@ struct Pair {
             rows(config(), "select ID || ':' || coalesce(BADGE, '<null>') from AG1 order by ID", 3),
             rows(config(), "select ID || ':' || coalesce(BADGE, '<null>') from AG2 order by ID",
                  3)};
+    }
+
+    // Each conversion's report has its undo file beside it, whole and verifiable, its
+    // digest the one the databases keep, and no temporary file is left.
+    void expectUndoFiles() const {
+        const std::vector<fs::path> reports = journalFiles(".csv");
+        const std::vector<fs::path> files = journalFiles(".annulla");
+        EXPECT_EQ(files.size(), reports.size());
+        for (const fs::path& file : journalFiles(".tmp")) {
+            EXPECT_FALSE(renumbering::UndoFileWriter::isTemporary(file)) << file;
+        }
+        // A run whose finished table could not be made keeps no digest.
+        std::vector<std::string> kept;
+        const std::string noTable = testing_support::thrownMessage([&] {
+            kept = testing_support::queryRows(patients().string(),
+                                              "select UNDO_SHA256 from PROJECT1_FINISHED", 1);
+        });
+        for (const fs::path& file : files) {
+            const std::string message = testing_support::thrownMessage([&] {
+                const renumbering::UndoData data = renumbering::readUndoData(file);
+                EXPECT_TRUE(!noTable.empty() ||
+                            std::find(kept.begin(), kept.end(), data.fileSha256) != kept.end())
+                    << file;
+                EXPECT_EQ(data.tables.size(), 2U) << file;
+            });
+            EXPECT_EQ(message, "") << file;
+        }
     }
 
     std::vector<fs::path> journalFiles(const std::string& extension) const {
@@ -191,6 +222,7 @@ TEST_P(InterruptedRun, ReRunEndsAsOneUninterruptedRun) {
         // run is a new one, over a converted pair, and adds a report of its own.
         EXPECT_GE(pair.journalFiles(".csv").size(), 1U);
         EXPECT_LE(pair.journalFiles(".csv").size(), 2U);
+        pair.expectUndoFiles();
     }
 }
 
@@ -223,6 +255,7 @@ TEST_F(InterruptedRun, InterruptionDuringTheReRunToo) {
             const ChildResult last = pair.run();
             ASSERT_TRUE(last.exitedWith(0)) << last.describe();
             EXPECT_EQ(pair.state(), uninterrupted());
+            pair.expectUndoFiles();
         }
     }
 }

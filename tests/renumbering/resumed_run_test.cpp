@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
 #include "renumbering/renumbering_run.h"
 #include "renumbering/run_journal.h"
+#include "renumbering/undo_data.h"
 #include "support/db_helpers.h"
 #include "support/firebird_tools.h"
 #include "support/practice_fixture.h"
@@ -106,6 +108,34 @@ TEST(ResumedRun, FinishesTheStoppedRunAndLeavesAReport) {
     EXPECT_EQ(next.questions, std::vector<std::string>{renumbering::kConfirmText});
     EXPECT_EQ(practice.badges(), kFinalPatients);
     EXPECT_EQ(ag1(practice), kFinalAg1);
+}
+
+// The completion writes the conversion's undo file afresh, each row found by its
+// record key with its primary key, and the whole conversion is undone from it.
+TEST(ResumedRun, TheCompletionsUndoFileUndoesTheWholeConversion) {
+    StoppedPractice practice;
+    ScriptedInteraction window;
+    ASSERT_EQ(practice.runError(window), "");
+    ASSERT_TRUE(practice.lastReport);
+    const renumbering::UndoData data = renumbering::readUndoData(*practice.lastReport);
+    ASSERT_EQ(data.tables.size(), 1U);
+    EXPECT_EQ(data.tables[0].primaryKeyColumns, std::vector<std::string>{"ID"});
+    // Every row the conversion moved, those moved before the stop too, by patient.
+    std::vector<std::string> moved;
+    for (const renumbering::UndoRow& row : data.tables[0].moved) {
+        ASSERT_EQ(row.primaryKey.size(), 1U);
+        moved.push_back(row.primaryKey[0] + ":" + data.journal.patients[row.patient].id);
+    }
+    std::sort(moved.begin(), moved.end());
+    EXPECT_EQ(moved, (std::vector<std::string>{"1:10", "2:20", "3:30", "4:40", "5:20"}));
+    for (const auto& entry : fs::directory_iterator(practice.journalFolder())) {
+        EXPECT_EQ(entry.path().string().find(".annulla.tmp"), std::string::npos) << entry.path();
+    }
+
+    ScriptedInteraction undo;
+    practice.undo(undo, *practice.lastReport);
+    EXPECT_EQ(practice.badges(), (std::vector<std::string>{"10:20", "20:1", "30:7", "40:3"}));
+    EXPECT_EQ(ag1(practice), (std::vector<std::string>{"1:20", "2:1", "3:7", "4:3", "5:1"}));
 }
 
 // What happened between the stop and the next run, and what the next run does.

@@ -61,7 +61,8 @@ std::string PracticeFixture::runError(ScriptedInteraction& interaction) {
 }
 
 void PracticeFixture::undo(ScriptedInteraction& interaction, const std::filesystem::path& report) {
-    const renumbering::UndoData data = renumbering::readUndoData(report);
+    const renumbering::UndoData data =
+        renumbering::readUndoData(report, renumbering::UndoRowsKept::KeptOnly);
     interaction.expectedQuestion = texts::kUndoConfirmText;
     renumbering::RenumberingRun run(databases.runComponents(journalFolder()), interaction, data);
     run.execute();

@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
         }
         std::optional<renumbering::UndoData> undo;
         if (mode.rfind("undo=", 0) == 0) {
-            undo = renumbering::readUndoData(mode.substr(5));
+            undo = renumbering::readUndoData(mode.substr(5), renumbering::UndoRowsKept::KeptOnly);
         }
         renumbering::RenumberingRun run =
             undo ? renumbering::RenumberingRun(databases.runComponents(journal), answers, *undo)
