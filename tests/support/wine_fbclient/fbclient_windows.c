@@ -188,6 +188,12 @@ ISC_STATUS ISC_EXPORT isc_get_segment(ISC_STATUS* status, isc_blob_handle* blob,
             PTR(buffer));
 }
 
+ISC_STATUS ISC_EXPORT isc_blob_info(ISC_STATUS* status, isc_blob_handle* blob, short itemsLength,
+                                    const ISC_SCHAR* items, short bufferLength, ISC_SCHAR* buffer) {
+    FORWARD(ISC_STATUS, isc_blob_info, PTR(status), PTR(blob), INT(itemsLength), PTR(items),
+            INT(bufferLength), PTR(buffer));
+}
+
 ISC_STATUS ISC_EXPORT isc_close_blob(ISC_STATUS* status, isc_blob_handle* blob) {
     FORWARD(ISC_STATUS, isc_close_blob, PTR(status), PTR(blob));
 }
