@@ -31,13 +31,12 @@ namespace fs = std::filesystem;
 using testing_support::ChildResult;
 using testing_support::TestServer;
 
-// Old codes 3, 1, 2 for patients 10, 20, 30; the run gives them 1, 2, 3.
-const std::vector<std::string> kPatients = {"10:1", "20:2", "30:3"};
-const std::vector<std::string> kRows = {"1:1", "2:2", "3:3", "4:2", "5:99"};
+using testing_support::kFirstTablesCommit;
+const std::vector<std::string>& kPatients = testing_support::kThreePatientsConverted;
+const std::vector<std::string>& kRows = testing_support::kFiveRowsConverted;
 // The run hangs before a commit with retaining: with the appointment update, that of
 // patient 10's appointments (patient 10 has its new code, 20 and 30 are not reached
 // yet); without it, that of patient 20.
-constexpr int kFirstTablesCommit = 6;
 constexpr int kSecondPatientCommitAlone = 5;
 
 bool contains(const std::string& text, const std::string& part) {

@@ -31,14 +31,10 @@ namespace fs = std::filesystem;
 using testing_support::ChildResult;
 using testing_support::TestServer;
 
-// Old codes 3, 1, 2 for patients 10, 20, 30: each new code is another patient's old one.
-const std::vector<std::string> kPatients = {"10:1", "20:2", "30:3"};
-const std::vector<std::string> kRows = {"1:1", "2:2", "3:3", "4:2", "5:99"};
-
-// Commits with retaining: both records, both marked at work, then per patient its
-// own and its table's.
-constexpr int kSecondPatientsCommit = 7;
-constexpr int kFirstTablesCommit = 6;
+using testing_support::kFirstTablesCommit;
+using testing_support::kSecondPatientsCommit;
+const std::vector<std::string>& kPatients = testing_support::kThreePatientsConverted;
+const std::vector<std::string>& kRows = testing_support::kFiveRowsConverted;
 
 std::vector<std::string> faultAt(const char* entry, int at, const char* action) {
     return {std::string(fault_client::kEntryVariable) + "=" + entry,

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/test_server.h"
 
@@ -15,6 +16,13 @@ namespace testing_support {
 // 10:1, 20:2, 30:3 and 1:1, 2:2, 3:3, 4:2, 5:99. The files are "Pazienti" and
 // "Agenda" with the suffix, ".fdb".
 void createThreePatientPair(TestServer& server, const std::string& suffix = "");
+// CODICE_CLIENTE:BADGE and ID:BADGE after one run.
+inline const std::vector<std::string> kThreePatientsConverted = {"10:1", "20:2", "30:3"};
+inline const std::vector<std::string> kFiveRowsConverted = {"1:1", "2:2", "3:3", "4:2", "5:99"};
+// Its commits with retaining: both records, both marked at work, then per patient its
+// own and its table's.
+inline constexpr int kFirstTablesCommit = 6;
+inline constexpr int kSecondPatientsCommit = 7;
 
 // A process of this user whose command line holds `marker` and runs `program`
 // (a run driver, found by its journal folder, say); 0 when there is none.
