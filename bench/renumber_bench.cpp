@@ -4,13 +4,15 @@
 // folder, then measures each variant on a fresh copy of the pair:
 //   run              the run exactly as the window drives it;
 //   straightforward  one "UPDATE ... WHERE BADGE = :OLD" per table and record;
-//   commit_floor     the run's commits with retaining, and nothing else.
+//   commit_floor     the run's commits with retaining, and nothing else;
+//   set_sql          the renumbering as one transaction of set-based SQL, whose end
+//                    state must equal the run's row for row.
 // Before them it measures the check before a run, as the command line's --check
-// makes it. Beside them it measures the device's own synchronous page write, and from the
-// record keys of the rows each record owns the least page writes the run's commits
-// need: how close the run comes to the disk's limit.
-// Every figure goes to standard output as one "name: value" line; what it is doing
-// goes to standard error.
+// makes it, and a database administrator's check in SQL beside it. Beside them it measures the
+// engine's own synchronous page write (the floor), and the device's at random offsets (the old
+// probe), and from the record keys of the rows each record owns the least page writes the run's
+// commits need: how close the run comes to the disk's limit. Every figure goes to standard output
+// as one "name: value" line; what it is doing goes to standard error.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -38,7 +40,9 @@
 #include "database/sql_statement.h"
 #include "database/transaction.h"
 #include "database_figures.h"
+#include "dba_check_sql.h"
 #include "device_sync_write.h"
+#include "engine_page_writes.h"
 #include "page_floor.h"
 #include "practice_data.h"
 #include "process_figures.h"
@@ -48,9 +52,11 @@
 #include "renumbering/run_check.h"
 #include "renumbering/run_plan.h"
 #include "renumbering/undo_data.h"
+#include "set_based_sql.h"
 #include "support/db_helpers.h"
 #include "support/firebird_tools.h"
 #include "support/practice_sql.h"
+#include "table_comparison.h"
 #include "timed_interaction.h"
 
 namespace {
@@ -67,6 +73,10 @@ using bench::Practice;
 constexpr std::size_t kDeviceWrites = 1000;
 constexpr std::size_t kDeviceSamples = 100;
 constexpr std::size_t kDeviceSampleWrites = 40;
+// The engine's page writes: batches of commits before and after, and one at each
+// pause; the fastest batch is the floor.
+constexpr std::size_t kEngineBatches = 20;
+constexpr std::size_t kEngineBatchCommits = 100;
 
 double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -162,6 +172,14 @@ struct RunResult {
     std::vector<bench::RecordPages> recordPages;
 };
 
+// Per page write, in ms: the floor, the engine's median commit, the old probe's mean;
+// 0 for one not measured.
+struct PageWriteTimes {
+    double floorMs = 0;
+    double engineMedianMs = 0;
+    double randomProbeMs = 0;
+};
+
 struct FloorResult {
     double seconds = 0;
     // The page writes of a commit that changed one row, less that row's page.
@@ -193,6 +211,12 @@ private:
     std::vector<bench::RecordPages> recordPages(const fs::path& configFile);
     void check();
     bool checkCorrect(const renumbering::RunCheck& result) const;
+    // The administrator's check on a fresh copy, timed, and whether its counts are the
+    // program's; after check().
+    bool checkInSql(double checkSeconds);
+    // The set-based SQL on a fresh copy, timed, its end state against the run's; true
+    // when they hold the same rows.
+    bool setBasedSql(double runSeconds);
     RunResult run(bench::DeviceSyncWrites& device, std::vector<double>& deviceTimes);
     // The run's times from its window: each phase of a record, and before and after
     // the records.
@@ -203,7 +227,17 @@ private:
     double straightforward(std::size_t& wrongRows);
     FloorResult commitFloor(bool withWrites);
     // Returns the least page writes of the records done.
-    std::int64_t floorFigures(const RunResult& run, std::size_t fixedPerCommit, double deviceMs);
+    std::int64_t floorFigures(const RunResult& run, std::size_t fixedPerCommit, double deviceMs,
+                              double floorMs);
+    // The time of `leastWrites` page writes at each of `times`, against `seconds`.
+    void floorRatios(const std::string& prefix, double seconds, std::int64_t leastWrites,
+                     const PageWriteTimes& times);
+    // One batch of the engine's page writes, kept for the floor.
+    void sampleEngineBatch();
+    // `batches` batches now, with their figures.
+    void sampleEngine(const std::string& when, std::size_t batches);
+    // The fastest batch's time per page the engine wrote, in ms; 0 for none.
+    double enginePageWriteFloorMs();
     // The rows and patients whose code is not as after a run of the first `done`
     // records (0: as before any run).
     std::size_t wrongAppointmentRows(const fs::path& configFile, std::size_t done);
@@ -249,9 +283,19 @@ private:
     std::size_t pageSize_ = 0;
     int engineSyncFlag_ = -1;
     bench::PeakRss peakRss_;
+    bool checkSqlMatches_ = false;
     // The undo file of a run through every record, and the undo of it.
     std::optional<fs::path> undoReport_;
     std::optional<RunResult> undo_;
+    // The program's check, as the administrator's counts it.
+    bench::DbaCheck programCheck_;
+    // The pair as the run left it, before its undo.
+    std::optional<std::pair<fs::path, fs::path>> runEnd_;
+    // The engine's page writes, for the floor; made beside the run.
+    std::unique_ptr<bench::EnginePageWrites> engine_;
+    std::vector<bench::EnginePageWrites::Sample> engineSamples_;
+    std::vector<double> engineBatchMs_;
+    double engineMedianMsDuring_ = 0;
 };
 
 void Bench::recordFigures(const bench::TimedInteraction& window, RunResult& result) {
@@ -396,6 +440,7 @@ void Bench::check() {
     const double cpuStart = bench::processCpuSeconds();
     const Clock::time_point start = Clock::now();
     bool correct = false;
+    double checkSeconds = 0;
     {
         renumbering::PracticeDatabases sides;
         openSides(sides, copy, listFolder);
@@ -409,14 +454,80 @@ void Bench::check() {
             }
         }
         sides.close();
-        figure("check_seconds", secondsSince(start));
+        checkSeconds = secondsSince(start);
+        figure("check_seconds", checkSeconds);
         figure("check_cpu_seconds", bench::processCpuSeconds() - cpuStart);
         phaseMemoryFigures("check");
         correct = checkCorrect(result);
+        figure("check_codes_changing", std::to_string(result.codesChanging));
+        programCheck_ = {result.toRenumber, result.codesChanging, {}};
+        for (const renumbering::TableCount& table : result.tables) {
+            programCheck_.tables.push_back({table.rows, table.moving, table.orphaned});
+        }
         planMemoryFigures(result.plan);
     }
     figure("check_correct", correct ? "yes" : "no");
     discard(copy);
+    checkSqlMatches_ = checkInSql(checkSeconds);
+}
+
+bool Bench::checkInSql(double checkSeconds) {
+    std::cerr << "# check in SQL\n";
+    const auto copy = freshCopy("check_sql");
+    std::vector<std::string> tables;
+    for (std::size_t t = 0; t < practice_.options.tables; ++t) {
+        tables.push_back(practice_.tableName(t));
+    }
+    const Clock::time_point start = Clock::now();
+    const bench::DbaCheck sql = bench::dbaCheck(copy.first, copy.second, tables);
+    const double seconds = secondsSince(start);
+    figure("check_sql_seconds", seconds);
+    figure("ratio_check_to_sql", checkSeconds / seconds);
+    std::size_t moving = 0;
+    std::size_t orphaned = 0;
+    bool same = sql.patients == programCheck_.patients &&
+                sql.codesChanging == programCheck_.codesChanging &&
+                sql.tables.size() == programCheck_.tables.size();
+    for (std::size_t t = 0; t < sql.tables.size(); ++t) {
+        moving += sql.tables[t].moving;
+        orphaned += sql.tables[t].orphaned;
+        same = same && t < programCheck_.tables.size() &&
+               sql.tables[t].rows == programCheck_.tables[t].rows &&
+               sql.tables[t].moving == programCheck_.tables[t].moving &&
+               sql.tables[t].orphaned == programCheck_.tables[t].orphaned;
+    }
+    figure("check_sql_patients", std::to_string(sql.patients));
+    figure("check_sql_codes_changing", std::to_string(sql.codesChanging));
+    figure("check_sql_rows_to_move", std::to_string(moving));
+    figure("check_sql_orphaned_rows", std::to_string(orphaned));
+    figure("check_sql_matches_check", same ? "yes" : "no");
+    discard(copy);
+    return same;
+}
+
+bool Bench::setBasedSql(double runSeconds) {
+    std::cerr << "# set-based SQL\n";
+    const auto copy = freshCopy("set_sql");
+    std::vector<std::string> tables;
+    for (std::size_t t = 0; t < practice_.options.tables; ++t) {
+        tables.push_back(practice_.tableName(t));
+    }
+    const Clock::time_point start = Clock::now();
+    bench::setBasedRenumbering(copy.first, copy.second, tables, records());
+    const double seconds = secondsSince(start);
+    figure("set_sql_seconds", seconds);
+    figure("ratio_run_to_set_sql", runSeconds / seconds);
+    std::cerr << "# comparing the set-based SQL's end state with the run's\n";
+    std::size_t differing =
+        bench::differingRows(copy.first, runEnd_->first, 1, "ANAGRAFICA", "CODICE_CLIENTE");
+    for (const std::string& table : tables) {
+        differing += bench::differingRows(copy.second, runEnd_->second, 3, table, "ID");
+    }
+    figure("set_sql_rows_differing_from_run", std::to_string(differing));
+    figure("set_sql_matches_run", differing == 0 ? "yes" : "no");
+    discard(copy);
+    discard(*runEnd_);
+    return differing == 0;
 }
 
 // Every row is counted, none is orphaned, and those of the patients whose new code
@@ -464,6 +575,10 @@ RunResult Bench::run(bench::DeviceSyncWrites& device, std::vector<double>& devic
             timedExecute("run", sides, listFolder, window, nullptr, result);
         recordFigures(window, result);
         sides.close();
+        // Kept for the set-based SQL's comparison: the undo below changes it back.
+        runEnd_ = {folder_ / "Pazienti-run-end.fdb", folder_ / "Agenda-run-end.fdb"};
+        fs::copy_file(copy.first, runEnd_->first, fs::copy_options::overwrite_existing);
+        fs::copy_file(copy.second, runEnd_->second, fs::copy_options::overwrite_existing);
         if (report && records() == practice_.options.patients) {
             undoReport_ = renumbering::undoDataFile(*report);
         }
@@ -544,12 +659,61 @@ void Bench::resumedRun(const std::pair<fs::path, fs::path>& copy, const fs::path
     figure("resumed_run_correct", wrongRows == 0 && wrongPatients == 0 ? "yes" : "no");
 }
 
+void Bench::sampleEngineBatch() {
+    const std::vector<bench::EnginePageWrites::Sample> batch = engine_->sample(kEngineBatchCommits);
+    engineSamples_.insert(engineSamples_.end(), batch.begin(), batch.end());
+    if (const double ms = bench::msPerPage(batch); ms > 0) {
+        engineBatchMs_.push_back(ms);
+    }
+}
+
+void Bench::sampleEngine(const std::string& when, std::size_t batches) {
+    const std::size_t first = engineSamples_.size();
+    const std::size_t firstBatch = engineBatchMs_.size();
+    for (std::size_t i = 0; i < batches; ++i) {
+        sampleEngineBatch();
+    }
+    const bench::EngineWriteFigures figures =
+        bench::summarize(std::vector<bench::EnginePageWrites::Sample>(
+            engineSamples_.begin() + static_cast<std::ptrdiff_t>(first), engineSamples_.end()));
+    figure("engine_page_write_fastest_ms_" + when, figures.fastestMsPerPage);
+    figure("engine_page_write_median_ms_" + when, figures.medianMsPerPage);
+    figure("engine_pages_per_commit_" + when, std::to_string(figures.pagesPerCommit));
+    if (engineBatchMs_.size() > firstBatch) {
+        figure("engine_page_write_fastest_batch_ms_" + when,
+               *std::min_element(engineBatchMs_.begin() + static_cast<std::ptrdiff_t>(firstBatch),
+                                 engineBatchMs_.end()));
+    }
+}
+
+double Bench::enginePageWriteFloorMs() {
+    const bench::EngineWriteFigures figures = bench::summarize(engineSamples_);
+    figure("engine_page_write_commits", std::to_string(figures.commits));
+    figure("engine_page_write_batches", std::to_string(engineBatchMs_.size()));
+    figure("engine_page_write_median_ms", figures.medianMsPerPage);
+    figure("engine_page_write_fastest_commit_ms", figures.fastestMsPerPage);
+    if (engineBatchMs_.empty()) {
+        return 0;
+    }
+    std::vector<double> batches = engineBatchMs_;
+    std::sort(batches.begin(), batches.end());
+    // How far the fastest batch stands from the others.
+    figure("engine_page_write_batch_p10_ms", batches[batches.size() / 10]);
+    figure("engine_page_write_batch_median_ms", batches[batches.size() / 2]);
+    figure("engine_page_write_floor_ms", batches.front());
+    return batches.front();
+}
+
 void Bench::sampleDevice(bench::TimedInteraction& window, bench::DeviceSyncWrites& device,
                          std::vector<double>& times) {
-    window.pauseEvery(std::max<std::size_t>(records() / kDeviceSamples, 1), [&device, &times] {
-        const std::vector<double> sample = device.sample(kDeviceSampleWrites);
-        times.insert(times.end(), sample.begin(), sample.end());
-    });
+    window.pauseEvery(std::max<std::size_t>(records() / kDeviceSamples, 1),
+                      [this, &device, &times] {
+                          const std::vector<double> sample = device.sample(kDeviceSampleWrites);
+                          times.insert(times.end(), sample.begin(), sample.end());
+                          if (engine_) {
+                              sampleEngineBatch();
+                          }
+                      });
 }
 
 RunResult Bench::undo(const std::pair<fs::path, fs::path>& copy, const fs::path& listFolder,
@@ -686,8 +850,8 @@ FloorResult Bench::commitFloor(bool withWrites) {
     return result;
 }
 
-std::int64_t Bench::floorFigures(const RunResult& run, std::size_t fixedPerCommit,
-                                 double deviceMs) {
+std::int64_t Bench::floorFigures(const RunResult& run, std::size_t fixedPerCommit, double deviceMs,
+                                 double floorMs) {
     figure("commit_fixed_page_writes", std::to_string(fixedPerCommit));
     std::int64_t floorDone = 0;
     std::int64_t floorAll = 0;
@@ -718,10 +882,10 @@ std::int64_t Bench::floorFigures(const RunResult& run, std::size_t fixedPerCommi
     figure("run_extra_page_writes_patients_db", std::to_string(extraPatients));
     figure("run_extra_page_writes_config_db", std::to_string(extraConfig));
     figure("run_records_above_floor", std::to_string(aboveFloor));
-    if (floorDone == 0 || deviceMs <= 0) {
+    if (floorDone == 0 || floorMs <= 0) {
         return floorDone;
     }
-    const double floorSeconds = static_cast<double>(floorDone) * deviceMs / 1000.0;
+    const double floorSeconds = static_cast<double>(floorDone) * floorMs / 1000.0;
     figure("run_min_page_writes_seconds", floorSeconds);
     figure("ratio_page_writes_floor",
            static_cast<double>(run.pageWrites) / static_cast<double>(floorDone));
@@ -734,7 +898,7 @@ std::int64_t Bench::floorFigures(const RunResult& run, std::size_t fixedPerCommi
         // Robust against the machine's load spikes: the typical record.
         figure("run_record_ms_per_page_write_median", bench::summarize(msPerWrite).medianMs);
     }
-    figure("ratio_page_write_floor", run.seconds / floorSeconds);
+    floorRatios("", run.seconds, floorDone, {floorMs, engineMedianMsDuring_, deviceMs});
     if (run.recordWrites.size() < run.recordPages.size()) {
         // The records left out would have taken as long per least page write as
         // the ones done; the snapshot and the journal are paid once either way (the
@@ -744,9 +908,34 @@ std::int64_t Bench::floorFigures(const RunResult& run, std::size_t fixedPerCommi
         figure("run_min_page_writes_all_records", std::to_string(floorAll));
         figure("run_seconds_estimated_all_records", estimated);
         figure("ratio_page_write_floor_estimated_all_records",
-               estimated / (static_cast<double>(floorAll) * deviceMs / 1000.0));
+               estimated / (static_cast<double>(floorAll) * floorMs / 1000.0));
     }
     return floorDone;
+}
+
+void Bench::floorRatios(const std::string& prefix, double seconds, std::int64_t leastWrites,
+                        const PageWriteTimes& times) {
+    auto ratio = [&](double ms) {
+        return seconds / (static_cast<double>(leastWrites) * ms / 1000.0);
+    };
+    const double floor = ratio(times.floorMs);
+    figure(prefix + "ratio_page_write_floor", floor);
+    // A floor that is beaten is no floor: said, not hidden.
+    figure(prefix + "page_write_floor_holds", floor >= 1 ? "yes" : "no");
+    if (floor < 1) {
+        std::cerr << "# the floor is wrong: " << (prefix.empty() ? "the run" : prefix)
+                  << " wrote its pages faster than the engine's fastest batch\n";
+    }
+    if (times.engineMedianMs > 0) {
+        // Against the engine's typical commit meanwhile: no bound (it may be beaten by
+        // a little), but how far from the engine's pace.
+        figure(prefix + "ratio_page_write_engine_median", ratio(times.engineMedianMs));
+    }
+    if (times.randomProbeMs > 0) {
+        // The old probe: one page at a random offset of a file opened O_DSYNC, at its
+        // mean meanwhile. Dearer per page than the engine's own writes: no bound.
+        figure(prefix + "ratio_random_sync_write_probe", ratio(times.randomProbeMs));
+    }
 }
 
 std::size_t Bench::wrongAppointmentRows(const fs::path& configFile, std::size_t done) {
@@ -810,9 +999,30 @@ RunResult Bench::runBesideTheDevice(double& deviceMs) {
     bench::DeviceSyncWrites device(folder_ / "device-sync-write.bin", fs::file_size(configMaster_),
                                    pageSize_, engineSyncFlag_ == O_SYNC ? O_SYNC : O_DSYNC,
                                    practice_.options.seed);
+    // Beside the databases, on the same file system: the engine's page writes.
+    engine_ = std::make_unique<bench::EnginePageWrites>(folder_ / "engine-page-writes.fdb",
+                                                        practice_.options.seed);
+    sampleEngine("before", kEngineBatches);
     std::vector<double> deviceTimes = deviceSyncWrites(device, "before", kDeviceWrites);
+    const std::size_t engineBefore = engineSamples_.size();
+    const std::size_t engineBatchesBefore = engineBatchMs_.size();
     std::vector<double> during;
     RunResult result = run(device, during);
+    const bench::EngineWriteFigures engineDuring =
+        bench::summarize(std::vector<bench::EnginePageWrites::Sample>(
+            engineSamples_.begin() + static_cast<std::ptrdiff_t>(engineBefore),
+            engineSamples_.end()));
+    figure("engine_page_write_fastest_ms_during", engineDuring.fastestMsPerPage);
+    figure("engine_page_write_median_ms_during", engineDuring.medianMsPerPage);
+    engineMedianMsDuring_ = engineDuring.medianMsPerPage;
+    if (engineBatchMs_.size() > engineBatchesBefore) {
+        figure("engine_page_write_fastest_batch_ms_during",
+               *std::min_element(
+                   engineBatchMs_.begin() + static_cast<std::ptrdiff_t>(engineBatchesBefore),
+                   engineBatchMs_.end()));
+    }
+    sampleEngine("after", kEngineBatches);
+    engine_.reset();
     const bench::SyncWriteFigures duringFigures = bench::summarize(during);
     figure("device_sync_write_ms_during", duringFigures.meanMs);
     figure("device_sync_write_median_ms_during", duringFigures.medianMs);
@@ -840,7 +1050,7 @@ int Bench::measure() {
     check();
     if (options.checkOnly) {
         figure("peak_rss_mb", peakRss_.processMb());
-        return 0;
+        return checkSqlMatches_ ? 0 : 1;
     }
 
     double deviceMs = 0;
@@ -860,13 +1070,14 @@ int Bench::measure() {
         figure("undo_seconds", undo_->seconds);
         figure("undo_correct", undo_->correct ? "yes" : "no");
     }
-    const std::int64_t leastWrites = floorFigures(run, floor.fixedPerCommit, deviceMs);
-    if (undo_ && leastWrites > 0 && undo_->deviceMs > 0) {
-        // The undo writes the same rows back: the same least page writes, on the
-        // device as it was then.
-        figure("undo_ratio_page_write_floor",
-               undo_->seconds / (static_cast<double>(leastWrites) * undo_->deviceMs / 1000.0));
+    const double floorMs = enginePageWriteFloorMs();
+    const std::int64_t leastWrites = floorFigures(run, floor.fixedPerCommit, deviceMs, floorMs);
+    if (undo_ && leastWrites > 0 && floorMs > 0) {
+        // The undo writes the same rows back: the same least page writes.
+        floorRatios("undo_", undo_->seconds, leastWrites, {floorMs, 0, undo_->deviceMs});
     }
+
+    const bool setSqlMatches = setBasedSql(run.seconds);
 
     if (!options.skipStraightforward) {
         std::size_t wrongRows = 0;
@@ -881,7 +1092,7 @@ int Bench::measure() {
     if (options.keep) {
         figure("kept_folder", folder_.string());
     }
-    return run.correct && (!undo_ || undo_->correct) ? 0 : 1;
+    return run.correct && (!undo_ || undo_->correct) && checkSqlMatches_ && setSqlMatches ? 0 : 1;
 }
 
 }  // namespace

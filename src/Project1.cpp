@@ -47,7 +47,7 @@ int main(int argc, char* argv[]) {
         showStartupFailureReport(error);
         return 1;
     }
-    // SIGTERM and SIGINT end the program as closing the window does; during a run,
+    // SIGTERM, SIGINT, SIGHUP and SIGQUIT end the program as closing the window does; during a run,
     // after the current record.
     closeOnTermination(*termination, *form);
     form->show();

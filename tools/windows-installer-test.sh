@@ -55,6 +55,16 @@ windows() {
 settle() {
     timeout 120 wineserver -w || fail "wine processes still running after 120 s"
 }
+# Waits for the uninstaller's copy of itself (Au_.exe) alone, while another program
+# of the prefix goes on.
+uninstalling() {
+    local waited=0
+    while pgrep -f 'Au_\.exe' >/dev/null; do
+        [ "$waited" -lt 1200 ] || fail "the uninstaller still running after 120 s"
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+}
 
 folder_windows='C:\Program Files\Project1'
 exe_windows="$folder_windows\\Project1.exe"
@@ -127,6 +137,25 @@ if [ "$window_step" = yes ]; then
     wait "$program" || status=$?
     [ "$status" = 0 ] || fail "the installed program ended with status $status after WM_CLOSE"
     echo "started: its window came and closed"
+
+    # A quiet uninstall while the program runs is refused and removes nothing: the
+    # program's file, held while it runs, would be left with nothing to remove it.
+    wine "$exe_windows" &
+    program=$!
+    windows "$probe" wait-window "FIX CODICE PERSONALE" 60 >/dev/null ||
+        fail "the installed program showed no window"
+    wine "$folder/Uninstall.exe" /S || fail "the uninstaller did not start"
+    uninstalling
+    for file in Project1.exe Project1.ico Uninstall.exe; do
+        [ -f "$folder/$file" ] || fail "an uninstall while the program ran removed $file"
+    done
+    [ -f "$shortcut" ] || fail "an uninstall while the program ran removed the shortcut"
+    windows reg query "$key" >/dev/null 2>&1 ||
+        fail "an uninstall while the program ran removed the Add/Remove Programs entry"
+    windows "$probe" close-window "FIX CODICE PERSONALE" 60 >/dev/null ||
+        fail "the installed program's window is gone"
+    wait "$program" || fail "the installed program ended with an error after WM_CLOSE"
+    echo "uninstall while the program runs: refused, nothing removed"
 else
     started=$(windows "$exe_windows" --version) || fail "--version failed"
     [ "$started" = "Project1 $version" ] || fail "--version says: $started"
@@ -168,3 +197,16 @@ kept_again=$(cd "$data" && sha256sum -- conversione-*)
 [ "$kept_again" = "$(grep -v 'Project1\.credentials$' <<<"$kept_before")" ] ||
     fail "the install changed the user's files: $kept_again"
 echo "install into the user's existing folder: the setting written, the journal and report kept"
+
+# The uninstaller as an operator sees it: confirmed in its window, its details end
+# with an uninstall's words.
+if [ "$window_step" = yes ]; then
+    wine "$folder/Uninstall.exe" &
+    details=$(windows "$probe" uninstall "Disinstallazione di FIX CODICE PERSONALE" 120) ||
+        fail "the uninstaller's window: $details"
+    settle
+    last=$(tail -n 1 <<<"$details")
+    [ "$last" = "Disinstallazione completata" ] || fail "the uninstaller's last line: $details"
+    [ ! -e "$folder/Project1.exe" ] || fail "the uninstaller's window left Project1.exe"
+    echo "uninstall from its window: the details end with \"$last\""
+fi

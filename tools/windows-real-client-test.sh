@@ -7,10 +7,15 @@
 # every row of both databases. Then the window's whole road on a third copy, under
 # an X server of its own (tools/windows/display.sh): window_win32_tests.exe opens the
 # pair in Project1.exe's window, runs it and answers its boxes; its rows are compared
-# with the Linux run's too (skipped, saying why, without Xvfb or the test program). Skipped, saying why, when wine's development files
-# or Firebird's tools are missing. The Linux program: $PROJECT1_LINUX_PROGRAM, or
-# the newer of build-asan/Project1 and build/Project1; without one only the Windows
-# run is checked.
+# with the Linux run's too (skipped, saying why, without Xvfb or the test program;
+# PROJECT1_WINDOW_REAL_RUN=no skips it). The same program checks the host named in
+# the window's error box, and, with the configuration database on a throwaway server
+# behind a proxy that holds its connection for a few seconds (the Linux build's
+# tests/delaying_server), that a click and typing during the opening come after it.
+# Skipped, saying why, when wine's development files or Firebird's tools are
+# missing. The Linux program: $PROJECT1_LINUX_PROGRAM, or the newer of
+# build-asan/Project1 and build/Project1; without one only the Windows run is
+# checked.
 #
 # Usage: bash tools/windows-real-client-test.sh [build-windows folder]
 # Runs in $WINEPREFIX when set (windows-cross-check.sh passes its own), otherwise
@@ -61,6 +66,12 @@ if [ -z "$linux_program" ]; then
     done
 fi
 
+# The server behind a delaying proxy, from the same Linux build.
+delaying_server=
+if [ -n "$linux_program" ] && [ -x "$(dirname "$linux_program")/tests/delaying_server" ]; then
+    delaying_server=$(dirname "$linux_program")/tests/delaying_server
+fi
+
 work=$(mktemp -d "${TMPDIR:-/tmp}/project1-real-client.XXXXXX")
 own_prefix=no
 if [ -z "${WINEPREFIX:-}" ]; then
@@ -69,7 +80,14 @@ if [ -z "${WINEPREFIX:-}" ]; then
 fi
 # shellcheck source=tools/windows/display.sh
 source "$top/tools/windows/display.sh"
+server_pid=
+hung_pid=
 cleanup() {
+    local pid
+    for pid in $server_pid $hung_pid; do
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
     stop_display
     if [ "$own_prefix" = yes ]; then
         wineserver -k >/dev/null 2>&1 || true
@@ -204,13 +222,12 @@ for side in $sides; do
 done
 
 # The window, driven by its test program as an operator would; the bridge on the
-# PATH as for the command line.
-# Opt-in for now (PROJECT1_WINDOW_REAL_RUN=yes): on one fresh clone the confirmation
-# box did not come within its 30 s after "Esegui", though the same step passed in a
-# working copy; until that is understood it does not gate the test command.
+# PATH as for the command line. (Its click on "Esegui" once the panel showed was
+# lost on a fresh clone while the configuration side was still opening; the window
+# now holds it until the opening has ended.)
 window_ran=no
-if [ "${PROJECT1_WINDOW_REAL_RUN:-no}" != yes ]; then
-    echo "real client under wine: the window's run skipped (PROJECT1_WINDOW_REAL_RUN=yes runs it)"
+if [ "${PROJECT1_WINDOW_REAL_RUN:-yes}" != yes ]; then
+    echo "real client under wine: the window's run skipped (PROJECT1_WINDOW_REAL_RUN=no)"
 elif [ ! -x "$build/window_win32_tests.exe" ]; then
     echo "real client under wine: the window skipped (no window_win32_tests.exe)"
 elif ! command -v Xvfb >/dev/null; then
@@ -223,13 +240,17 @@ else
     # Wine keeps no access list of its own: the folder of the records and reports that
     # the command line's run left is group-writable for it, and the next run refuses
     # it as not the user's alone. Made the user's alone, as that refusal asks.
-    find "$WINEPREFIX/drive_c/users" -maxdepth 4 -type d -path '*/AppData/Roaming/Project1' \
-        -exec chmod 700 {} +
-    echo "+ wine window_win32_tests.exe --gtest_filter='*RenumbersARealPair'"
+    private_data_folder() {
+        find "$WINEPREFIX/drive_c/users" -maxdepth 4 -type d -path '*/AppData/Roaming/Project1' \
+            -exec chmod 700 {} +
+    }
+    private_data_folder
+    window_tests='*RenumbersARealPair:*NamesTheHostThatDidNotAnswerLetterForLetter'
+    echo "+ wine window_win32_tests.exe --gtest_filter='$window_tests'"
     if PROJECT1_WINDOW_PAIR=$(windows_name "$work/window/$databases") \
         WINEPATH=$(windows_name "$out") WINEDLLPATH="$out" timeout 300 \
         wine "$build/window_win32_tests.exe" --gtest_also_run_disabled_tests \
-        --gtest_filter='*RenumbersARealPair' >"$work/window/test.out" 2>&1; then
+        --gtest_filter="$window_tests" >"$work/window/test.out" 2>&1; then
         grep -aE '^(progress|end box): ' "$work/window/test.out" | tr -d '\r' |
             iconv -f CP1252 -t UTF-8 | sed 's/^/    window: /' || true
         # The label's last code, the one that the command line's run wrote last.
@@ -242,6 +263,49 @@ else
     else
         fail "the window's run failed"
         cat "$work/window/test.out" >&2
+    fi
+    # The configuration side of a fourth copy behind the delaying proxy, for the
+    # program in a folder of its own beside the server's credentials. An ASCII name:
+    # the server's database name reaches the program through the environment.
+    if [ -z "$delaying_server" ]; then
+        echo "real client under wine: the opening held by a proxy skipped (no tests/delaying_server" \
+            "beside the Linux program)"
+    else
+        mkdir -p "$work/held/pair" "$work/held/program"
+        cp "$work/made/Pazienti.fdb" "$work/made/Agenda.fdb" "$work/held/pair/"
+        cp "$build/Project1.exe" "$work/held/program/"
+        printf 'user_name=SYSDBA\npassword=masterkey\n' >"$work/held/program/Project1.credentials"
+        chmod 600 "$work/held/program/Project1.credentials"
+        "$delaying_server" 3000 "$work/held/pair/Agenda.fdb" >"$work/held/server.out" &
+        server_pid=$!
+        # And one that holds it for ten minutes, far longer than the test waits.
+        "$delaying_server" 600000 "$work/held/pair/Agenda.fdb" >"$work/held/hung.out" &
+        hung_pid=$!
+        for _ in $(seq 300); do
+            grep -qx ready "$work/held/server.out" 2>/dev/null &&
+                grep -qx ready "$work/held/hung.out" 2>/dev/null && break
+            sleep 0.1
+        done
+        private_data_folder
+        echo "+ wine window_win32_tests.exe --gtest_filter='HeldOpening.*'"
+        if ! grep -qx ready "$work/held/server.out" || ! grep -qx ready "$work/held/hung.out"; then
+            fail "the servers behind the delaying proxies did not start"
+        elif PROJECT1_WINDOW_HELD_PROGRAM=$(windows_name "$work/held/program") \
+            PROJECT1_WINDOW_HELD_PATIENTS=$(windows_name "$work/held/pair/Pazienti.fdb") \
+            PROJECT1_WINDOW_HELD_CONFIG=$(head -n 1 "$work/held/server.out") \
+            PROJECT1_WINDOW_HUNG_CONFIG=$(head -n 1 "$work/held/hung.out") \
+            WINEPATH=$(windows_name "$out") WINEDLLPATH="$out" timeout 300 \
+            wine "$build/window_win32_tests.exe" --gtest_also_run_disabled_tests \
+            --gtest_filter='HeldOpening.*' >"$work/held/test.out" 2>&1; then
+            grep -aE '^\[ +OK +\]' "$work/held/test.out" | tr -d '\r' | sed 's/^/    window: /' || true
+        else
+            fail "the window's opening held by the proxy"
+            cat "$work/held/test.out" >&2
+        fi
+        kill "$server_pid" "$hung_pid" 2>/dev/null || true
+        wait "$server_pid" "$hung_pid" 2>/dev/null || true
+        server_pid=
+        hung_pid=
     fi
     # The console programs that follow need no display.
     wineserver -k >/dev/null 2>&1 || true

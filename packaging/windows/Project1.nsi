@@ -57,12 +57,20 @@ Page instfiles
 UninstPage uninstConfirm
 UninstPage instfiles
 
+; The details' last line: one attribute serves both, so it is a variable, set by each.
+Var CompletedWords
+CompletedText "$CompletedWords"
+; The language file's own has a typo ("Disisntallazione").
+UninstallSubCaption 2 ": Disinstallazione completata"
+
 Function .onInit
     SetRegView 64
+    StrCpy $CompletedWords "Installazione completata"
 FunctionEnd
 
 Function un.onInit
     SetRegView 64
+    StrCpy $CompletedWords "Disinstallazione completata"
 FunctionEnd
 
 ; $R0: the security identifier of the account the installer runs as, in its text
@@ -194,13 +202,23 @@ Section
     Call InstallCredentials
 SectionEnd
 
-; Only what the installer put there: the user's settings, journals and reports in
+; Only what the installer put there, and only when the program is not running: the
+; user's settings, journals and reports in
 ; %APPDATA%\Project1 stay, and so do files placed beside the program by hand (the
 ; client library), with the folder that holds them.
 Section "Uninstall"
+    ; While the program runs, Windows keeps its file: the rest removed without it would
+    ; leave it behind with nothing to remove it. So it goes first, or nothing goes.
+    ClearErrors
+    Delete "$INSTDIR\Project1.exe"
+    ${If} ${Errors}
+        DetailPrint "Project1.exe è in uso: nulla è stato tolto."
+        MessageBox MB_OK|MB_ICONSTOP "Project1.exe è in uso: chiudere il programma (in ogni sessione aperta sul computer), poi avviare di nuovo la disinstallazione.$\r$\n$\r$\nNulla è stato tolto." /SD IDOK
+        SetErrorLevel 2
+        Abort "Disinstallazione non eseguita: Project1.exe è in uso."
+    ${EndIf}
     SetShellVarContext all
     Delete "${SHORTCUT}"
-    Delete "$INSTDIR\Project1.exe"
     Delete "$INSTDIR\Project1.ico"
     Delete "$INSTDIR\Uninstall.exe"
     RMDir "$INSTDIR"

@@ -56,6 +56,18 @@ void refuseConflicts(const Options& options) {
     }
 }
 
+// The help, the version and --init-credentials, which open no database. The last
+// writes the credentials and nothing else: another option would be left undone.
+bool needsNoDatabase(const Options& options, std::size_t optionsGiven) {
+    if (options.help || options.version) {
+        return true;
+    }
+    if (options.initCredentials && optionsGiven > 1) {
+        throw UsageError(texts::kInitCredentialsAlone);
+    }
+    return options.initCredentials;
+}
+
 }  // namespace
 
 Options parseArguments(const std::vector<std::string>& arguments) {
@@ -104,7 +116,7 @@ Options parseArguments(const std::vector<std::string>& arguments) {
         }
         options.*(valued->field) = value;
     }
-    if (options.help || options.version || options.initCredentials) {
+    if (needsNoDatabase(options, seen.size())) {
         return options;
     }
     for (std::size_t v = 0; v < kDatabaseOptions; ++v) {

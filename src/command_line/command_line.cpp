@@ -17,9 +17,11 @@
 #include "command_line/terminal_interaction.h"
 #include "database/credentials.h"
 #include "platform/executable_folder.h"
+#include "platform/local_encoding.h"
 #include "platform/local_time.h"
 #include "platform/stop_signals.h"
 #include "platform/terminal.h"
+#include "renumbering/agenda_list_loader.h"
 #include "renumbering/practice_databases.h"
 #include "renumbering/renumbering_run.h"
 #include "renumbering/run_check.h"
@@ -37,21 +39,32 @@ std::string programName(int argc, char** argv) {
     return std::filesystem::path(argv[0]).filename().string();
 }
 
-// The window's own steps: the credentials setting, then "Apri Database".
-void openDatabases(renumbering::PracticeDatabases& databases, const Options& options) {
-    databases.setCredentials(db::loadCredentialsSetting(db::userConfigFolder(), executableFolder(),
-                                                        PROJECT1_CREDENTIALS_TEMPLATE));
-    // Two databases are named on the line: the message says which one failed.
+// The window's own steps: the setting, then "Apri Database". Returns the setting's
+// backup folder.
+std::string openDatabases(renumbering::PracticeDatabases& databases, const Options& options) {
+    db::ProgramSetting setting = db::loadCredentialsSetting(
+        db::userConfigFolder(), executableFolder(), PROJECT1_CREDENTIALS_TEMPLATE);
+    databases.setCredentials(setting.credentials);
+    databases.opening = {
+        texts::Front::CommandLine,
+        platform::localText(db::credentialsFile(db::userConfigFolder(), executableFolder()))};
+    // Two databases are named on the line: the message says which one failed. A common
+    // mistake's message names it already.
     const auto side = [](const std::string& which, const std::string& name, const auto& open) {
         try {
             open();
+        } catch (const renumbering::OpeningError&) {
+            throw;
         } catch (const std::exception& error) {
             throw std::runtime_error(texts::databaseSideError(which, name, error.what()));
         }
     };
+    // Not the configuration database's fault when it cannot be used: looked at first.
+    const std::filesystem::path listParent = renumbering::temporaryFolderParent();
     side(texts::kPatientsSide, options.patients, [&] { databases.openPatients(options.patients); });
     side(texts::kConfigSide, options.config,
-         [&] { databases.openConfig(options.config, std::filesystem::temp_directory_path()); });
+         [&] { databases.openConfig(options.config, listParent); });
+    return std::move(setting.backupFolder);
 }
 
 int check(renumbering::PracticeDatabases& databases, const Options& options,
@@ -67,18 +80,21 @@ int check(renumbering::PracticeDatabases& databases, const Options& options,
             transaction->rollback();
         }
     }
-    std::cout << renumbering::checkReportText(result)
+    std::cout << texts::forCommandLine(renumbering::checkReportText(result))
               << texts::backupSuggestion(
-                     gbakCommands(databases, platform::localTime(std::time(nullptr))))
+                     gbakCommands(databases, platform::localTime(std::time(nullptr))),
+                     gbakNeedsPassword(databases))
               << std::flush;
     return result.plan.refusals.empty() ? kSuccess : kFailure;
 }
 
+// Every run takes the setting's backup, unless --backup names another folder.
 int run(renumbering::PracticeDatabases& databases, const Options& options,
-        const renumbering::UndoData* undo, const std::string& name) {
+        const renumbering::UndoData* undo, const std::string& name,
+        const std::string& settingBackup) {
     BackingUpInteraction interaction(std::cerr, options.appointments, options.yes,
                                      platform::standardErrorIsTerminal(), databases,
-                                     options.backup);
+                                     options.backup.empty() ? settingBackup : options.backup);
     interaction.setProgramName(name);
     const renumbering::RunComponents components = databases.runComponents(db::userDataFolder());
     renumbering::RenumberingRun run =
@@ -147,7 +163,7 @@ std::optional<renumbering::UndoData> undoOption(const Options& options) {
 }  // namespace
 
 std::string errorText(const std::string& message) {
-    return texts::boxText(message, texts::LineEnds::Terminal);
+    return texts::boxText(texts::forCommandLine(message), texts::LineEnds::Terminal);
 }
 
 std::filesystem::path executableFolder() {
@@ -159,7 +175,32 @@ std::filesystem::path executableFolder() {
     }
 }
 
+namespace {
+
+// ranARun: set once a run (or an undo, or a repair) was started, whose status says
+// what it did to the databases.
+int runCommand(int argc, char** argv, bool& ranARun);
+
+}  // namespace
+
 int runCommandLine(int argc, char** argv) {
+    bool ranARun = false;
+    const int status = runCommand(argc, argv, ranARun);
+    // What was to be printed and could not be (a full disk, /dev/full) is said, as the
+    // system's own tools say it. Where nothing was changed it is a failure; a run's
+    // status keeps saying what the run did to the databases.
+    std::cout.flush();
+    if (!std::cout) {
+        std::cerr << programName(argc, argv) << ": " << texts::kOutputNotWritten << "\n"
+                  << std::flush;
+        return ranARun || status != kSuccess ? status : kFailure;
+    }
+    return status;
+}
+
+namespace {
+
+int runCommand(int argc, char** argv, bool& ranARun) {
     // The client library converts file names with the locale's character set, as the
     // window's toolkit sets it up; without this, C would refuse "Città.fdb".
     std::setlocale(LC_ALL, "");
@@ -201,12 +242,13 @@ int runCommandLine(int argc, char** argv) {
         const std::optional<renumbering::UndoData> undo = undoOption(options);
         const renumbering::UndoData* undoData = undo ? &*undo : nullptr;
         renumbering::PracticeDatabases databases;
-        openDatabases(databases, options);
+        const std::string settingBackup = openDatabases(databases, options);
+        ranARun = !options.check;
         if (undo && options.undo.empty()) {
             return repairPair(databases, options, *undo);
         }
         return options.check ? check(databases, options, undoData)
-                             : run(databases, options, undoData, name);
+                             : run(databases, options, undoData, name, settingBackup);
     } catch (const renumbering::RunStopped& error) {
         std::cerr << name << ": " << errorText(error.what()) << "\n";
         return kStopped;
@@ -215,5 +257,7 @@ int runCommandLine(int argc, char** argv) {
         return kFailure;
     }
 }
+
+}  // namespace
 
 }  // namespace command_line

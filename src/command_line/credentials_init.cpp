@@ -8,6 +8,7 @@
 #include "command_line/command_line.h"
 #include "database/credentials.h"
 #include "platform/private_files.h"
+#include "platform/stop_signals.h"
 #include "platform/terminal.h"
 #include "texts/operator_texts.h"
 
@@ -43,6 +44,9 @@ int initCredentials(const std::string& programName) {
         return kFailure;
     }
     const fs::path file = folder / db::kCredentialsFileName;
+    // A stop signal ends the prompts at once: the reading returns, the echo is put
+    // back, and nothing is written.
+    const platform::StopSignals signals;
     try {
         if (platform::mayExist(file)) {
             std::cerr << programName << ": " << texts::credentialsAlreadyThere(file.string())
@@ -52,6 +56,10 @@ int initCredentials(const std::string& programName) {
         const std::optional<std::string> user = ask(texts::kAskUserName, false);
         const std::optional<std::string> password =
             user ? ask(texts::kAskPassword, true) : std::nullopt;
+        if (platform::StopSignals::requested()) {
+            std::cerr << programName << ": " << texts::kCredentialsInterrupted << "\n";
+            return kFailure;
+        }
         if (!user || !password) {
             std::cerr << programName << ": " << texts::kCredentialsAnswersMissing << "\n";
             return kFailure;

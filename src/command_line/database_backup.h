@@ -10,17 +10,14 @@
 
 namespace command_line {
 
-// Where the copy of one database goes: "<file stem>-<YYYYmmdd-HHMMSS>.fbk" in the
-// folder, the folder's own separator between them. For a database on a server the
-// folder is the server's and so is the file.
-std::string backupFileName(const std::string& databaseName, const std::string& folder,
-                           const std::tm& moment, int attempt = 1);
-
 // The gbak commands that copy both databases beside themselves, joined by "&&":
 // "gbak -b -se host:service_mgr ..." for a database on a server, "gbak -b ..." for a
 // local file; the user name, never the password; an argument with a blank or a
-// character a shell reads in quotes.
+// character a shell reads in quotes that nothing inside can end (single quotes on
+// POSIX, double quotes with the C runtime's rule for backslashes on Windows).
 std::string gbakCommands(const renumbering::PracticeDatabases& databases, const std::tm& moment);
+// Whether either command goes to a server, where gbak needs the password too.
+bool gbakNeedsPassword(const renumbering::PracticeDatabases& databases);
 
 // A run on a terminal that first takes a copy of both databases into a folder
 // through the services manager, once nothing refuses the run: a failed copy refuses

@@ -9,13 +9,27 @@
 
 namespace command_line {
 
-bool isYes(const std::string& answer) {
+namespace {
+
+std::string normalized(const std::string& answer) {
     std::string word = answer;
     word.erase(0, word.find_first_not_of(" \t"));
     word.erase(word.find_last_not_of(" \t") + 1);
     std::transform(word.begin(), word.end(), word.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return word;
+}
+
+}  // namespace
+
+bool isYes(const std::string& answer) {
+    const std::string word = normalized(answer);
     return word == "s" || word == "si" || word == "sì" || word == "sÌ";
+}
+
+bool isNo(const std::string& answer) {
+    const std::string word = normalized(answer);
+    return word.empty() || word == "n" || word == "no";
 }
 
 bool TerminalInteraction::confirm(const std::string& question) {
@@ -41,7 +55,13 @@ bool TerminalInteraction::confirm(const std::string& question) {
         return true;
     }
     err_ << texts::askedOnTerminal(first) << std::flush;
-    const std::optional<std::string> answer = platform::readInputLine();
+    std::optional<std::string> answer = platform::readInputLine();
+    // "y", "yes" or a slip: asked once more, saying what is understood, rather than
+    // taken as No without a word.
+    if (answer && !isYes(*answer) && !isNo(*answer)) {
+        err_ << texts::kAnswerYesOrNo << "\n" << texts::askedOnTerminal(first) << std::flush;
+        answer = platform::readInputLine();
+    }
     if (!answer) {
         err_ << "\n";
     }

@@ -20,7 +20,8 @@ public:
           meter_(err, terminal) {}
 
     // The lines under the question come first, so that the question stands last,
-    // where the answer is typed. "s", "si", "sì" (any case) mean Yes.
+    // where the answer is typed. "s", "si", "sì" (any case) mean Yes; an answer that is
+    // neither Yes nor No is asked again once.
     bool confirm(const std::string& question) override;
     bool updateAppointments() override { return appointments_; }
     void showProgress(const std::string& text) override { lastProgress_ = text; }
@@ -53,7 +54,9 @@ private:
     std::string programName_ = "Project1";
 };
 
-// Whether a typed answer means Yes.
+// Whether a typed answer means Yes ("s", "si", "sì", any case), or No ("n", "no", or
+// nothing). Anything else is asked again once, and then means No.
 bool isYes(const std::string& answer);
+bool isNo(const std::string& answer);
 
 }  // namespace command_line

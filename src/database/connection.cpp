@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <exception>
 #include <limits>
 
 #include "database/database_error.h"
@@ -63,21 +64,33 @@ void Connection::connect() {
     }
     const std::string dpb = buildDatabaseParameterBuffer(params_);
     static_assert(kMaxDatabaseParameterBufferSize <= std::numeric_limits<short>::max());
-    ISC_STATUS_ARRAY status{};
     isc_db_handle handle = 0;
-    const auto attach = [&] {
-        api().attach_database(status, 0, databaseName_.c_str(), &handle,
-                              static_cast<short>(dpb.size()), dpb.data());
+    // The error is made on the thread that made the call: the texts that the status
+    // vector points at (a host name, a file name) live in that thread's storage of
+    // the client library, and are gone once that thread ends.
+    std::exception_ptr refusal;
+    const auto attach = [&]() noexcept {
+        try {
+            ISC_STATUS_ARRAY status{};
+            api().attach_database(status, 0, databaseName_.c_str(), &handle,
+                                  static_cast<short>(dpb.size()), dpb.data());
+            throwIfFailed(api(), status);
+        } catch (...) {
+            refusal = std::current_exception();
+        }
     };
     if (attachRunner) {
         attachRunner(attach);
     } else {
         attach();
     }
-    throwIfFailed(api(), status);
+    if (refusal) {
+        std::rethrow_exception(refusal);
+    }
     handle_ = handle;
 
     // A reply that does not hold the dialect counts as dialect 1.
+    ISC_STATUS_ARRAY status{};
     int dialect = 1;
     const char items[] = {isc_info_db_sql_dialect, isc_info_end};
     std::array<char, 32> reply{};

@@ -54,7 +54,9 @@ public:
     // Runs the attach call, which may wait minutes for a server that never answers,
     // where its caller chooses (a window keeps its event loop going meanwhile). It
     // returns only once the call has ended, or never: what the call writes lives on
-    // the caller's stack until then. Meanwhile nothing may use the connection.
+    // the caller's stack until then. Meanwhile nothing may use the connection. The
+    // call throws nothing: it reads its status vector on the thread it runs on, and
+    // its error is thrown on the caller's once the runner returns.
     using AttachRunner = std::function<void(const std::function<void()>& attach)>;
 
     // Loads the shared client library if it is not loaded yet; throws its loading

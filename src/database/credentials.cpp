@@ -50,6 +50,9 @@ std::string readChecked(const std::filesystem::path& file) {
     throw refused(file, texts::credentialsCannotRead(reason));
 }
 
+// The setting's one line that is not sent to the server.
+constexpr std::string_view kBackupFolderName = "backup_folder";
+
 bool passedOver(std::string_view line) {
     const std::size_t first = line.find_first_not_of(" \t");
     return first == std::string_view::npos || line[first] == '#';
@@ -57,11 +60,13 @@ bool passedOver(std::string_view line) {
 
 }  // namespace
 
-std::vector<std::string> loadCredentials(const std::filesystem::path& file) {
+ProgramSetting loadSetting(const std::filesystem::path& file) {
     const std::string text = readChecked(file);
-    std::vector<std::string> lines;
+    ProgramSetting setting;
+    std::vector<std::string>& lines = setting.credentials;
     bool hasUser = false;
     bool hasPassword = false;
+    bool hasBackupFolder = false;
     std::size_t number = 0;
     for (std::size_t start = 0; start < text.size();) {
         std::size_t end = text.find('\n', start);
@@ -80,6 +85,14 @@ std::vector<std::string> loadCredentials(const std::filesystem::path& file) {
         // Only the line's number: a mistyped line may hold the password.
         const std::size_t equals = line.find('=');
         const std::string_view name = line.substr(0, equals);
+        if (equals != std::string_view::npos && name == kBackupFolderName) {
+            if (hasBackupFolder) {
+                throw refused(file, texts::credentialsRepeatedLine(std::string(name), number));
+            }
+            hasBackupFolder = true;
+            setting.backupFolder = std::string(line.substr(equals + 1));
+            continue;
+        }
         if (equals == std::string_view::npos || (name != "user_name" && name != "password")) {
             throw refused(file, texts::credentialsInvalidLine(number));
         }
@@ -97,7 +110,11 @@ std::vector<std::string> loadCredentials(const std::filesystem::path& file) {
     if (!hasUser || !hasPassword) {
         throw refused(file, texts::kCredentialsIncomplete);
     }
-    return lines;
+    return setting;
+}
+
+std::vector<std::string> loadCredentials(const std::filesystem::path& file) {
+    return loadSetting(file).credentials;
 }
 
 namespace {
@@ -130,9 +147,9 @@ std::filesystem::path credentialsFile(const std::filesystem::path& userConfigFol
     return executableFolder / kCredentialsFileName;
 }
 
-std::vector<std::string> loadCredentialsSetting(const std::filesystem::path& userConfigFolder,
-                                                const std::filesystem::path& executableFolder,
-                                                const std::filesystem::path& deliveredSetting) {
+ProgramSetting loadCredentialsSetting(const std::filesystem::path& userConfigFolder,
+                                      const std::filesystem::path& executableFolder,
+                                      const std::filesystem::path& deliveredSetting) {
     const std::filesystem::path file = credentialsFile(userConfigFolder, executableFolder);
     // The user's own setting is chosen whenever anything stands there, so an absent
     // choice means that neither place holds one.
@@ -147,7 +164,24 @@ std::vector<std::string> loadCredentialsSetting(const std::filesystem::path& use
             platform::ownerOnlyHint(userConfigFolder / kCredentialsFileName),
             delivered ? platform::localText(deliveredSetting) : std::string()));
     }
-    return loadCredentials(file);
+    // The setting beside the executable is another user's (an installation's, say):
+    // this user lacks one of their own, which is what the message says.
+    if (!userConfigFolder.empty() && file != userConfigFolder / kCredentialsFileName) {
+        try {
+            platform::readPrivateFile(file, kMaxCredentialsFileSize);
+        } catch (const platform::PrivateFileError& error) {
+            using Problem = platform::PrivateFileError::Problem;
+            if (error.problem() == Problem::OtherOwner ||
+                (error.problem() == Problem::OpenFailed &&
+                 error.code() == std::errc::permission_denied)) {
+                throw DatabaseError::client(texts::credentialsOfAnotherUser(
+                    platform::localText(userConfigFolder / kCredentialsFileName),
+                    platform::localText(file),
+                    platform::ownerOnlyHint(userConfigFolder / kCredentialsFileName)));
+            }
+        }
+    }
+    return loadSetting(file);
 }
 
 }  // namespace db

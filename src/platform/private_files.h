@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 namespace platform {
 
@@ -83,12 +84,18 @@ public:
     static PrivateFileError refusal(Problem problem, std::size_t maxBytes = 0);
 
     Problem problem() const { return problem_; }
+    // A refusal's reason alone, which says all: the system's text for the code that
+    // goes with it would only add an unrelated English phrase.
+    const char* what() const noexcept override {
+        return reason_.empty() ? std::system_error::what() : reason_.c_str();
+    }
 
 private:
-    PrivateFileError(Problem problem, std::error_code code, const std::string& reason)
-        : std::system_error(code, reason), problem_(problem) {}
+    PrivateFileError(Problem problem, std::error_code code, std::string reason)
+        : std::system_error(code), problem_(problem), reason_(std::move(reason)) {}
 
     Problem problem_;
+    std::string reason_;
 };
 
 // A file of the user's alone, read whole: never through a link, never waiting for a
@@ -115,6 +122,9 @@ void restrictToOwner(const std::filesystem::path& path);
 
 // How the operator makes a file owner-only, for the refusal's text.
 std::string ownerOnlyHint(const std::filesystem::path& file);
+// The same for a folder: the command that makes it the user's alone, as the system
+// gives it.
+std::string ownerOnlyFolderHint(const std::filesystem::path& folder);
 
 // False only when nothing surely stands under the name (a dangling link stands).
 bool mayExist(const std::filesystem::path& path);

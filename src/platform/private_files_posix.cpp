@@ -5,6 +5,7 @@
 
 #include "platform/descriptor_posix.h"
 #include "platform/file_reading.h"
+#include "platform/local_encoding.h"
 #include "platform/private_files.h"
 
 namespace platform {
@@ -186,6 +187,15 @@ void restrictToOwner(const std::filesystem::path& path) {
 
 std::string ownerOnlyHint(const std::filesystem::path& /*file*/) {
     return "chmod 600";
+}
+
+std::string ownerOnlyFolderHint(const std::filesystem::path& folder) {
+    // Quoted for a shell, where nothing inside single quotes is special.
+    std::string quoted = "'";
+    for (const char c : localText(folder)) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return "chmod 700 " + quoted + "'";
 }
 
 bool mayExist(const std::filesystem::path& path) {

@@ -226,6 +226,11 @@ std::string ownerOnlyHint(const std::filesystem::path& file) {
     return "icacls \"" + localText(file) + "\" /inheritance:r /grant:r \"%USERNAME%\":F";
 }
 
+std::string ownerOnlyFolderHint(const std::filesystem::path& folder) {
+    // (OI)(CI): the files and folders inside it inherit the user's access alone.
+    return "icacls \"" + localText(folder) + "\" /inheritance:r /grant:r \"%USERNAME%\":(OI)(CI)F";
+}
+
 bool mayExist(const std::filesystem::path& path) {
     // Does not follow a link: a dangling one stands there.
     if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) {

@@ -3,8 +3,8 @@
 #include <chrono>
 #include <string>
 
-// SIGINT and SIGTERM, the operating system's requests to stop, for the command line
-// and the window alike. On POSIX they are blocked in every thread from the start of
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT (on POSIX), the operating system's requests to stop, for the
+// command line and the window alike. On POSIX they are blocked in every thread from the start of
 // main and taken by one thread of the instance's with sigwait(): no handler runs in
 // a thread that is inside the client library or a system call, and the handlers the
 // client library puts in at its first attach never run. That thread either notes the

@@ -26,7 +26,8 @@ std::atomic<bool> requestFlag{false};
 std::atomic<int> wakeUpWriteEnd{-1};
 static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
 
-constexpr int kSignals[] = {SIGTERM, SIGINT};
+// A closed terminal (SIGHUP) and Ctrl+\ (SIGQUIT) ask to stop as much as the others.
+constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
 
 // What a signal does while nothing has been changed; held by the watching thread
 // from a signal to the end of the process, so that noteOnly() returns only once

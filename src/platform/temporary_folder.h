@@ -14,6 +14,14 @@ namespace platform {
 // A fresh folder of our own under the parent, readable by the user only, with a
 // name nobody else holds; its files are made through it, so that nothing planted in
 // the parent is followed. Removed with the files made in it when destroyed.
+// The environment variable that names the system's temporary folder, and its value;
+// both empty when none is set (the system's default folder is used).
+struct TemporaryFolderSetting {
+    std::string name;
+    std::string value;
+};
+TemporaryFolderSetting temporaryFolderSetting();
+
 class TemporaryFolder {
 public:
     // Throws std::system_error.

@@ -12,6 +12,16 @@ namespace platform {
 using posix::Descriptor;
 using posix::fail;
 
+TemporaryFolderSetting temporaryFolderSetting() {
+    // The variables std::filesystem::temp_directory_path looks at, in its order.
+    for (const char* name : {"TMPDIR", "TMP", "TEMP", "TEMPDIR"}) {
+        if (const char* value = std::getenv(name); value != nullptr) {
+            return {name, value};
+        }
+    }
+    return {};
+}
+
 TemporaryFolder::TemporaryFolder(const std::filesystem::path& parent) {
     // mkdtemp: mode 0700 and a name nobody else holds; then used through its
     // descriptor only.

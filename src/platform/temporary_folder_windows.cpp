@@ -25,6 +25,18 @@ std::string randomName() {
 
 }  // namespace
 
+TemporaryFolderSetting temporaryFolderSetting() {
+    // The variables GetTempPath looks at, in its order.
+    for (const char* name : {"TMP", "TEMP", "USERPROFILE"}) {
+        char value[MAX_PATH + 1];
+        const DWORD length = GetEnvironmentVariableA(name, value, sizeof value);
+        if (length > 0 && length < sizeof value) {
+            return {name, std::string(value, length)};
+        }
+    }
+    return {};
+}
+
 TemporaryFolder::TemporaryFolder(const std::filesystem::path& parent) {
     windows::OwnerOnlySecurity security(true);
     DWORD error = ERROR_ALREADY_EXISTS;

@@ -73,4 +73,14 @@ void loadAgendaTables(db::DataSet& settings, const std::filesystem::path& parent
     tables.markLoadedFrom(settings.connection());
 }
 
+std::filesystem::path temporaryFolderParent() {
+    std::error_code error;
+    std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+    if (!error) {
+        return folder;
+    }
+    const platform::TemporaryFolderSetting setting = platform::temporaryFolderSetting();
+    throw std::runtime_error(texts::temporaryFolderUnusable(setting.name, setting.value));
+}
+
 }  // namespace renumbering

@@ -23,4 +23,8 @@ inline constexpr const char* kSettingsField = "IMPOSTAZIONI";
 void loadAgendaTables(db::DataSet& settings, const std::filesystem::path& parent,
                       AgendaTables& tables);
 
+// The system's temporary folder, the list file's parent; throws std::runtime_error
+// naming the variable that sets it when it cannot be used.
+std::filesystem::path temporaryFolderParent();
+
 }  // namespace renumbering

@@ -157,13 +157,10 @@ void AppointmentOwnership::read(db::Connection& connection, db::Transaction& tra
             sql += table;
             select.setText(sql);
             select.execute();
-            if (onRows) {
-                onRows(key, read);
-            }
             std::vector<std::string> values(extra.size());
             while (select.fetch()) {
                 if (++read % kRowsReported == 0 && onRows) {
-                    onRows(key, read);
+                    onRows(key, read, false);
                 }
                 const db::SqlValue badge = select.value(1);
                 const std::optional<std::string> code =
@@ -186,6 +183,9 @@ void AppointmentOwnership::read(db::Connection& connection, db::Transaction& tra
             select.close();
         } catch (const db::DatabaseError& error) {
             throw std::runtime_error(texts::tableError(table, error.what()));
+        }
+        if (onRows) {
+            onRows(key, read, true);
         }
     }
 }

@@ -43,9 +43,9 @@ public:
     // plain identifier and exists. Names that cannot be a table (a reserved word, too
     // long), tables that do not exist and tables without BADGE are left out, with the
     // reason; any other failure throws, naming the table.
-    // onRows, when given, hears of each table as its reading begins (0 rows) and
-    // every kRowsReported rows after that.
-    using RowsRead = std::function<void(const std::string& table, std::size_t rows)>;
+    // onRows, when given, hears of each table every kRowsReported rows while it is
+    // read, and once with done set when its count is known.
+    using RowsRead = std::function<void(const std::string& table, std::size_t rows, bool done)>;
     static constexpr std::size_t kRowsReported = 250000;
     static AppointmentOwnership take(db::Connection& connection, db::Transaction& transaction,
                                      const std::vector<std::string>& tables,

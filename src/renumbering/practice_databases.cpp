@@ -1,5 +1,6 @@
 #include "renumbering/practice_databases.h"
 
+#include <functional>
 #include <utility>
 
 #include "database/database_error.h"
@@ -16,6 +17,10 @@ namespace {
 // group firebird (0770).
 constexpr const char* kEngineLockFolder = "/tmp/firebird";
 
+// The tables that the register and the settings read, one each.
+constexpr const char* kPatientsTable = "ANAGRAFICA";
+constexpr const char* kSettingsTable = "IMPOSTAZIONI";
+
 // An account outside the group gets only the system's "Permission denied" for the
 // lock folder; the message says what an administrator does about it.
 void attach(db::Connection& connection) {
@@ -30,6 +35,20 @@ void attach(db::Connection& connection) {
         const std::string user = platform::userName().empty() ? "UTENTE" : platform::userName();
         throw db::DatabaseError(text + "\r\n" + texts::lockFolderAdvice(user, kEngineLockFolder),
                                 error.sqlCode(), error.statusCodes());
+    }
+}
+
+// One side's opening steps, a common mistake's error given the program's first line.
+void explained(const std::function<void()>& step, OpeningStep which, const char* side,
+               const std::string& name, const char* table, const OpeningContext& context) {
+    try {
+        step();
+    } catch (const db::DatabaseError& error) {
+        const std::string advice = openingAdvice(error, which, side, name, table, context);
+        if (advice.empty()) {
+            throw;
+        }
+        throw OpeningError(advice + "\r\n" + error.what(), error);
     }
 }
 
@@ -73,8 +92,10 @@ void PracticeDatabases::openPatients(const std::string& patientsDatabase) {
     patientsConnection.setConnected(false);
     patientsConnection.setDatabaseName(patientsDatabase);
     patientRegister.close();
-    attach(patientsConnection);
-    patientRegister.open();
+    explained([this] { attach(patientsConnection); }, OpeningStep::Attach, texts::kPatientsRole,
+              patientsDatabase, kPatientsTable, opening);
+    explained([this] { patientRegister.open(); }, OpeningStep::Table, texts::kPatientsRole,
+              patientsDatabase, kPatientsTable, opening);
 }
 
 void PracticeDatabases::openConfig(const std::string& configDatabase,
@@ -82,8 +103,10 @@ void PracticeDatabases::openConfig(const std::string& configDatabase,
     configConnection.setConnected(false);
     configConnection.setDatabaseName(configDatabase);
     settings.close();
-    attach(configConnection);
-    settings.open();
+    explained([this] { attach(configConnection); }, OpeningStep::Attach, texts::kConfigRole,
+              configDatabase, kSettingsTable, opening);
+    explained([this] { settings.open(); }, OpeningStep::Table, texts::kConfigRole, configDatabase,
+              kSettingsTable, opening);
     loadAgendaTables(settings, listParent, agendaTables);
 }
 

@@ -10,6 +10,7 @@
 #include "database/sql_statement.h"
 #include "database/transaction.h"
 #include "renumbering/agenda_tables.h"
+#include "renumbering/opening_errors.h"
 #include "renumbering/renumbering_run.h"
 
 namespace renumbering {
@@ -47,7 +48,8 @@ public:
     // connected and opened; then the same for the configuration side and the settings;
     // then the list loaded from the settings by way of a file in a private folder under
     // listParent. The first failing step's error passes to the caller; the steps done
-    // before it stay done.
+    // before it stay done. A database that does not open for a common reason throws an
+    // OpeningError, which names the side and says what to do (see opening).
     void open(const std::string& patientsDatabase, const std::string& configDatabase,
               const std::filesystem::path& listParent);
     // The two halves of open(), for callers that name the side that failed.
@@ -69,6 +71,8 @@ public:
     db::DataSet settings;
     db::SqlStatement statement;
     AgendaTables agendaTables;
+    // Whose words the opening's errors use, and the credentials setting they name.
+    OpeningContext opening;
 };
 
 }  // namespace renumbering

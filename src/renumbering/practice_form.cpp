@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "platform/stop_signals.h"
+#include "renumbering/agenda_list_loader.h"
+#include "renumbering/database_backup.h"
 #include "renumbering/renumbering_run.h"
 #include "renumbering/run_interaction.h"
 #include "texts/operator_texts.h"
@@ -11,17 +13,23 @@ namespace renumbering {
 
 namespace {
 
-// What the run asks of the window, through its view.
+// What the run asks of the window, through its view. With a backup folder in the
+// setting, the run first takes a copy of both databases there, as --backup does.
 class ViewRunInteraction : public RunInteraction {
 public:
-    explicit ViewRunInteraction(PracticeFormView& view) : view_(view) {}
+    ViewRunInteraction(PracticeFormView& view, const PracticeDatabases& databases,
+                       std::string backupFolder)
+        : view_(view), databases_(databases), backupFolder_(std::move(backupFolder)) {}
 
     // A stop request, before or while the box is shown, answers No.
     bool confirm(const std::string& question) override {
         if (view_.stopRequested()) {
             return false;
         }
-        const bool yes = view_.confirm(question) && !view_.stopRequested();
+        const std::string asked = backupFolder_.empty()
+                                      ? question
+                                      : question + "\n" + texts::backupAnnounced(backupFolder_);
+        const bool yes = view_.confirm(asked) && !view_.stopRequested();
         if (yes) {
             // From here a run stops after the current record; if a call on a dead
             // connection keeps it from getting there, the program ends where it is.
@@ -39,15 +47,51 @@ public:
     }
     bool updateAppointments() override { return view_.updateAppointmentsChecked(); }
     void showProgress(const std::string& text) override { view_.setProgressText(text); }
+    // Where the copies and the report are goes in the same box, once the run has
+    // its report: the end is kept until then.
     void showEnd(const std::string& text) override {
-        if (!view_.stopRequested()) {
+        if (view_.stopRequested()) {
+            return;
+        }
+        if (taken_.empty()) {
             view_.showMessage(text);
+        } else {
+            endText_ = text;
         }
     }
     bool stopRequested() override { return view_.stopRequested(); }
+    std::vector<ReportNote> beforeFirstChange() override {
+        if (backupFolder_.empty()) {
+            return {};
+        }
+        taken_ = takeBackups(databases_, backupFolder_);
+        if (view_.stopRequested()) {
+            throw RunRefused(texts::kStoppedBeforeAnyChange);
+        }
+        return backupNotes(taken_);
+    }
+
+    // The end kept back, with the copies and the report named after it.
+    void showKeptEnd(const std::optional<std::filesystem::path>& report) {
+        if (endText_.empty()) {
+            return;
+        }
+        std::string text = endText_ + "\r\n";
+        for (const TakenBackup& backup : taken_) {
+            text += "\r\n" + texts::backupLine(backup.side, backup.file);
+        }
+        if (report) {
+            text += "\r\n" + texts::reportLine(report->string());
+        }
+        view_.showMessage(text);
+    }
 
 private:
     PracticeFormView& view_;
+    const PracticeDatabases& databases_;
+    std::string backupFolder_;
+    std::vector<TakenBackup> taken_;
+    std::string endText_;
 };
 
 // Once the run is over, the window answers a stop request by closing, as before it.
@@ -81,7 +125,9 @@ std::string folderOf(const std::string& path) {
 PracticeForm::PracticeForm(PracticeFormView& view, std::filesystem::path journalFolder,
                            const CredentialsReader& readCredentials)
     : view_(view), journalFolder_(std::move(journalFolder)) {
-    databases_.setCredentials(readCredentials());
+    db::ProgramSetting setting = readCredentials();
+    databases_.setCredentials(setting.credentials);
+    backupFolder_ = std::move(setting.backupFolder);
     wire();
 }
 
@@ -156,8 +202,7 @@ void PracticeForm::chooseFile(DatabaseSide side) {
 void PracticeForm::openDatabases() {
     guarded([this] {
         databases_.open(view_.pathText(DatabaseSide::Patients),
-                        view_.pathText(DatabaseSide::Config),
-                        std::filesystem::temp_directory_path());
+                        view_.pathText(DatabaseSide::Config), temporaryFolderParent());
     });
 }
 
@@ -165,9 +210,10 @@ bool PracticeForm::execute() {
     bool stopped = false;
     guarded([this, &stopped] {
         const NoteStopsAfterTheRun afterTheRun;
-        ViewRunInteraction interaction(view_);
+        ViewRunInteraction interaction(view_, databases_, backupFolder_);
         RenumberingRun run(databases_.runComponents(journalFolder_), interaction);
         run.execute();
+        interaction.showKeptEnd(run.reportPath());
         // Stopped after a complete record, or answered No because of the request.
         stopped = view_.stopRequested();
     });

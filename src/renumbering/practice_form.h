@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "database/credentials.h"
 #include "renumbering/practice_databases.h"
 
 namespace renumbering {
@@ -65,15 +66,16 @@ struct OpenDialogState {
 // notifications of its components, over the databases it owns. Each entry catches
 // its own errors where the operator acted and shows them in the error box (a silent
 // abort shows nothing); the window goes on in the state reached. An entry that comes
-// while another runs (a window whose event loop turns during a connect) is ignored.
+// while another runs is ignored: the windows hold the operator's input while their
+// event loop turns during a connect, and this is the last guard behind them.
 class PracticeForm {
 public:
-    using CredentialsReader = std::function<std::vector<std::string>()>;
+    using CredentialsReader = std::function<db::ProgramSetting()>;
 
     // The view must outlive the form. Runs keep their journal and reports in
-    // journalFolder. The credentials are read once the client library is loaded, so
-    // that a missing library is the error reported. Throws the library's loading
-    // error and the reader's.
+    // journalFolder. The setting (credentials, backup folder) is read once the client
+    // library is loaded, so that a missing library is the error reported. Throws the
+    // library's loading error and the reader's.
     PracticeForm(PracticeFormView& view, std::filesystem::path journalFolder,
                  const CredentialsReader& readCredentials);
     // The notifications are let go first: the connections still open close after
@@ -123,6 +125,8 @@ private:
 
     PracticeFormView& view_;
     std::filesystem::path journalFolder_;
+    // Where every run first copies both databases, from the setting; "" for none.
+    std::string backupFolder_;
     PracticeDatabases databases_;
     std::string patientsDbPath_;
     std::string configDbPath_;

@@ -168,22 +168,7 @@ void RenumberingRun::executeSteps() {
     // the same run, is refused at once. What could not be read is left out of the
     // question and met again after Yes, where it stops the run.
     std::optional<RunState> state = stateForQuestion(appointments);
-    if (state && !state->refusals.empty()) {
-        std::rethrow_exception(state->refusals.front());
-    }
-    std::string question =
-        undo_ == nullptr ? std::string(kConfirmText)
-                         : std::string(texts::kUndoConfirmText) + "\n" +
-                               texts::undoQuestionLine(undo_->journal.runId,
-                                                       texts::whereAndWhen(undo_->journal.startedAt,
-                                                                           undo_->journal.hostName,
-                                                                           undo_->journal.osUser));
-    question += state ? state->questionLines() : std::string();
-    if (const std::string warning = otherAttachmentsLine(components_, appointments);
-        !warning.empty()) {
-        question += "\n" + warning;
-    }
-    if (!interaction_.confirm(question)) {
+    if (!interaction_.confirm(questionText(state, appointments))) {
         return;
     }
     if (!state) {
@@ -270,12 +255,48 @@ std::string RenumberingRun::endText(const std::vector<WaitingWrite>& endedWrites
     return std::string(kEndText) + "\r\n\r\n" + texts::endedWaitingWrites(writes);
 }
 
-std::optional<RunState> RenumberingRun::stateForQuestion(bool appointments) {
+std::string RenumberingRun::questionText(const std::optional<RunState>& state,
+                                         bool appointments) const {
+    std::string question =
+        undo_ == nullptr ? std::string(kConfirmText)
+                         : std::string(texts::kUndoConfirmText) + "\n" +
+                               texts::undoQuestionLine(undo_->journal.runId,
+                                                       texts::whereAndWhen(undo_->journal.startedAt,
+                                                                           undo_->journal.hostName,
+                                                                           undo_->journal.osUser));
+    question += state ? state->questionLines() : std::string();
+    if (const std::string warning = otherAttachmentsLine(components_, appointments);
+        !warning.empty()) {
+        question += "\n" + warning;
+    }
+    return question;
+}
+
+void RenumberingRun::refuseUndoBeforeTheQuestion() const {
     try {
-        return readRunState(components_, appointments, true);
+        refuseUndoOfThePair(components_, *undo_);
+    } catch (const RunRefused&) {
+        throw;
+    } catch (const std::exception&) {
+        // What could not be read is met again after the answer, which reports it.
+    }
+}
+
+std::optional<RunState> RenumberingRun::stateForQuestion(bool appointments) {
+    std::optional<RunState> state;
+    try {
+        state = readRunState(components_, appointments, true);
     } catch (const std::exception&) {
         return std::nullopt;  // read again after the answer, which reports it
     }
+    if (!state->refusals.empty()) {
+        std::rethrow_exception(state->refusals.front());
+    }
+    // An undo done already, or of another pair, is not asked about first.
+    if (undo_ != nullptr) {
+        refuseUndoBeforeTheQuestion();
+    }
+    return state;
 }
 
 bool RenumberingRun::workReserved(RunState& state, bool appointments,
@@ -348,7 +369,9 @@ bool RenumberingRun::walk(const RunPlan& plan, std::vector<TableTally>& tallies)
             }
         }
         if (step.writePatient || step.carryAppointments) {
-            interaction_.showProgress(kProgressPrefix + patient.newCode);
+            interaction_.showProgress(
+                (undo_ != nullptr ? texts::kUndoProgressPrefix : kProgressPrefix) +
+                patient.newCode);
         }
         recordsDone_ = step.index + 1;
         recordsTotal_ = plan.steps.size();

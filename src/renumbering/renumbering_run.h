@@ -142,8 +142,14 @@ private:
     // The run from its plan to its end, while the tables are reserved. False when it
     // stopped on request.
     bool workReserved(RunState& state, bool appointments, TableReservation& reservation);
-    // The state for the question's lines, or nothing when it could not be read.
+    // The state for the question's lines, or nothing when it could not be read;
+    // throws the refusals that need no answer (a run at work, a pair that differs, an
+    // undo done already).
     std::optional<RunState> stateForQuestion(bool appointments);
+    // The question with its lines: the run completed, the other attachments.
+    std::string questionText(const std::optional<RunState>& state, bool appointments) const;
+    // An undo's refusals that need no answer, thrown before the question.
+    void refuseUndoBeforeTheQuestion() const;
     // The loop over the plan's steps; false when it stopped on request.
     bool walk(const RunPlan& plan, std::vector<struct TableTally>& tallies);
     // The report and the end of the run's records.

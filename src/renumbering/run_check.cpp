@@ -37,6 +37,9 @@ void countPatients(RunCheck& check) {
                 check.firstCode = patient.newCode;
             }
             check.lastCode = patient.newCode;
+            if (patient.originalNull != patient.newNull || patient.original != patient.newCode) {
+                ++check.codesChanging;
+            }
         }
         if (patient.originalNull) {
             check.nullCodes.push_back(patient.id);
@@ -328,6 +331,7 @@ std::string patientsText(const RunCheck& check) {
                      : texts::checkToRenumber(check.toRenumber);
         if (check.toRenumber > 0 && !undo) {
             text += texts::checkNewCodes(check.firstCode, check.lastCode);
+            text += texts::checkCodesChanging(check.codesChanging);
         }
         if (plan.resumed) {
             text += texts::checkAlreadyDone(plan.journal.patients.size() - check.toRenumber);

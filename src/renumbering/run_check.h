@@ -53,6 +53,9 @@ struct RunCheck {
     std::size_t toRenumber = 0;
     std::string firstCode;
     std::string lastCode;
+    // Of those, the patients whose new code differs from the one they hold: a patient
+    // whose old code equals its new one keeps it.
+    std::size_t codesChanging = 0;
     std::vector<SharedCode> sharedCodes;
     // CODICE_CLIENTE of the patients whose old code is NULL, then of those whose old
     // code is empty.

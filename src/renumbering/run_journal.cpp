@@ -32,6 +32,8 @@ constexpr const char* kSuffix = ".journal";
 // than they ever take.
 constexpr long kHeaderLines = 8;
 constexpr std::size_t kMaxHeaderBytes = std::size_t{1} << 20;
+// Far more journals than one process starts within a second.
+constexpr int kMaxSameStem = 100;
 
 JournalError writeError(const fs::path& where, const std::string& reason) {
     return JournalError(texts::journalNotWritten(platform::localText(where), reason));
@@ -366,10 +368,18 @@ fs::path writeJournal(const RunJournal& journal, const AppointmentOwnership::Tab
         emitJournal(journal, snapshot, [&out](std::string_view piece) { out.add(piece); });
         out.add(kDigestTag + sha256 + "\n");
         out.finish();
-        try {
-            platform::renameDurably(temporary, file);
-        } catch (const std::system_error& error) {
-            throw writeError(folder, error.code().message());
+        // Two runs of one process within a second have the same stem (a run stopped
+        // keeps its journal): the later one takes the next free number.
+        for (int n = 2;; ++n) {
+            try {
+                platform::renameDurably(temporary, file);
+                break;
+            } catch (const std::system_error& error) {
+                if (error.code() != std::errc::file_exists || n >= kMaxSameStem) {
+                    throw writeError(folder, error.code().message());
+                }
+                file = folder / (stem + "-" + std::to_string(n) + kSuffix);
+            }
         }
     } catch (...) {
         std::error_code ignored;

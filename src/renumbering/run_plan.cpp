@@ -182,9 +182,9 @@ void planFresh(const RunComponents& components, bool updateAppointments, RunPlan
     try {
         plan.ownership->read(
             components.configConnection, components.configTransaction,
-            [&prepare](const std::string& table, std::size_t rows) {
+            [&prepare](const std::string& table, std::size_t rows, bool done) {
                 if (prepare) {
-                    prepare(texts::readingTable(table, rows));
+                    prepare(texts::readingTable(table, rows, done));
                 }
             },
             plan.refusals.empty() ? listener : nullptr);

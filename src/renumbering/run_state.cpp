@@ -115,9 +115,10 @@ void readJournalFolder(RunState& state, const RunComponents& components) {
         try {
             platform::requirePrivateFolder(components.journalFolder);
         } catch (const std::system_error& error) {
-            refuse<JournalError>(
-                state, texts::journalFolderNotPrivate(platform::localText(components.journalFolder),
-                                                      error.what()));
+            refuse<JournalError>(state,
+                                 texts::journalFolderNotPrivate(
+                                     platform::localText(components.journalFolder), error.what(),
+                                     platform::ownerOnlyFolderHint(components.journalFolder)));
             return;
         }
     }

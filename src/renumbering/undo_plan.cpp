@@ -189,13 +189,13 @@ void planTables(const RunComponents& components, const UndoData& data, RunPlan& 
     if (!plan.refusals.empty()) {
         return;
     }
-    AppointmentOwnership now =
-        AppointmentOwnership::take(components.configConnection, components.configTransaction,
-                                   tables, [&prepare](const std::string& table, std::size_t rows) {
-                                       if (prepare) {
-                                           prepare(texts::readingTable(table, rows));
-                                       }
-                                   });
+    AppointmentOwnership now = AppointmentOwnership::take(
+        components.configConnection, components.configTransaction, tables,
+        [&prepare](const std::string& table, std::size_t rows, bool done) {
+            if (prepare) {
+                prepare(texts::readingTable(table, rows, done));
+            }
+        });
     AppointmentOwnership::Tables snapshot;
     for (std::size_t t = 0; t < tables.size(); ++t) {
         if (!now.hasTable(tables[t])) {
@@ -252,6 +252,13 @@ RunPlan planUndo(const RunComponents& components, const UndoData& data, RunState
     checkDatabases(components, plan);
     plan.steps = planSteps(plan);
     return plan;
+}
+
+void refuseUndoOfThePair(const RunComponents& components, const UndoData& data) {
+    RunPlan plan;
+    if (!refuseOtherPair(components, data, plan)) {
+        std::rethrow_exception(plan.refusals.front());
+    }
 }
 
 }  // namespace renumbering

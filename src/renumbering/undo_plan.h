@@ -15,4 +15,9 @@ namespace renumbering {
 RunPlan planUndo(const RunComponents& components, const UndoData& data, RunState& state,
                  const Preparation& prepare = {});
 
+// The refusals that the finished conversions of the pair decide alone (the undo is of
+// another pair, done already, or under a later conversion), before the question is
+// asked: throws the RunRefused. Reads only.
+void refuseUndoOfThePair(const RunComponents& components, const UndoData& data);
+
 }  // namespace renumbering

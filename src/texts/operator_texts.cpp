@@ -1,5 +1,7 @@
 #include "texts/operator_texts.h"
 
+#include <utility>
+
 namespace texts {
 
 namespace {
@@ -116,6 +118,15 @@ std::string missingCredentials(const std::string& fileName, const std::string& u
     return text;
 }
 
+std::string credentialsOfAnotherUser(const std::string& userFile, const std::string& otherFile,
+                                     const std::string& ownerOnlyHint) {
+    return "Mancano le credenziali dell'utente: " + userFile + " non c'è, e " + otherFile +
+           " è di un altro utente, o l'utente non può leggerlo. Le proprie vanno in " + userFile +
+           ", con le righe " + kCredentialLines + ", " + kOwnerOnly + ownerOnlyHint +
+           "): le scrive \"Project1 --init-credentials\", che chiede utente e password sul "
+           "terminale";
+}
+
 namespace {
 
 // Where --init-credentials writes, as the help names it on each system.
@@ -146,6 +157,7 @@ std::string usageText(const std::string& programName) {
            "     " +
            programName +
            " --undo RESOCONTO --patients DATABASE --config DATABASE [--check] [--yes]\n"
+           "         [--backup CARTELLA]\n"
            "     " +
            programName +
            " --repair-config RESOCONTO --patients DATABASE --config DATABASE [--check] [--yes]\n"
@@ -226,6 +238,11 @@ std::string missingDatabase(const std::string& name) {
 const std::string kNoTerminalToAsk =
     "Lo standard input non è un terminale e la conferma non si può chiedere: la conversione " +
     kNotStarted + ". Per avviarla senza domanda aggiungere --yes.";
+const std::string kInitCredentialsAlone =
+    "--init-credentials si usa da solo: scrive le credenziali e non fa altro";
+const std::string kOutputNotWritten =
+    "lo standard output non si può scrivere (disco pieno o dispositivo che non accetta dati): "
+    "ciò che il programma doveva stampare è andato perso.";
 const std::string kNoUserDataFolder =
     "La cartella dei dati dell'utente non è nota (manca HOME): il registro della conversione "
     "non avrebbe dove stare. Nessun codice è stato cambiato.";
@@ -253,6 +270,12 @@ std::string backupLine(const std::string& side, const std::string& file) {
     return backupLabel(side) + ": " + file;
 }
 
+std::string backupAnnounced(const std::string& folder) {
+    return "Prima del primo cambiamento verrà fatta una copia di sicurezza dei due database "
+           "nella cartella " +
+           folder + ".";
+}
+
 std::string backupNotTaken(const std::string& side, const std::string& database,
                            const std::string& file, const std::string& error) {
     return "La copia di sicurezza del database " + side + " " + database + " in " + file +
@@ -264,9 +287,30 @@ std::string backupFolderNotWritable(const std::string& reason) {
     return "la cartella non si può scrivere (" + reason + ")";
 }
 
-std::string backupSuggestion(const std::string& commands) {
+const std::string kBackupFolderMissing =
+    "la cartella di --backup non esiste: crearla, o indicarne un'altra che esiste, poi avviare di "
+    "nuovo il comando";
+const std::string kBackupFolderNotWritable =
+    "l'utente non può scrivere nella cartella di --backup: indicarne una sua, poi avviare di nuovo "
+    "il comando";
+
+std::string backupSuggestion(const std::string& commands, bool serverPassword) {
+#ifdef _WIN32
+    const std::string password =
+        " (gbak prende la password del server dalla variabile ISC_PASSWORD: impostarla prima "
+        "nella stessa finestra, con set ISC_PASSWORD=...)";
+    const std::string prompt;
+#else
+    const std::string password;
+    // Read without echo, in any POSIX shell, into the variable that gbak reads; the
+    // prompt only once the echo is off, so that nothing typed after it shows.
+    const std::string prompt =
+        "stty -echo && printf 'Password del server: ' && IFS= read -r ISC_PASSWORD; stty echo && "
+        "echo && export ISC_PASSWORD && ";
+#endif
     return "Copia di sicurezza consigliata prima della conversione (o con --backup CARTELLA): " +
-           commands + "\n";
+           (serverPassword ? prompt : std::string()) + commands +
+           (serverPassword ? password : std::string()) + "\n";
 }
 
 std::string reportLine(const std::string& path) {
@@ -280,6 +324,9 @@ std::string answeredByOption(const std::string& question) {
 std::string askedOnTerminal(const std::string& question) {
     return question + " [s/N] ";
 }
+
+const std::string kAnswerYesOrNo =
+    "Risposta non capita: \"s\" (sì) avvia la conversione, \"n\" (no) o Invio no.";
 
 std::string progressBarCount(std::size_t done, std::size_t total) {
     return std::to_string(done) + "/" + std::to_string(total) + " pazienti";
@@ -309,8 +356,8 @@ const std::string kCountingMovedRows = "Conteggio delle righe degli appuntamenti
 const std::string kEndingWaitingWrites =
     "Controllo delle modifiche in attesa sulle altre postazioni";
 
-std::string readingTable(const std::string& table, std::size_t rows) {
-    return "Lettura della tabella " + table + ": " + std::to_string(rows) + " righe";
+std::string readingTable(const std::string& table, std::size_t rows, bool done) {
+    return "Lettura della tabella " + table + ": " + rowsText(rows) + (done ? "" : " finora");
 }
 
 std::string whereAndWhen(const std::string& startedAt, const std::string& hostName,
@@ -619,11 +666,12 @@ std::string patientsDatabaseDiffers(const std::string& configDatabase, const std
            kOpenTheRunsPair + kRunNotStarted + ".";
 }
 
-std::string journalFolderNotPrivate(const std::string& folder, const std::string& reason) {
+std::string journalFolderNotPrivate(const std::string& folder, const std::string& reason,
+                                    const std::string& ownerOnlyHint) {
     return "La cartella dei registri e dei resoconti " + folder + " non è riservata all'utente (" +
            reason + "): la conversione non vi legge né scrive nulla, " + kNotStarted +
-           ". Toglierla o renderla dell'utente e accessibile solo a lui (chmod 700), poi " +
-           kPressRunAgain + ".";
+           ". Toglierla, o renderla dell'utente e accessibile solo a lui (" + ownerOnlyHint +
+           "), poi riprovare la conversione.";
 }
 
 std::string reportNotWritten(const std::string& file, const std::string& reason) {
@@ -731,6 +779,34 @@ std::string patientNotRead(const std::string& previousId, const std::string& nex
            nextStep + "\r\n" + error;
 }
 
+std::string forCommandLine(const std::string& message) {
+    // The longer phrases first: a shorter one is part of some of them.
+    static const std::pair<std::string, std::string> kPhrases[] = {
+        {kRunAgain, runAgain(Front::CommandLine)},
+        {kEseguiAgain, kCommandAgain},
+        {"Premere di nuovo \"Esegui\" per riprovare", kCommandAgain + " per riprovare"},
+        {"spuntare " + kAppointmentsOption + " e " + kPressRunAgain,
+         "avviare di nuovo il comando senza --no-appointments"},
+        {"togliere la spunta a " + kAppointmentsOption + " e " + kPressRunAgain,
+         "avviare di nuovo il comando con --no-appointments"},
+        {"premere di nuovo \"Apri Database\" e \"Esegui\"", "avviare di nuovo il comando"},
+        {"Premere \"Apri Database\" e attendere che entrambi i database siano aperti, poi "
+         "eseguire di nuovo la conversione",
+         kCommandAgain},
+        {"con " + kAppointmentsOption + " spuntato", "senza --no-appointments"},
+        {"Con " + kAppointmentsOption + " spuntato", "Senza --no-appointments"},
+        {kPressRunAgain, "avviare di nuovo il comando"},
+    };
+    std::string text = message;
+    for (const auto& [window, commandLine] : kPhrases) {
+        for (std::size_t at = text.find(window); at != std::string::npos;
+             at = text.find(window, at + commandLine.size())) {
+            text.replace(at, window.size(), commandLine);
+        }
+    }
+    return text;
+}
+
 const std::string kCheckHeading =
     "Verifica prima della conversione: nessun dato è stato cambiato.\n";
 
@@ -771,7 +847,7 @@ std::string checkAlreadyDone(std::size_t count) {
 std::string checkSharedCodes(std::size_t codes) {
     return "Pazienti con lo stesso vecchio codice: i loro appuntamenti non si distinguono e "
            "andranno tutti al primo di ciascun gruppo (" +
-           std::to_string(codes) + " codici):\n";
+           std::to_string(codes) + (codes == 1 ? " codice" : " codici") + "):\n";
 }
 
 std::string checkSharedCode(const std::string& code, const std::string& ids) {
@@ -779,7 +855,10 @@ std::string checkSharedCode(const std::string& code, const std::string& ids) {
 }
 
 std::string checkMoreCodes(const std::string& indent, std::size_t more) {
-    return indent + "e altri " + std::to_string(more) + " codici\n";
+    return indent +
+           (more == 1 ? std::string("e un altro codice")
+                      : "e altri " + std::to_string(more) + " codici") +
+           "\n";
 }
 
 const std::string kCheckWithoutCode =
@@ -833,8 +912,25 @@ std::string checkBadgeColumn(const std::string& table, const std::string& capaci
 const std::string kCheckWouldStart = "Esito: la conversione si potrebbe avviare.\n";
 const std::string kCheckWouldRefuse = "Esito: la conversione verrebbe rifiutata:\n";
 
+std::string checkCodesChanging(std::size_t count) {
+    return ", di cui con un codice che cambia davvero: " + std::to_string(count);
+}
+
 std::string cannotCreateFile(const std::string& file, const std::string& reason) {
     return "Cannot create file \"" + file + "\". " + reason;
+}
+
+std::string temporaryFolderUnusable(const std::string& variable, const std::string& value) {
+    const std::string opening =
+        "La cartella temporanea, dove la lista degli appuntamenti si legge da IMPOSTAZIONI, ";
+    if (variable.empty()) {
+        return opening +
+               "non si trova: nessuna variabile la indica e la cartella predefinita del "
+               "sistema non esiste. Indicarne una che esiste con TMPDIR, poi riprovare";
+    }
+    return opening + "non si può usare: la variabile " + variable + " indica " + quoted(value) +
+           ", che non è una cartella esistente. Correggere " + variable +
+           " (o toglierla), poi riprovare";
 }
 
 std::string fileFailure(const char* what, const std::string& file) {

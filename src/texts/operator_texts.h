@@ -71,6 +71,11 @@ std::string missingCredentials(const std::string& fileName, const std::string& u
                                const std::string& ownerOnlyHint,
                                const std::string& deliveredSetting);
 
+// The user has no setting of their own, and the one beside the executable is another
+// user's or closed to this one: where theirs belongs and what writes it.
+std::string credentialsOfAnotherUser(const std::string& userFile, const std::string& otherFile,
+                                     const std::string& ownerOnlyHint);
+
 // ---- The command line
 
 std::string usageText(const std::string& programName);
@@ -83,7 +88,10 @@ std::string unexpectedArgument(const std::string& argument);
 std::string missingValue(const std::string& name);
 std::string missingDatabase(const std::string& name);
 
+extern const std::string kInitCredentialsAlone;
 extern const std::string kNoTerminalToAsk;
+// Standard output could not be written (a full disk, /dev/full).
+extern const std::string kOutputNotWritten;
 extern const std::string kNoUserDataFolder;
 extern const std::string kNotConfirmed;
 // After a stop signal; lastProgress may be empty.
@@ -97,14 +105,23 @@ extern const std::string kTakingBackups;
 // "Copia di sicurezza del database dei pazienti", side as kPatientsSide below.
 std::string backupLabel(const std::string& side);
 std::string backupLine(const std::string& side, const std::string& file);
+// The question's line when the setting names a backup folder.
+std::string backupAnnounced(const std::string& folder);
 std::string backupNotTaken(const std::string& side, const std::string& database,
                            const std::string& file, const std::string& error);
 std::string backupFolderNotWritable(const std::string& reason);
+// The same when the folder is not there, or the user may not write in it.
+extern const std::string kBackupFolderMissing;
+extern const std::string kBackupFolderNotWritable;
 // The check's last line: the gbak commands that take the same copies by hand.
-std::string backupSuggestion(const std::string& commands);
+// serverPassword: a command goes to a server, which wants the password as well; gbak
+// takes it from ISC_PASSWORD, which the line sets from a prompt, never shown.
+std::string backupSuggestion(const std::string& commands, bool serverPassword);
 // The question's first line, with the answer given or the one asked for.
 std::string answeredByOption(const std::string& question);
 std::string askedOnTerminal(const std::string& question);
+// An answer that is neither Yes nor No, before the question is asked again.
+extern const std::string kAnswerYesOrNo;
 std::string progressBarCount(std::size_t done, std::size_t total);
 std::string progressLineCount(std::size_t done, std::size_t total);
 std::string remainingTime(const std::string& duration);
@@ -123,7 +140,8 @@ std::string strayJournalLine(const std::string& file);
 extern const std::string kWritingJournal;
 extern const std::string kCountingMovedRows;
 extern const std::string kEndingWaitingWrites;
-std::string readingTable(const std::string& table, std::size_t rows);
+// done: the table's count is known; otherwise rows read so far.
+std::string readingTable(const std::string& table, std::size_t rows, bool done);
 
 // ---- Where and when a run began
 
@@ -238,7 +256,9 @@ std::string configDatabaseDiffers(const std::string& patientsDatabase, const std
                                   const std::string& configDatabase, const std::string& otherRun);
 std::string patientsDatabaseDiffers(const std::string& configDatabase, const std::string& run,
                                     const std::string& patientsDatabase);
-std::string journalFolderNotPrivate(const std::string& folder, const std::string& reason);
+// ownerOnlyHint: the system's command that makes the folder the user's alone.
+std::string journalFolderNotPrivate(const std::string& folder, const std::string& reason,
+                                    const std::string& ownerOnlyHint);
 std::string reportNotWritten(const std::string& file, const std::string& reason);
 
 // ---- A run that stops
@@ -279,6 +299,11 @@ std::string stoppedWhileWaiting(Front front, int seconds);
 std::string patientNotRead(const std::string& previousId, const std::string& nextStep,
                            const std::string& error);
 
+// A message of the program's, the window's steps in it ("Esegui", "Apri Database",
+// the check box) put as the command line's: run the same command again, with or
+// without --no-appointments. Other text (the engine's) is left as it is.
+std::string forCommandLine(const std::string& message);
+
 // ---- The check's report
 
 extern const std::string kCheckHeading;
@@ -310,10 +335,15 @@ std::string checkBadgeColumn(const std::string& table, const std::string& capaci
                              const std::string& longestCode, bool fits);
 extern const std::string kCheckWouldStart;
 extern const std::string kCheckWouldRefuse;
+// Of the patients to convert, those whose code actually changes.
+std::string checkCodesChanging(std::size_t count);
 
 // ---- The appointment list's temporary file, in the system's own words
 
 std::string cannotCreateFile(const std::string& file, const std::string& reason);
+// The system's temporary folder cannot be used: variable and value are the setting
+// that names it ("TMPDIR" and its value), both empty when none is set.
+std::string temporaryFolderUnusable(const std::string& variable, const std::string& value);
 inline constexpr const char* kCannotRead = "Cannot read";
 inline constexpr const char* kCannotWrite = "Cannot write";
 // "Cannot read file "FILE"", what being one of the two above.
@@ -363,8 +393,10 @@ inline constexpr const char* kCredentialsNoHome =
     "la cartella di configurazione dell'utente non è nota (manca HOME): le credenziali non sono "
     "state scritte.";
 inline constexpr const char* kCredentialsAnswersMissing =
-    "servono un utente e una password, ciascuno di 1 a 255 byte: le credenziali non sono state "
+    "servono un utente e una password, ciascuno da 1 a 255 byte: le credenziali non sono state "
     "scritte.";
+inline constexpr const char* kCredentialsInterrupted =
+    "interrotto da un segnale: le credenziali non sono state scritte.";
 std::string credentialsAlreadyThere(const std::string& file);
 std::string credentialsNotWritten(const std::string& file, const std::string& reason);
 std::string credentialsWritten(const std::string& file);

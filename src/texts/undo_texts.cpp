@@ -33,13 +33,13 @@ std::string undoNotOfThisPair(const std::string& runId, const std::string& patie
                               const std::string& configDatabase) {
     return "La conversione " + runId + " non risulta finita su questi database (pazienti " +
            patientsDatabase + ", configurazione " + configDatabase +
-           "): il rapporto è di un'altra coppia di database; " + kNothingChanged;
+           "): il resoconto è di un'altra coppia di database; " + kNothingChanged;
 }
 
 std::string undoAfterLaterConversion(const std::string& runId) {
     return "Dopo la conversione " + runId +
            " questi database hanno avuto un'altra conversione: annullare prima quella, con il "
-           "suo rapporto; " +
+           "suo resoconto; " +
            kNothingChanged;
 }
 

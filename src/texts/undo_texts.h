@@ -9,6 +9,9 @@ namespace texts {
 
 // The undo's question, and the line under it saying which conversion it undoes.
 inline constexpr const char* kUndoConfirmText = "Annullare la conversione?";
+// The progress label during an undo, followed by the code given back: the codes are
+// the patients' old ones, not numbers handed out.
+inline constexpr const char* kUndoProgressPrefix = "Ultimo codice ripristinato: ";
 std::string undoQuestionLine(const std::string& runId, const std::string& whereAndWhen);
 
 // The file an undo reads cannot be read or used.

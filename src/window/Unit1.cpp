@@ -13,8 +13,10 @@
 
 #include <algorithm>
 #include <thread>
+#include <utility>
 
 #include "database/credentials.h"
+#include "platform/local_encoding.h"
 #include "platform/process_end.h"
 #include "ui_Unit1.h"
 #include "window/application.h"
@@ -96,6 +98,9 @@ TForm1::TForm1(WindowDialogs& dialogs, const QString& applicationFolder, QWidget
 
     placeControls();
     connectHandlers();
+    // Named when a server refuses the credentials.
+    form_.databases().opening.credentialsFile =
+        platform::localText(db::credentialsFile(db::userConfigFolder(), applicationFolder_));
 
     // An error here is shown like any handler's, and the window still opens.
     FormCreate();
@@ -126,17 +131,24 @@ void TForm1::placeControls() {
     anchored_.push_back({Panel1, Anchor::Bottom, Panel1->geometry()});
 }
 
+template <typename Handler>
+void TForm1::connectClicked(QAbstractButton* button, Handler handler) {
+    // The input held during the handler is delivered once it has ended, its error
+    // box included.
+    connect(button, &QAbstractButton::clicked, this,
+            [this, guarded = guardedHandler(dialogs_, std::move(handler))]() noexcept {
+                guarded();
+                heldInput_.deliverLater();
+            });
+}
+
 void TForm1::connectHandlers() {
     form_.databases().setAttachRunner(
         [this](const std::function<void()>& attach) { attachWhileTheWindowRuns(attach); });
-    connect(SpeedButton1, &QToolButton::clicked, this,
-            guardedHandler(dialogs_, [this] { SpeedButton1Click(SpeedButton1); }));
-    connect(SpeedButton3, &QToolButton::clicked, this,
-            guardedHandler(dialogs_, [this] { SpeedButton1Click(SpeedButton3); }));
-    connect(SpeedButton2, &QToolButton::clicked, this,
-            guardedHandler(dialogs_, [this] { SpeedButton2Click(SpeedButton2); }));
-    connect(Button2, &QPushButton::clicked, this,
-            guardedHandler(dialogs_, [this] { Button2Click(Button2); }));
+    connectClicked(SpeedButton1, [this] { SpeedButton1Click(SpeedButton1); });
+    connectClicked(SpeedButton3, [this] { SpeedButton1Click(SpeedButton3); });
+    connectClicked(SpeedButton2, [this] { SpeedButton2Click(SpeedButton2); });
+    connectClicked(Button2, [this] { Button2Click(Button2); });
 }
 
 TForm1::~TForm1() {
@@ -260,7 +272,9 @@ void TForm1::attachWhileTheWindowRuns(const std::function<void()>& attach) {
         QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
     });
     attaching_ = true;
+    heldInput_.beginWait();
     loop.exec();
+    heldInput_.endWait();
     attaching_ = false;
     worker.join();
 }

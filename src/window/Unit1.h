@@ -18,9 +18,11 @@
 #include "renumbering/agenda_tables.h"
 #include "renumbering/practice_databases.h"
 #include "renumbering/practice_form.h"
+#include "window/held_input.h"
 #include "window/window_dialogs.h"
 
 class AutoSelectEdit;
+class QAbstractButton;
 class QCheckBox;
 class QFrame;
 class QLabel;
@@ -127,12 +129,17 @@ private:
     AutoSelectEdit* pathEdit(renumbering::DatabaseSide side) const;
     // A connect's attach call, on a thread of its own while this window's event loop
     // turns: a server that never answers keeps it waiting for minutes, and the
-    // operator can still close the window meanwhile.
+    // operator can still close the window meanwhile. The operator's input waits
+    // until the handler that connects has ended.
     void attachWhileTheWindowRuns(const std::function<void()>& attach);
+    // A handler of a control, with what the operator did meanwhile delivered after it.
+    template <typename Handler>
+    void connectClicked(QAbstractButton* button, Handler handler);
 
     QSize designClientSize_;
     std::vector<AnchoredControl> anchored_;
     bool attaching_ = false;
+    HeldInput heldInput_{[this] { return !attaching_ && !form_.busy(); }};
 
     const std::string& PatientsDbPath;
     const std::string& ConfigDbPath;

@@ -6,12 +6,12 @@
 
 class QSocketNotifier;
 
-// SIGTERM and SIGINT, turned into requested() on the event loop (through a pipe that
-// the thread taking them writes one byte to) and into a flag for work that keeps the
-// event loop waiting, such as a run, which asks pending() between records. One
-// instance at a time; its lifetime is the time the program answers the signals
-// itself. The system's part: platform/stop_signals.h (on Windows, where the window
-// is closed by the system instead, it notes nothing).
+// SIGTERM, SIGINT, SIGHUP and SIGQUIT, turned into requested() on the event loop (through a pipe
+// that the thread taking them writes one byte to) and into a flag for work that keeps the event
+// loop waiting, such as a run, which asks pending() between records. One instance at a time; its
+// lifetime is the time the program answers the signals itself. The system's part:
+// platform/stop_signals.h (on Windows, where the window is closed by the system instead, it notes
+// nothing).
 class TerminationSignals : public QObject {
     Q_OBJECT
 

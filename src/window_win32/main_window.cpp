@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "database/credentials.h"
+#include "platform/local_encoding.h"
 #include "platform/process_end.h"
 #include "texts/operator_texts.h"
 #include "window_win32/boxes.h"
@@ -319,6 +320,9 @@ MainWindow::MainWindow(HINSTANCE instance, const std::filesystem::path& applicat
         DeleteObject(boldFont_);
         throw;
     }
+    // Named when a server refuses the credentials.
+    form_->databases().opening.credentialsFile =
+        platform::localText(db::credentialsFile(db::userConfigFolder(), applicationFolder));
     form_->databases().setAttachRunner(
         [this](const std::function<void()>& attach) { attachWhileTheWindowRuns(attach); });
     form_->create();
@@ -335,8 +339,8 @@ void MainWindow::attachWhileTheWindowRuns(const std::function<void()>& attach) {
         SetEvent(finished);
     });
     attaching_ = true;
-    // The events of every window of the thread; the form ignores the entries that
-    // come meanwhile.
+    // The events of every window of the thread, but the operator's input to this one,
+    // which waits for the end of the handler.
     while (MsgWaitForMultipleObjects(1, &finished, FALSE, INFINITE, QS_ALLINPUT) ==
            WAIT_OBJECT_0 + 1) {
         MSG message{};
@@ -345,7 +349,9 @@ void MainWindow::attachWhileTheWindowRuns(const std::function<void()>& attach) {
                 PostQuitMessage(static_cast<int>(message.wParam));
                 break;
             }
-            if (IsDialogMessageA(window_, &message) == FALSE) {
+            if (isInputForThisWindow(message)) {
+                heldInput_.keep(message);
+            } else if (IsDialogMessageA(window_, &message) == FALSE) {
                 TranslateMessage(&message);
                 DispatchMessageA(&message);
             }
@@ -354,6 +360,11 @@ void MainWindow::attachWhileTheWindowRuns(const std::function<void()>& attach) {
     attaching_ = false;
     worker.join();
     CloseHandle(finished);
+}
+
+bool MainWindow::isInputForThisWindow(const MSG& message) const {
+    return HeldInput::isHeld(message) && message.hwnd != nullptr &&
+           (message.hwnd == window_ || IsChild(window_, message.hwnd) != FALSE);
 }
 
 MainWindow::~MainWindow() {
@@ -458,7 +469,16 @@ int MainWindow::run(int showCommand) {
         PostMessageA(window_, WM_CLOSE, 0, 0);
     }
     MSG message{};
-    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+    for (;;) {
+        // What waited for the end of a connect's handler comes first, one message at a
+        // time: each may start a handler of its own.
+        if (!heldInput_.empty()) {
+            heldInput_.deliverOne(window_);
+            continue;
+        }
+        if (GetMessageA(&message, nullptr, 0, 0) <= 0) {
+            break;
+        }
         // Tab and Shift+Tab between the controls, Space on a button.
         if (IsWindow(window_) != FALSE && IsDialogMessageA(window_, &message) != FALSE) {
             continue;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "renumbering/practice_form.h"
+#include "window_win32/held_input.h"
 
 namespace win32_window {
 
@@ -69,8 +70,11 @@ private:
     void followClientSize(int width, int height);
     HWND control(ControlId id) const;
     // The attach call of a connect, on a thread of its own while the window's events
-    // go on: a server that never answers leaves the window movable and closable.
+    // go on: a server that never answers leaves the window movable and closable. The
+    // operator's input waits until the handler that connects has ended.
     void attachWhileTheWindowRuns(const std::function<void()>& attach);
+    // The message is input for this window or one of its controls.
+    bool isInputForThisWindow(const MSG& message) const;
 
     HINSTANCE instance_;
     HWND window_ = nullptr;
@@ -83,6 +87,7 @@ private:
     bool attaching_ = false;
     // A close asked for while an entry runs waits for its end.
     bool closePending_ = false;
+    HeldInput heldInput_;
     std::unique_ptr<renumbering::PracticeForm> form_;
 };
 

@@ -11,6 +11,7 @@
 #include "command_line/database_backup.h"
 #include "command_line/progress_meter.h"
 #include "command_line/terminal_interaction.h"
+#include "renumbering/database_backup.h"
 
 namespace {
 
@@ -74,6 +75,9 @@ TEST(Arguments, RefusesWhatItCannotUnderstand) {
          "non si usano con --backup né con --no-appointments"},
         {{"--patients", "a", "--config", "b", "--repair-config", "r", "--no-appointments"},
          "non si usano con --backup né con --no-appointments"},
+        {{"--init-credentials", "--check"}, "--init-credentials si usa da solo"},
+        {{"--yes", "--init-credentials"}, "--init-credentials si usa da solo"},
+        {{"--init-credentials", "--undo", "r.csv"}, "--init-credentials si usa da solo"},
     };
     for (const Case& c : cases) {
         try {
@@ -106,7 +110,7 @@ TEST(Backup, AFileIsNamedByTheDatabaseAndTheTimeInTheFolderWithItsOwnSeparator) 
              {"srv:/d/Agenda", "D:\\Copie", 2, "D:\\Copie\\Agenda-20261219-070509-2.fbk"},
              {"C:\\Tirvo\\Pazienti.GDB", "/tmp/", 1, "/tmp/Pazienti-20261219-070509.fbk"},
          }) {
-        EXPECT_EQ(command_line::backupFileName(c.database, c.folder, moment, c.attempt), c.file);
+        EXPECT_EQ(renumbering::backupFileName(c.database, c.folder, moment, c.attempt), c.file);
     }
 }
 

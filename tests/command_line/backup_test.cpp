@@ -163,10 +163,10 @@ TEST(Backup, TheSuggestedCommandsReachEachDatabaseAsItIsNamed) {
     moment.tm_year = 2026 - 1900;
     moment.tm_mday = 2;
     EXPECT_EQ(command_line::gbakCommands(databases, moment),
-              "gbak -b -se 127.0.0.1/3051:service_mgr -user \"Dott Rossi\" /dati/Pazienti.fdb "
-              "/dati/Pazienti-20260102-000000.fbk && gbak -b -se srv:service_mgr -user \"Dott "
-              "Rossi\" \"C:\\Tirvo\\Data Base\\Agenda.GDB\" "
-              "\"C:\\Tirvo\\Data Base\\Agenda-20260102-000000.fbk\"");
+              "gbak -b -se 127.0.0.1/3051:service_mgr -user 'Dott Rossi' /dati/Pazienti.fdb "
+              "/dati/Pazienti-20260102-000000.fbk && gbak -b -se srv:service_mgr -user 'Dott "
+              "Rossi' 'C:\\Tirvo\\Data Base\\Agenda.GDB' "
+              "'C:\\Tirvo\\Data Base\\Agenda-20260102-000000.fbk'");
 }
 
 const std::string kProgram = std::string(PROJECT1_BINARY_DIR) + "/Project1";
@@ -215,3 +215,40 @@ TEST(Backup, TheProgramNamesItsCopiesAndTheCheckEndsWithTheGbakCommands) {
 }
 
 }  // namespace
+
+// A backup folder in the user's setting: every run takes its copies there, as with
+// --backup, which names another folder when given.
+TEST(Backup, TheSettingsBackupFolderTakesTheCopiesOfEveryRun) {
+    PracticeFixture practice(kPatients, kAgenda);
+    const testing_support::TempDir folder;
+    const testing_support::TempDir other;
+    const fs::path settings = practice.dir.path() / "config" / "Project1";
+    fs::create_directories(settings);
+    const fs::path setting = settings / "Project1.credentials";
+    std::ofstream(setting) << "user_name=sysdba\npassword=x\nbackup_folder="
+                           << folder.path().string() << "\n";
+    fs::permissions(setting, fs::perms::owner_read | fs::perms::owner_write);
+    const std::vector<std::string> environment = {
+        "XDG_DATA_HOME=" + (practice.dir.path() / "data").string(),
+        "XDG_CONFIG_HOME=" + (practice.dir.path() / "config").string()};
+    const std::vector<std::string> databases = {"--patients", practice.patientsPath, "--config",
+                                                practice.configPath, "--yes"};
+    const auto copies = [](const fs::path& where) {
+        return std::distance(fs::directory_iterator(where), fs::directory_iterator());
+    };
+    const testing_support::ChildResult result =
+        testing_support::runChild(kProgram, databases, environment);
+    ASSERT_TRUE(result.exitedWith(0)) << result.describe();
+    EXPECT_TRUE(contains(result.out, "Copia di sicurezza del database dei pazienti: " +
+                                         (folder.path() / "Pazienti-").string()))
+        << result.out;
+    EXPECT_EQ(copies(folder.path()), 2);
+
+    std::vector<std::string> elsewhere = databases;
+    elsewhere.insert(elsewhere.end(), {"--backup", other.path().string()});
+    const testing_support::ChildResult again =
+        testing_support::runChild(kProgram, elsewhere, environment);
+    ASSERT_TRUE(again.exitedWith(0)) << again.describe();
+    EXPECT_EQ(copies(folder.path()), 2);
+    EXPECT_EQ(copies(other.path()), 2);
+}

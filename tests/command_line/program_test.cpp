@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -248,8 +249,11 @@ TEST(CommandLine, CheckReportsWhatTheRunWouldDoAndChangesNothing) {
         "  AG1: verrà aggiornata; righe 5, da spostare 2, con un codice che nessun paziente ha 2\n"
         "    codice \"1\": 1 riga\n"
         "    codice \"888\": 1 riga\n";
+    const char* const patientsLine =
+        "Pazienti da convertire: 5 (nuovi codici da 1 a 5), di cui con un codice che cambia "
+        "davvero: 5\n";
     for (const char* line : {
-             "Pazienti da convertire: 5 (nuovi codici da 1 a 5)\n",
+             patientsLine,
              "  codice \"7\": CODICE_CLIENTE 10, 30\n",
              "  NULL (1): CODICE_CLIENTE 40\n",
              "  vuoto (1): CODICE_CLIENTE 50\n",
@@ -315,6 +319,11 @@ TEST(CommandLine, RefusalsAreReportedByTheCheckAndStopTheRunBeforeAnyChange) {
         EXPECT_TRUE(contains(run.err, c.messages.front())) << run.err;
         EXPECT_TRUE(contains(run.err, "nessun codice è stato cambiato")) << run.err;
         EXPECT_FALSE(contains(run.out, "Finito!")) << run.out;
+        // The command line's words, not the window's.
+        for (const std::string& said : {checked.out, run.err}) {
+            EXPECT_FALSE(contains(said, "Esegui")) << said;
+            EXPECT_FALSE(contains(said, "\"Aggiorna Appuntamenti\" spuntato")) << said;
+        }
         EXPECT_EQ(content(practice), before);
         EXPECT_TRUE(program.journalFiles().empty());
     }
@@ -680,11 +689,43 @@ TEST(CommandLine, AStopRequestWhileTheServerDoesNotAnswerEndsTheProgramInTime) {
     EXPECT_EQ(practice.config("select ID || '|' || BADGE from AG1 order by ID"), expectedRows);
 }
 
-// The question is asked on a terminal; a stop signal while it waits for the answer
+// A closed terminal (SIGHUP) and Ctrl+\\ (SIGQUIT) during a run stop it after the
+// current record, as SIGTERM does: status 3, every record whole.
+TEST(CommandLine, SighupAndSigquitDuringARunStopItAfterARecord) {
+    constexpr int kPatients = 150;
+    for (const int signal : {SIGHUP, SIGQUIT}) {
+        SCOPED_TRACE(strsignal(signal));
+        const auto [patients, config] = numberedPractice(kPatients);
+        PracticeFixture practice(patients, config);
+        const Program program(practice);
+        StartedProgram started(program, program.on(practice, {"--yes"}),
+                               practice.dir.file("run.log"));
+        // Only a bound against a hung program, never a measure of speed.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!contains(started.output(), "Pazienti 1/") && !started.ended() &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_FALSE(started.ended()) << started.output();
+        started.signal(signal);
+        const std::optional<int> status = started.endsWithin(std::chrono::seconds(30));
+        ASSERT_TRUE(status) << started.output();
+        ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+        EXPECT_EQ(WEXITSTATUS(*status), 3) << started.output();
+        const std::vector<std::string> done = practice.patients(
+            "select count(*) from ANAGRAFICA where BADGE = cast(CODICE_CLIENTE as varchar(20))");
+        EXPECT_LT(std::stoi(done.at(0)), kPatients) << started.output();
+        EXPECT_EQ(practice.config("select count(*) from AG1 where BADGE = cast(ID as varchar(20))"),
+                  done);
+    }
+}
+
+// The question is asked on a terminal; a stop signal (a closed terminal's SIGHUP too)
+// while it waits for the answer
 // ends the program with 1 at once, and nothing has changed.
 TEST(CommandLine, AStopSignalAtTheQuestionEndsTheProgramAndChangesNothing) {
-    for (const int signal : {SIGINT, SIGTERM}) {
-        SCOPED_TRACE(signal == SIGINT ? "SIGINT" : "SIGTERM");
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        SCOPED_TRACE(strsignal(signal));
         PracticeFixture practice(threePatients(), agendaSql());
         const Program program(practice);
         const std::vector<std::string> before = content(practice);
@@ -765,8 +806,8 @@ TEST(CommandLine, AStopSignalBeforeAnyChangeEndsTheProgramAtOnceSayingNothingCha
     PracticeFixture practice(threePatients(), agendaSql());
     const Program program(practice);
     const BlackHole blackHole;
-    for (const int signal : {SIGTERM, SIGINT}) {
-        SCOPED_TRACE(signal == SIGINT ? "SIGINT" : "SIGTERM");
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+        SCOPED_TRACE(strsignal(signal));
         const fs::path log = practice.dir.file(std::to_string(signal) + ".log");
         StartedProgram started(
             program,
@@ -867,8 +908,9 @@ TEST(CommandLine, AnAccountOutsideTheGroupFirebirdIsToldHowToJoinIt) {
     }
     const ChildResult result = testing_support::runChild(
         "/usr/bin/setpriv", arguments,
+        // The engine's own lock folder, whatever the caller's FIREBIRD_LOCK says.
         {"HOME=" + home.path().string(), "XDG_CONFIG_HOME=" + (home.path() / "config").string(),
-         "XDG_DATA_HOME=" + (home.path() / "data").string()});
+         "XDG_DATA_HOME=" + (home.path() / "data").string(), "FIREBIRD_LOCK=/tmp/firebird"});
     EXPECT_TRUE(result.exitedWith(1)) << result.describe();
     EXPECT_TRUE(contains(result.err, "/tmp/firebird")) << result.err;
     EXPECT_TRUE(contains(result.err, "deve far parte del gruppo firebird")) << result.err;
@@ -903,7 +945,9 @@ TEST(CommandLine, AnErrorNamesTheProgramAndTheDatabase) {
     const ChildResult swapped = program.run(
         {"--check", "--patients", practice.configPath, "--config", practice.patientsPath});
     EXPECT_TRUE(swapped.exitedWith(1)) << swapped.describe();
-    EXPECT_EQ(swapped.err.rfind("Project1: Database dei pazienti " + practice.configPath + ": ", 0),
+    EXPECT_EQ(swapped.err.rfind("Project1: Il database dei pazienti " + practice.configPath +
+                                    " non ha la tabella ANAGRAFICA: ",
+                                0),
               0U)
         << swapped.err;
     EXPECT_TRUE(contains(swapped.err, "ANAGRAFICA")) << swapped.err;
@@ -911,8 +955,9 @@ TEST(CommandLine, AnErrorNamesTheProgramAndTheDatabase) {
     const ChildResult missing = program.run(
         {"--check", "--patients", practice.patientsPath, "--config", practice.configPath + ".x"});
     EXPECT_TRUE(missing.exitedWith(1)) << missing.describe();
-    EXPECT_EQ(missing.err.rfind(
-                  "Project1: Database di configurazione " + practice.configPath + ".x: ", 0),
+    EXPECT_EQ(missing.err.rfind("Project1: Il database di configurazione " + practice.configPath +
+                                    ".x non si può aprire: ",
+                                0),
               0U)
         << missing.err;
 }

@@ -63,10 +63,11 @@ TEST(CommandLineUndo, CheckChangesNothingThenTheUndoGivesTheOldCodesBack) {
     EXPECT_EQ(practice.config("select ID || '|' || BADGE from AG1 order by ID"),
               (std::vector<std::string>{"1|2", "2|9", "3|3"}));
 
-    // Twice is refused, and changes nothing.
+    // Twice is refused, before the question, and changes nothing.
     const ChildResult again = run({"--undo", report, "--yes"});
     EXPECT_TRUE(again.exitedWith(1)) << again.describe();
     EXPECT_TRUE(contains(again.err, "è già stata annullata")) << again.err;
+    EXPECT_FALSE(contains(again.err, "Annullare la conversione?")) << again.err;
     EXPECT_EQ(practice.badges(), (std::vector<std::string>{"10:2", "20:1", "30:9"}));
 }
 

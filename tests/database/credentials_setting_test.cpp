@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -64,7 +65,7 @@ TEST(CredentialsSetting, ASettingInEitherPlaceIsReadAndJudgedAsItStands) {
     const std::vector<std::string> lines{"user_name=u", "password=secret"};
 
     writeSetting(program / db::kCredentialsFileName, 0600);
-    EXPECT_EQ(db::loadCredentialsSetting(config, program, delivered), lines);
+    EXPECT_EQ(db::loadCredentialsSetting(config, program, delivered).credentials, lines);
 
     // The user's own one comes first, and its faults are its own.
     writeSetting(config / db::kCredentialsFileName, 0644);
@@ -72,7 +73,28 @@ TEST(CredentialsSetting, ASettingInEitherPlaceIsReadAndJudgedAsItStands) {
               std::string::npos);
     ::chmod((config / db::kCredentialsFileName).c_str(), 0600);
     fs::remove(program / db::kCredentialsFileName);
-    EXPECT_EQ(db::loadCredentialsSetting(config, program, delivered), lines);
+    EXPECT_EQ(db::loadCredentialsSetting(config, program, delivered).credentials, lines);
+}
+
+// Without a setting of the user's own, one beside the program that is another user's
+// (an installation's) is not what the message is about: the user's own is missing.
+TEST(CredentialsSetting, AnotherUsersSettingBesideTheProgramSaysWhereTheUsersOwnBelongs) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "giving a file to another user needs root";
+    }
+    testing_support::TempDir dir;
+    const fs::path config = dir.file("config");
+    const fs::path program = dir.file("program");
+    writeSetting(program / db::kCredentialsFileName, 0600);
+    ASSERT_EQ(::chown((program / db::kCredentialsFileName).c_str(), 65534, 65534), 0);  // nobody
+    const std::string error = loadError(config, program, {});
+    EXPECT_EQ(error.rfind("Mancano le credenziali dell'utente: " +
+                              (config / db::kCredentialsFileName).string() + " non c'è",
+                          0),
+              0U)
+        << error;
+    EXPECT_NE(error.find("\"Project1 --init-credentials\""), std::string::npos) << error;
+    EXPECT_EQ(error.find("secret"), std::string::npos) << error;
 }
 
 }  // namespace

@@ -63,6 +63,16 @@ TEST(Credentials, OwnerOnlyFileGivesItsLinesAsConnectionParameters) {
     }
 }
 
+// The backup folder stays with the program: never a connection parameter.
+TEST(Credentials, ABackupFolderLineNamesTheFolderAndIsNoParameter) {
+    TempDir dir;
+    const db::ProgramSetting setting = db::loadSetting(
+        writeFile(dir, "user_name=u\nbackup_folder=/srv/copie = studio\npassword=p\n", 0600));
+    EXPECT_EQ(setting.credentials, (std::vector<std::string>{"user_name=u", "password=p"}));
+    EXPECT_EQ(setting.backupFolder, "/srv/copie = studio");
+    EXPECT_EQ(db::loadSetting(writeFile(dir, "user_name=u\npassword=p\n", 0600)).backupFolder, "");
+}
+
 TEST(Credentials, RefusesUnsafeOrBrokenFilesWithoutShowingThePassword) {
     TempDir dir;
     struct Case {
@@ -84,6 +94,8 @@ TEST(Credentials, RefusesUnsafeOrBrokenFilesWithoutShowingThePassword) {
         {"user_name=a\npassword=" + std::string(256, 't') + "\n", 0600, "255 byte"},
         {pair + "password=topsecret\n", 0600, "più di una riga password= (riga 3)"},
         {pair + "user_name=b\n", 0600, "più di una riga user_name= (riga 3)"},
+        {pair + "backup_folder=/a\nbackup_folder=/b\n", 0600,
+         "più di una riga backup_folder= (riga 4)"},
         // 3,000 such lines fit the size but not what a connection can send.
         {repeated("user_name=uuuuuuuuuu\n", 3000) + "password=topsecret\n", 0600,
          "più di una riga user_name= (riga 2)"},

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -14,8 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "support/db_helpers.h"
 #include "support/firebird_tools.h"
 #include "support/practice_fixture.h"
+#include "support/temp_dir.h"
+#include "texts/operator_texts.h"
 
 namespace {
 
@@ -111,8 +116,10 @@ protected:
 
     PracticeFixture practice;
     RecordingView view;
-    renumbering::PracticeForm form{view, practice.journalFolder(),
-                                   [] { return testing_support::testCredentials(); }};
+    renumbering::PracticeForm form{
+        view, practice.journalFolder(), [] {
+            return db::ProgramSetting{testing_support::testCredentials(), {}};
+        }};
 };
 
 TEST_F(FormTest, CreationTakesThePathsFromTheEditsAndShowsNothing) {
@@ -299,8 +306,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(FormTest, AfterPostCommitsThePatientsWorkAndTheEndTellsTheViewNothing) {
     RecordingView quiet;
     quiet.paths = view.paths;
-    auto other = std::make_unique<renumbering::PracticeForm>(
-        quiet, practice.journalFolder(), [] { return testing_support::testCredentials(); });
+    auto other = std::make_unique<renumbering::PracticeForm>(quiet, practice.journalFolder(), [] {
+        return db::ProgramSetting{testing_support::testCredentials(), {}};
+    });
     other->create();
     other->openDatabases();
     ASSERT_EQ(quiet.of("panel"), (std::vector<std::string>{"1", "1"}));
@@ -318,3 +326,74 @@ TEST_F(FormTest, AfterPostCommitsThePatientsWorkAndTheEndTellsTheViewNothing) {
 }
 
 }  // namespace
+
+// With a backup folder in the setting, the window's run first copies both databases
+// there, says so in the question, and names the copies and the report in the box that
+// says "Finito!"; a folder that cannot take them refuses the run before any change.
+TEST(FormBackup, TheSettingsFolderGetsACopyOfBothDatabasesBeforeTheRun) {
+    for (const bool folderExists : {true, false}) {
+        SCOPED_TRACE(folderExists ? "the folder exists" : "no such folder");
+        PracticeFixture practice(patientInsertSql(1, 0, "105", "BIANCHI") +
+                                     patientInsertSql(2, 0, "7", "VERDI") +
+                                     patientInsertSql(3, 0, "33", "NERI"),
+                                 configSql());
+        testing_support::TempDir copies;
+        const std::filesystem::path folder = folderExists ? copies.path() : copies.path() / "manca";
+        RecordingView view;
+        view.paths = {{DatabaseSide::Patients, practice.patientsPath},
+                      {DatabaseSide::Config, practice.configPath}};
+        renumbering::PracticeForm form{
+            view, practice.journalFolder(), [&folder] {
+                return db::ProgramSetting{testing_support::testCredentials(), folder.string()};
+            }};
+        form.create();
+        form.openDatabases();
+        view.confirmAnswers = {true};
+        form.execute();
+        ASSERT_EQ(view.of("confirm").size(), 1U);
+        EXPECT_NE(view.of("confirm").front().find(
+                      "verrà fatta una copia di sicurezza dei due database nella cartella " +
+                      folder.string() + "."),
+                  std::string::npos)
+            << view.of("confirm").front();
+        if (!folderExists) {
+            ASSERT_EQ(view.of("error").size(), 1U);
+            EXPECT_NE(view.of("error").front().find(texts::kBackupFolderMissing), std::string::npos)
+                << view.of("error").front();
+            EXPECT_TRUE(view.of("message").empty());
+            EXPECT_EQ(practice.badges(), (std::vector<std::string>{"1:105", "2:7", "3:33"}));
+            continue;
+        }
+        ASSERT_EQ(view.of("message").size(), 1U) << testing::PrintToString(view.calls);
+        const std::string end = view.of("message").front();
+        EXPECT_EQ(end.rfind("Finito!\r\n\r\nCopia di sicurezza del database dei pazienti: ", 0), 0U)
+            << end;
+        EXPECT_NE(end.find("\r\nResoconto: "), std::string::npos) << end;
+        EXPECT_EQ(practice.badges(), (std::vector<std::string>{"1:1", "2:2", "3:3"}));
+        // Each copy restores to its database as it was before the run, row by row.
+        std::vector<std::filesystem::path> backups;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            backups.push_back(entry.path());
+        }
+        std::sort(backups.begin(), backups.end());
+        ASSERT_EQ(backups.size(), 2U);
+        EXPECT_NE(end.find(backups[0].string()), std::string::npos) << end;
+        EXPECT_NE(end.find(backups[1].string()), std::string::npos) << end;
+        for (const auto& backup : backups) {
+            const std::filesystem::path restored = copies.file(backup.stem().string() + ".fdb");
+            testing_support::restoreBackup(backup, restored);
+            if (backup.filename().string().rfind("Pazienti", 0) == 0) {
+                EXPECT_EQ(testing_support::queryRows(restored.string(),
+                                                     "select CODICE_CLIENTE || ':' || BADGE from "
+                                                     "ANAGRAFICA order by CODICE_CLIENTE",
+                                                     1),
+                          (std::vector<std::string>{"1:105", "2:7", "3:33"}));
+            } else {
+                EXPECT_EQ(
+                    testing_support::queryRows(restored.string(),
+                                               "select ID || ':' || BADGE from AGENDA order by ID"),
+                    (std::vector<std::string>{"1:105", "2:7", "3:33"}));
+            }
+        }
+    }
+}

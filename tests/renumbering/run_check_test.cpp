@@ -96,12 +96,21 @@ TEST(RunCheck, CountsEachTablesRowsByTheCodeTheyHold) {
     }
     expectCount(result.tables[2], {26, 1, 25, listed});
 
+    // Patient 60 keeps 6; the five others get a code that differs from theirs (NULL
+    // and "" included).
+    EXPECT_EQ(result.toRenumber, 6U);
+    EXPECT_EQ(result.codesChanging, 5U);
+
     const std::string text = renumbering::checkReportText(result);
     const char* const ag1 =
         "  AG1: verrà aggiornata; righe 11, da spostare 4, con un codice che nessun paziente ha 5\n"
         "    codice \"999\": 2 righe\n"
         "    codice \"1\": 1 riga\n";
+    const char* const patientsLine =
+        "Pazienti da convertire: 6 (nuovi codici da 1 a 6), di cui con un codice che cambia "
+        "davvero: 5\n";
     for (const char* line : {
+             patientsLine,
              ag1,
              "    codice \"888\": 1 riga\n  AG2: ",
              "    codice \"500\": 2 righe\n    codice \"101\": 1 riga\n",
@@ -142,6 +151,12 @@ TEST(RunCheck, CountsTheRowsOfAnInterruptedRunAsTheyAreNow) {
 
     const RunCheck result = check(practice);
     ASSERT_TRUE(result.plan.resumed);
+    // Left: 30 (7 becomes 3) and 40 (3 becomes 4), after two done; none keeps its code.
+    EXPECT_EQ(result.toRenumber, 2U);
+    EXPECT_EQ(result.codesChanging, 2U);
+    EXPECT_TRUE(
+        contains(renumbering::checkReportText(result), "cambia davvero: 2, già convertiti: 2\n"))
+        << renumbering::checkReportText(result);
     ASSERT_EQ(result.tables.size(), 2U);
     // Rows 1, 2 and 5 hold their new codes; row 4 still holds 3.
     expectCount(result.tables[0], {8, 1, 2, {{"55", 1}, {"99", 1}}});

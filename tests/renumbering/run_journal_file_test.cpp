@@ -143,6 +143,21 @@ TEST(RunJournalText, DamagedCutShortOrWithCodesOutOfOrderIsRefusedNamingWhere) {
 }
 
 // The local copy carries the text's SHA-256: one byte changed is refused.
+// A run stopped keeps its journal; the next run of the same process may start within
+// the same second.
+TEST(RunJournalFile, RunsOfOneProcessWithinASecondEachGetAJournalOfTheirOwn) {
+    TempDir dir;
+    std::vector<fs::path> written;
+    written.reserve(3);
+    for (int i = 0; i < 3; ++i) {
+        written.push_back(renumbering::writeJournal(sampleJournal(), dir.path()));
+    }
+    EXPECT_EQ(entries(dir.path()).size(), 3U);
+    for (const fs::path& file : written) {
+        EXPECT_EQ(renumbering::readJournal(file).runId, sampleJournal().runId);
+    }
+}
+
 TEST(RunJournalFile, AnyByteChangedIsRefusedNamingTheFile) {
     TempDir dir;
     const fs::path file = renumbering::writeJournal(sampleJournal(), dir.path());

@@ -182,6 +182,9 @@ TEST(Undo, RoundTripWithoutAppointmentsAndWithTheCompanionFileNamed) {
     practice.undo(undo, data);
     EXPECT_EQ(practice.badges(), kPatientsBefore);
     EXPECT_EQ(rowsOf(practice, "AG1"), kAg1Before);
+    // The label shows the code given back, not a number handed out.
+    ASSERT_FALSE(undo.progress.empty());
+    EXPECT_EQ(undo.progress.front(), "Ultimo codice ripristinato: 3");
 }
 
 TEST(Undo, RefusedBeforeAnyChange) {

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -22,6 +21,7 @@
 #include "support/fault_client/fault_client_paths.h"
 #include "support/firebird_tools.h"
 #include "support/practice_sql.h"
+#include "support/server_pair.h"
 #include "support/temp_dir.h"
 #include "support/test_server.h"
 
@@ -29,7 +29,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::ChildResult;
-using testing_support::patientInsertSql;
 using testing_support::TestServer;
 
 // Old codes 3, 1, 2 for patients 10, 20, 30; the run gives them 1, 2, 3.
@@ -46,22 +45,7 @@ bool contains(const std::string& text, const std::string& part) {
 }
 
 struct Practice {
-    Practice() {
-        server.createDatabase("Pazienti.fdb",
-                              testing_support::anagraficaTableSql() + patientInsertSql(10, 0, "3") +
-                                  patientInsertSql(20, 0, "1") + patientInsertSql(30, 0, "2"));
-        std::string config =
-            "create table IMPOSTAZIONI (IMPOSTAZIONI blob sub_type text);\n"
-            "insert into IMPOSTAZIONI values (" +
-            testing_support::sqlLiteral(testing_support::settingsText({"A=AG1"})) +
-            ");\n"
-            "create table AG1 (ID integer not null primary key, BADGE varchar(20));\n";
-        int id = 0;
-        for (const char* code : {"3", "1", "2", "1", "99"}) {
-            config += "insert into AG1 values (" + std::to_string(++id) + ", '" + code + "');\n";
-        }
-        server.createDatabase("Agenda.fdb", config);
-    }
+    Practice() { testing_support::createThreePatientPair(server); }
 
     std::string url(const std::string& file) const { return server.url(file); }
     std::vector<std::string> rows(const std::string& file, const std::string& sql) const {
@@ -112,37 +96,15 @@ struct Practice {
     testing_support::TempDir dir;
 };
 
-// The run's process, found by its journal folder; 0 when it is not running.
-pid_t runProcess(const fs::path& marker) {
-    for (const auto& process : fs::directory_iterator("/proc")) {
-        std::ifstream in(process.path() / "cmdline", std::ios::binary);
-        const std::string command((std::istreambuf_iterator<char>(in)), {});
-        if (contains(command, "run_driver") && contains(command, marker.string())) {
-            return std::stoi(process.path().filename().string());
-        }
-    }
-    return 0;
-}
-
+// The run's process hangs stopped before the commit.
 bool hanging(const fs::path& marker) {
-    const pid_t pid = runProcess(marker);
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), {});
-    const std::size_t end = stat.rfind(')');
-    return pid != 0 && end != std::string::npos && stat.substr(end + 2, 1) == "T";
+    return testing_support::processStopped(
+        testing_support::processWith("run_driver", marker.string()));
 }
 
-// Continues the hanging run, also when an assertion ends the test early.
 void continueRun(const fs::path& marker) {
-    if (const pid_t pid = runProcess(marker); pid != 0) {
-        ::kill(pid, SIGCONT);
-    }
+    testing_support::continueProcessWith("run_driver", marker.string());
 }
-
-struct ContinueAtEnd {
-    std::function<void()> action;
-    ~ContinueAtEnd() { action(); }
-};
 
 void waitFor(const std::function<bool()>& condition) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -180,7 +142,8 @@ const std::vector<Write> kWrites = {
 TEST(WaitingClients, EveryWriteMadeDuringARunFailsAtItsClientAndNothingLands) {
     const Practice practice;
     auto run = std::async(std::launch::async, [&] { return practice.run(true); });
-    const ContinueAtEnd continueAtEnd{[&] { continueRun(practice.dir.path() / "run"); }};
+    const testing_support::ContinuedAtEnd continueAtEnd{"run_driver",
+                                                        (practice.dir.path() / "run").string()};
     waitFor([&] { return hanging(practice.dir.path() / "run"); });
     ASSERT_EQ(practice.patients(), (std::vector<std::string>{"10:1", "20:1", "30:2"}));
 
@@ -267,7 +230,8 @@ TEST(WaitingClients, EveryWriteMadeDuringARunFailsAtItsClientAndNothingLands) {
 TEST(WaitingClients, WithoutTheAppointmentUpdateOnlyThePatientsWait) {
     const Practice practice;
     auto run = std::async(std::launch::async, [&] { return practice.run(false); });
-    const ContinueAtEnd continueAtEnd{[&] { continueRun(practice.dir.path() / "run"); }};
+    const testing_support::ContinuedAtEnd continueAtEnd{"run_driver",
+                                                        (practice.dir.path() / "run").string()};
     waitFor([&] { return hanging(practice.dir.path() / "run"); });
     ASSERT_TRUE(hanging(practice.dir.path() / "run"));
     const ChildResult booking =
@@ -306,7 +270,8 @@ TEST(WaitingClients, AnUndoEndsTheWritesThatWaitOnIt) {
     ASSERT_FALSE(undoFile.empty());
     auto undo = std::async(std::launch::async,
                            [&] { return practice.run(true, "undo=" + undoFile.string()); });
-    const ContinueAtEnd continueAtEnd{[&] { continueRun(practice.dir.path() / "run"); }};
+    const testing_support::ContinuedAtEnd continueAtEnd{"run_driver",
+                                                        (practice.dir.path() / "run").string()};
     waitFor([&] { return hanging(practice.dir.path() / "run"); });
     ASSERT_TRUE(hanging(practice.dir.path() / "run"));
     // Booked with patient 20's new code, which the undo is taking back.

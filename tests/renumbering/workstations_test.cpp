@@ -21,6 +21,7 @@
 #include "support/fault_client/fault_client_paths.h"
 #include "support/firebird_tools.h"
 #include "support/practice_sql.h"
+#include "support/server_pair.h"
 #include "support/temp_dir.h"
 #include "support/test_server.h"
 
@@ -28,7 +29,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::ChildResult;
-using testing_support::patientInsertSql;
 using testing_support::TestServer;
 
 // Old codes 3, 1, 2 for patients 10, 20, 30: each new code is another patient's old one.
@@ -40,23 +40,6 @@ const std::vector<std::string> kRows = {"1:1", "2:2", "3:3", "4:2", "5:99"};
 constexpr int kSecondPatientsCommit = 7;
 constexpr int kFirstTablesCommit = 6;
 
-void createPair(TestServer& server, const std::string& suffix) {
-    server.createDatabase("Pazienti" + suffix + ".fdb",
-                          testing_support::anagraficaTableSql() + patientInsertSql(10, 0, "3") +
-                              patientInsertSql(20, 0, "1") + patientInsertSql(30, 0, "2"));
-    std::string config =
-        "create table IMPOSTAZIONI (IMPOSTAZIONI blob sub_type text);\n"
-        "insert into IMPOSTAZIONI values (" +
-        testing_support::sqlLiteral(testing_support::settingsText({"A=AG1"})) +
-        ");\n"
-        "create table AG1 (ID integer not null primary key, BADGE varchar(20));\n";
-    int id = 0;
-    for (const char* code : {"3", "1", "2", "1", "99"}) {
-        config += "insert into AG1 values (" + std::to_string(++id) + ", '" + code + "');\n";
-    }
-    server.createDatabase("Agenda" + suffix + ".fdb", config);
-}
-
 std::vector<std::string> faultAt(const char* entry, int at, const char* action) {
     return {std::string(fault_client::kEntryVariable) + "=" + entry,
             std::string(fault_client::kAtVariable) + "=" + std::to_string(at),
@@ -64,7 +47,7 @@ std::vector<std::string> faultAt(const char* entry, int at, const char* action) 
 }
 
 struct Practice {
-    Practice() { createPair(server, ""); }
+    Practice() { testing_support::createThreePatientPair(server); }
 
     std::string url(const std::string& file) const { return server.url(file); }
     // One workstation's run: its own data folder, the pair given by file names.
@@ -134,20 +117,9 @@ TEST(Workstations, ARunAtWorkRefusesASecondOneAnywhere) {
             "A", faultAt("isc_commit_retaining", kFirstTablesCommit, fault_client::kStopBefore));
     });
     // Also when an assertion ends the test early, so that A is not left stopped.
-    const auto continueA = [&] {
-        const std::string marker = practice.folder("A").string();
-        for (const auto& process : fs::directory_iterator("/proc")) {
-            std::ifstream in(process.path() / "cmdline", std::ios::binary);
-            const std::string command((std::istreambuf_iterator<char>(in)), {});
-            if (contains(command, "run_driver") && contains(command, marker)) {
-                ::kill(std::stoi(process.path().filename().string()), SIGCONT);
-            }
-        }
-    };
-    struct ContinueAtEnd {
-        std::function<void()> action;
-        ~ContinueAtEnd() { action(); }
-    } const continueAtEnd{continueA};
+    const std::string marker = practice.folder("A").string();
+    const auto continueA = [&] { testing_support::continueProcessWith("run_driver", marker); };
+    const testing_support::ContinuedAtEnd continueAtEnd{"run_driver", marker};
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (practice.patients().front() != "10:1" && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -205,20 +177,9 @@ TEST(Workstations, ASilentRunsAttachmentIsNamedWithTheCommandThatEndsIt) {
         return practice.run(
             "A", faultAt("isc_commit_retaining", kFirstTablesCommit, fault_client::kStopBefore));
     });
-    const auto continueA = [&] {
-        const std::string marker = practice.folder("A").string();
-        for (const auto& process : fs::directory_iterator("/proc")) {
-            std::ifstream in(process.path() / "cmdline", std::ios::binary);
-            const std::string command((std::istreambuf_iterator<char>(in)), {});
-            if (contains(command, "run_driver") && contains(command, marker)) {
-                ::kill(std::stoi(process.path().filename().string()), SIGCONT);
-            }
-        }
-    };
-    struct ContinueAtEnd {
-        std::function<void()> action;
-        ~ContinueAtEnd() { action(); }
-    } const continueAtEnd{continueA};
+    const std::string marker = practice.folder("A").string();
+    const auto continueA = [&] { testing_support::continueProcessWith("run_driver", marker); };
+    const testing_support::ContinuedAtEnd continueAtEnd{"run_driver", marker};
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (practice.patients().front() != "10:1" && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -275,28 +236,11 @@ TEST(Workstations, AReservationHeldByAnotherConversionSaysSo) {
     });
     const std::string marker = practice.folder("A").string();
     // A's process, once it stands stopped.
-    const auto stoppedA = [&]() -> int {
-        for (const auto& process : fs::directory_iterator("/proc")) {
-            std::ifstream in(process.path() / "cmdline", std::ios::binary);
-            const std::string command((std::istreambuf_iterator<char>(in)), {});
-            if (contains(command, "run_driver") && contains(command, marker)) {
-                std::ifstream status(process.path() / "status");
-                const std::string text((std::istreambuf_iterator<char>(status)), {});
-                if (contains(text, "State:\tT")) {
-                    return std::stoi(process.path().filename().string());
-                }
-            }
-        }
-        return 0;
+    const auto stoppedA = [&]() -> pid_t {
+        const pid_t pid = testing_support::processWith("run_driver", marker);
+        return testing_support::processStopped(pid) ? pid : 0;
     };
-    struct ContinueAtEnd {
-        std::function<int()> find;
-        ~ContinueAtEnd() {
-            if (const int pid = find(); pid > 0) {
-                ::kill(pid, SIGCONT);
-            }
-        }
-    } const continueAtEnd{stoppedA};
+    const testing_support::ContinuedAtEnd continueAtEnd{"run_driver", marker};
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (stoppedA() == 0 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

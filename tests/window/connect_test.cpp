@@ -1,5 +1,6 @@
-// A connect to a server that never answers: the window's event loop goes on, its
-// controls wait, and closing the window ends the program at once.
+// A connect to a server that never answers: the window's event loop goes on, the
+// clicks on its controls wait for the connect's end, and closing the window ends the
+// program at once.
 
 #include <signal.h>
 #include <unistd.h>
@@ -10,6 +11,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "support/black_hole.h"
 #include "window/auto_select_edit.h"
@@ -28,7 +31,7 @@ using window_testing::qt;
 // Only a bound against a hang: the client library's own wait is minutes.
 constexpr auto kPatience = std::chrono::seconds(30);
 
-TEST(WindowConnect, KeepsTheEventLoopGoingAndIgnoresTheControlsUntilTheConnectEnds) {
+TEST(WindowConnect, KeepsTheEventLoopGoingAndHoldsTheClicksUntilTheConnectEnds) {
     dialogs().reset();
     const window_testing::PracticeFolder practice;
     BlackHole hole;
@@ -44,7 +47,7 @@ TEST(WindowConnect, KeepsTheEventLoopGoingAndIgnoresTheControlsUntilTheConnectEn
             return;
         }
         // The attach fails once the server is gone; until its end reaches the event
-        // loop the window is still connecting, and its buttons do nothing.
+        // loop the window is still connecting, and its buttons' clicks wait.
         hole.close();
         click(w.SpeedButton2);
         click(w.SpeedButton1);
@@ -58,12 +61,55 @@ TEST(WindowConnect, KeepsTheEventLoopGoingAndIgnoresTheControlsUntilTheConnectEn
 
     EXPECT_GE(ticks, 5);
     EXPECT_LT(took, kPatience);
-    // The one error of the one connect; no file dialog.
+    // The one error of the one connect; nothing else yet.
     ASSERT_EQ(dialogs().calls.size(), 1U);
     EXPECT_EQ(dialogs().calls[0].kind, "error");
     EXPECT_FALSE(dialogs().calls[0].text.isEmpty());
     EXPECT_FALSE(w.IBDatabase1.connected());
     EXPECT_TRUE(w.Panel1->isHidden());
+
+    // Then the clicks, in their order: the second opening fails at once on the closed
+    // port, and each "..." shows its dialog.
+    dialogs().fileAnswers = {std::nullopt, std::nullopt};
+    for (int i = 0; i < 200 && dialogs().calls.size() < 4U; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    std::vector<std::string> kinds;
+    for (const auto& call : dialogs().calls) {
+        kinds.push_back(call.kind);
+    }
+    EXPECT_EQ(kinds, (std::vector<std::string>{"error", "error", "file", "file"}));
+    dialogs().reset();
+}
+
+// The texts of the attach's refusal are read on the thread that made the call: a
+// short host name, which the client keeps in that thread's storage, reaches the box
+// letter for letter.
+TEST(WindowConnect, NamesTheHostThatDidNotAnswerLetterForLetter) {
+    BlackHole refusing;
+    refusing.close();
+    struct Case {
+        std::string database;
+        std::string host;
+    };
+    const std::vector<Case> cases = {{"C:\\Tirvo\\Quelmar\\Database\\Pazienti.GDB", "C"},
+                                     {"AB:/x.fdb", "AB"},
+                                     {"ABCDEF:/x.fdb", "ABCDEF"},
+                                     {refusing.database(), "127.0.0.1"}};
+    const window_testing::PracticeFolder practice;
+    TForm1 w(dialogs(), practice.folder());
+    window_testing::showWindow(w);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.database);
+        dialogs().reset();
+        window_testing::typeInto(w.Edit1, qt(c.database));
+        click(w.SpeedButton2);
+        ASSERT_EQ(dialogs().texts("error").size(), 1U);
+        const std::string text = dialogs().texts("error").front().toStdString();
+        EXPECT_NE(text.find("Unable to complete network request to host \"" + c.host + "\""),
+                  std::string::npos)
+            << text;
+    }
     dialogs().reset();
 }
 

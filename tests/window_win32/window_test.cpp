@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
@@ -299,6 +300,184 @@ std::string textOf(HWND control) {
     return text;
 }
 
+// A click as the mouse makes it: the button's press and release in its middle,
+// through the window's queue.
+void clickWithTheMouse(HWND control) {
+    RECT r{};
+    GetClientRect(control, &r);
+    const LPARAM middle = MAKELPARAM(r.right / 2, r.bottom / 2);
+    PostMessageA(control, WM_LBUTTONDOWN, MK_LBUTTON, middle);
+    PostMessageA(control, WM_LBUTTONUP, 0, middle);
+}
+
+std::string boxText(HWND box) {
+    char text[4096] = "";
+    GetDlgItemTextA(box, kBoxTextId, text, sizeof text);
+    return text;
+}
+
+// Waits until the window is gone.
+void waitUntilGone(HWND window) {
+    const auto end = std::chrono::steady_clock::now() + kPatience;
+    while (IsWindow(window) != FALSE && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+std::string environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+// For tools/windows-real-client-test.sh, with the bridge to the real client library
+// on the PATH: the refusal of a host that does not resolve, read on the thread that
+// attached, names it letter for letter however short its name.
+TEST(Win32Window, DISABLED_NamesTheHostThatDidNotAnswerLetterForLetter) {
+    const Program program(testFolder());
+    HWND window = program.waitForWindow("TForm1", kCaption);
+    ASSERT_NE(window, nullptr);
+    HWND patients = child(window, "C:\\Tirvo\\Quelmar\\Database\\Pazienti.GDB");
+    ASSERT_NE(patients, nullptr);
+    // A drive letter followed by no separator is a host's name to the client.
+    for (const auto& [database, host] : {std::pair<std::string, std::string>{"C:x.GDB", "C"},
+                                         {"AB:/x.fdb", "AB"},
+                                         {"ABCDEF:/x.fdb", "ABCDEF"}}) {
+        SCOPED_TRACE(database);
+        SendMessageA(patients, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(database.c_str()));
+        PostMessageA(child(window, "Apri Database"), BM_CLICK, 0, 0);
+        HWND box = program.waitForWindow("#32770", "Project1");
+        ASSERT_NE(box, nullptr);
+        const std::string text = boxText(box);
+        EXPECT_NE(text.find("Unable to complete network request to host \"" + host + "\""),
+                  std::string::npos)
+            << text;
+        PostMessageA(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+        waitUntilGone(box);
+    }
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(program.exitCode(), 0U);
+}
+
+// For tools/windows-real-client-test.sh: the program in $PROJECT1_WINDOW_HELD_PROGRAM
+// (beside the credentials of a throwaway server) opens the patients database
+// $PROJECT1_WINDOW_HELD_PATIENTS and the configuration database
+// $PROJECT1_WINDOW_HELD_CONFIG, which a proxy holds for a few seconds before it
+// reaches the server. The operator acts as soon as the panel shows, while the
+// configuration side is still opening.
+class HeldOpening : public testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = environment("PROJECT1_WINDOW_HELD_PROGRAM");
+        patientsPath_ = environment("PROJECT1_WINDOW_HELD_PATIENTS");
+        configPath_ = environment("PROJECT1_WINDOW_HELD_CONFIG");
+        ASSERT_FALSE(folder_.empty() || patientsPath_.empty() || configPath_.empty())
+            << "PROJECT1_WINDOW_HELD_PROGRAM, _PATIENTS and _CONFIG name no pair";
+        program_ = std::make_unique<Program>(fs::path(folder_));
+        window_ = program_->waitForWindow("TForm1", kCaption);
+        ASSERT_NE(window_, nullptr);
+        patients_ = child(window_, "C:\\Tirvo\\Quelmar\\Database\\Pazienti.GDB");
+        config_ = child(window_, "C:\\Tirvo\\Quelmar\\Database\\Agenda.GDB");
+        panel_ = FindWindowExA(window_, nullptr, "TPanel", nullptr);
+        ASSERT_NE(patients_, nullptr);
+        ASSERT_NE(config_, nullptr);
+        ASSERT_NE(panel_, nullptr);
+        SendMessageA(patients_, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(patientsPath_.c_str()));
+        SendMessageA(config_, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(configPath_.c_str()));
+    }
+    void TearDown() override {
+        if (program_ && window_ != nullptr) {
+            PostMessageA(window_, WM_CLOSE, 0, 0);
+            EXPECT_EQ(program_->exitCode(), 0U);
+        }
+    }
+
+    // Presses "Apri Database" and waits until the panel shows: the patients side is
+    // open, the configuration side is being held.
+    void openUntilThePanelShows() {
+        PostMessageA(child(window_, "Apri Database"), BM_CLICK, 0, 0);
+        const auto end = std::chrono::steady_clock::now() + kPatience;
+        while (IsWindowVisible(panel_) == FALSE && std::chrono::steady_clock::now() < end) {
+            if (HWND box = FindWindowA("#32770", "Project1"); box != nullptr) {
+                FAIL() << "opening the databases: " << boxText(box);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_NE(IsWindowVisible(panel_), FALSE);
+    }
+
+    std::string folder_;
+    std::string patientsPath_;
+    std::string configPath_;
+    std::unique_ptr<Program> program_;
+    HWND window_ = nullptr;
+    HWND patients_ = nullptr;
+    HWND config_ = nullptr;
+    HWND panel_ = nullptr;
+};
+
+TEST_F(HeldOpening, DISABLED_AClickOnEseguiDuringTheOpeningBringsTheQuestionAfterIt) {
+    openUntilThePanelShows();
+    clickWithTheMouse(child(panel_, "Esegui"));
+
+    // The question, once the opening has ended; No changes nothing.
+    HWND question = program_->waitForWindow("#32770", nullptr, std::chrono::seconds(120));
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(textOf(question), texts::kConfirmationTitle) << boxText(question);
+    EXPECT_EQ(boxText(question), texts::kConfirmText);
+    ASSERT_NE(GetDlgItem(question, IDNO), nullptr);
+    PostMessageA(GetDlgItem(question, IDNO), BM_CLICK, 0, 0);
+    waitUntilGone(question);
+    EXPECT_EQ(textOf(GetDlgItem(panel_, win32_window::kLabel3)), "Ultimo Numero utilizzato:");
+}
+
+TEST_F(HeldOpening, DISABLED_TextTypedDuringTheOpeningLandsAfterItWhereTheFocusIs) {
+    // The focus in the configuration's path, all of it selected.
+    PostMessageA(patients_, WM_KEYDOWN, VK_TAB, 0);
+    PostMessageA(patients_, WM_KEYUP, VK_TAB, 0);
+    const auto end = std::chrono::steady_clock::now() + kPatience;
+    while (focusOf(program_->threadId()) != config_ && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_EQ(focusOf(program_->threadId()), config_);
+
+    openUntilThePanelShows();
+    const std::string typed = "Z:\\Altro.fdb";
+    for (const char c : typed) {
+        PostMessageA(config_, WM_CHAR, static_cast<unsigned char>(c), 1);
+    }
+    // The configuration's "...".
+    clickWithTheMouse(GetDlgItem(window_, win32_window::kSpeedButton3));
+    // While the opening goes on, nothing lands.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(textOf(config_), configPath_);
+
+    // Then the text, replacing the selection, and after it the file dialog; what was
+    // opened was what the edit said when it was pressed: no error came.
+    HWND dialog = program_->waitForWindow("#32770", nullptr, std::chrono::seconds(120));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_NE(textOf(dialog), "Project1") << boxText(dialog);
+    EXPECT_EQ(textOf(config_), typed);
+    PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    waitUntilGone(dialog);
+    EXPECT_EQ(textOf(config_), typed);
+}
+
+// The configuration side behind a proxy that never lets it through
+// ($PROJECT1_WINDOW_HUNG_CONFIG): the window answers meanwhile, and a close ends the
+// program at once, with the status of a close, instead of after the client's wait.
+TEST_F(HeldOpening, DISABLED_ACloseWhileTheConfigurationHangsEndsTheProgramAtOnce) {
+    const std::string hung = environment("PROJECT1_WINDOW_HUNG_CONFIG");
+    ASSERT_FALSE(hung.empty()) << "PROJECT1_WINDOW_HUNG_CONFIG names no database";
+    SendMessageA(config_, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(hung.c_str()));
+    openUntilThePanelShows();
+    DWORD_PTR answer = 0;
+    EXPECT_NE(SendMessageTimeoutA(window_, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &answer), 0)
+        << "the window did not answer while connecting";
+    PostMessageA(window_, WM_CLOSE, 0, 0);
+    EXPECT_EQ(program_->exitCode(), 0U);
+    window_ = nullptr;
+}
+
 // For tools/windows-real-client-test.sh, which runs it with the bridge to the real
 // client library on the PATH: the whole road of a renumbering through the window, on
 // the pair in the Windows folder $PROJECT1_WINDOW_PAIR (Pazienti.fdb, Agenda.fdb).
@@ -322,7 +501,10 @@ TEST(Win32Window, DISABLED_RenumbersARealPair) {
     }
     PostMessageA(child(window, "Apri Database"), BM_CLICK, 0, 0);
 
-    // The panel shows once both databases are open; a box instead says why not.
+    // The panel shows once the patients database is open, and the operator clicks
+    // "Esegui" then, while the configuration side may still be opening: the click
+    // waits for the opening's end, and the question comes after it. A box instead
+    // says why the opening failed.
     HWND panel = FindWindowExA(window, nullptr, "TPanel", nullptr);
     ASSERT_NE(panel, nullptr);
     const auto end = std::chrono::steady_clock::now() + kPatience;
@@ -339,7 +521,7 @@ TEST(Win32Window, DISABLED_RenumbersARealPair) {
     PostMessageA(child(panel, "Esegui"), BM_CLICK, 0, 0);
 
     // Whatever box comes, named by its caption and text.
-    HWND question = program.waitForWindow("#32770", nullptr);
+    HWND question = program.waitForWindow("#32770", nullptr, std::chrono::seconds(120));
     ASSERT_NE(question, nullptr);
     char text[4096] = "";
     GetDlgItemTextA(question, kBoxTextId, text, sizeof text);
