@@ -61,6 +61,8 @@ ENTRY(isc_create_blob2, PTR(ISC_STATUS*, 0), PTR(isc_db_handle*, 1), PTR(isc_tr_
       PTR(isc_blob_handle*, 3), PTR(ISC_QUAD*, 4), INT(short, 5), PTR(const char*, 6))
 ENTRY(isc_put_segment, PTR(ISC_STATUS*, 0), PTR(isc_blob_handle*, 1), INT(unsigned short, 2),
       PTR(const char*, 3))
+ENTRY(isc_blob_info, PTR(ISC_STATUS*, 0), PTR(isc_blob_handle*, 1), INT(short, 2),
+      PTR(const char*, 3), INT(short, 4), PTR(char*, 5))
 ENTRY(isc_service_attach, PTR(ISC_STATUS*, 0), INT(unsigned short, 1), PTR(const char*, 2),
       PTR(isc_svc_handle*, 3), INT(unsigned short, 4), PTR(const char*, 5))
 ENTRY(isc_service_start, PTR(ISC_STATUS*, 0), PTR(isc_svc_handle*, 1), PTR(isc_resv_handle*, 2),
