@@ -629,6 +629,36 @@ std::optional<fs::path> Bench::timedExecute(
     return run.reportPath();
 }
 
+void Bench::resumedRun(const std::pair<fs::path, fs::path>& copy, const fs::path& listFolder) {
+    std::cerr << "# resumed run\n";
+    RunResult result;
+    {
+        renumbering::PracticeDatabases sides;
+        openSides(sides, copy, listFolder);
+        bench::TimedInteraction window(
+            0, practice_.options.patients,
+            [&sides] { return bench::pageWrites(sides.patientsConnection); },
+            [&sides] { return bench::pageWrites(sides.configConnection); });
+        const std::optional<fs::path> report =
+            timedExecute("resumed_run", sides, listFolder, window, nullptr, result);
+        figure("resumed_run_seconds", result.seconds);
+        figure("resumed_run_snapshot_seconds", window.firstRecordSeconds());
+        if (window.endSeconds() >= 0) {
+            figure("resumed_run_last_record_to_end_seconds", window.endSeconds());
+        }
+        sides.close();
+        if (report) {
+            undoReport_ = renumbering::undoDataFile(*report);
+        }
+    }
+    std::cerr << "# checking the resumed run's result\n";
+    const std::size_t wrongRows = wrongAppointmentRows(copy.second, practice_.options.patients);
+    const std::size_t wrongPatients = wrongPatientCodes(copy.first, practice_.options.patients);
+    figure("resumed_run_wrong_rows", std::to_string(wrongRows));
+    figure("resumed_run_wrong_patient_codes", std::to_string(wrongPatients));
+    figure("resumed_run_correct", wrongRows == 0 && wrongPatients == 0 ? "yes" : "no");
+}
+
 void Bench::sampleEngineBatch() {
     const std::vector<bench::EnginePageWrites::Sample> batch = engine_->sample(kEngineBatchCommits);
     engineSamples_.insert(engineSamples_.end(), batch.begin(), batch.end());
@@ -672,36 +702,6 @@ double Bench::enginePageWriteFloorMs() {
     figure("engine_page_write_batch_median_ms", batches[batches.size() / 2]);
     figure("engine_page_write_floor_ms", batches.front());
     return batches.front();
-}
-
-void Bench::resumedRun(const std::pair<fs::path, fs::path>& copy, const fs::path& listFolder) {
-    std::cerr << "# resumed run\n";
-    RunResult result;
-    {
-        renumbering::PracticeDatabases sides;
-        openSides(sides, copy, listFolder);
-        bench::TimedInteraction window(
-            0, practice_.options.patients,
-            [&sides] { return bench::pageWrites(sides.patientsConnection); },
-            [&sides] { return bench::pageWrites(sides.configConnection); });
-        const std::optional<fs::path> report =
-            timedExecute("resumed_run", sides, listFolder, window, nullptr, result);
-        figure("resumed_run_seconds", result.seconds);
-        figure("resumed_run_snapshot_seconds", window.firstRecordSeconds());
-        if (window.endSeconds() >= 0) {
-            figure("resumed_run_last_record_to_end_seconds", window.endSeconds());
-        }
-        sides.close();
-        if (report) {
-            undoReport_ = renumbering::undoDataFile(*report);
-        }
-    }
-    std::cerr << "# checking the resumed run's result\n";
-    const std::size_t wrongRows = wrongAppointmentRows(copy.second, practice_.options.patients);
-    const std::size_t wrongPatients = wrongPatientCodes(copy.first, practice_.options.patients);
-    figure("resumed_run_wrong_rows", std::to_string(wrongRows));
-    figure("resumed_run_wrong_patient_codes", std::to_string(wrongPatients));
-    figure("resumed_run_correct", wrongRows == 0 && wrongPatients == 0 ? "yes" : "no");
 }
 
 void Bench::sampleDevice(bench::TimedInteraction& window, bench::DeviceSyncWrites& device,

@@ -28,12 +28,12 @@ constexpr const char* kDigestTag = "sha256 ";
 constexpr std::size_t kMaxJournalBytes = std::size_t{1} << 31;
 constexpr const char* kPrefix = "conversione-in-corso-";
 constexpr const char* kSuffix = ".journal";
-// Far more journals than one process starts within a second.
-constexpr int kMaxSameStem = 100;
 // The header's lines (readHeader), which name the run and its databases, and more
 // than they ever take.
 constexpr long kHeaderLines = 8;
 constexpr std::size_t kMaxHeaderBytes = std::size_t{1} << 20;
+// Far more journals than one process starts within a second.
+constexpr int kMaxSameStem = 100;
 
 JournalError writeError(const fs::path& where, const std::string& reason) {
     return JournalError(texts::journalNotWritten(platform::localText(where), reason));

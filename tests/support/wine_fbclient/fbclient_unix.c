@@ -52,8 +52,6 @@ ENTRY(isc_open_blob2, PTR(ISC_STATUS*, 0), PTR(isc_db_handle*, 1), PTR(isc_tr_ha
       PTR(isc_blob_handle*, 3), PTR(ISC_QUAD*, 4), INT(ISC_USHORT, 5), PTR(const ISC_UCHAR*, 6))
 ENTRY(isc_get_segment, PTR(ISC_STATUS*, 0), PTR(isc_blob_handle*, 1), PTR(unsigned short*, 2),
       INT(unsigned short, 3), PTR(char*, 4))
-ENTRY(isc_blob_info, PTR(ISC_STATUS*, 0), PTR(isc_blob_handle*, 1), INT(short, 2),
-      PTR(const char*, 3), INT(short, 4), PTR(char*, 5))
 ENTRY(isc_close_blob, PTR(ISC_STATUS*, 0), PTR(isc_blob_handle*, 1))
 ENTRY(isc_cancel_blob, PTR(ISC_STATUS*, 0), PTR(isc_blob_handle*, 1))
 ENTRY(fb_interpret, PTR(char*, 0), INT(unsigned int, 1), PTR(const ISC_STATUS**, 2))
@@ -63,6 +61,8 @@ ENTRY(isc_create_blob2, PTR(ISC_STATUS*, 0), PTR(isc_db_handle*, 1), PTR(isc_tr_
       PTR(isc_blob_handle*, 3), PTR(ISC_QUAD*, 4), INT(short, 5), PTR(const char*, 6))
 ENTRY(isc_put_segment, PTR(ISC_STATUS*, 0), PTR(isc_blob_handle*, 1), INT(unsigned short, 2),
       PTR(const char*, 3))
+ENTRY(isc_blob_info, PTR(ISC_STATUS*, 0), PTR(isc_blob_handle*, 1), INT(short, 2),
+      PTR(const char*, 3), INT(short, 4), PTR(char*, 5))
 ENTRY(isc_service_attach, PTR(ISC_STATUS*, 0), INT(unsigned short, 1), PTR(const char*, 2),
       PTR(isc_svc_handle*, 3), INT(unsigned short, 4), PTR(const char*, 5))
 ENTRY(isc_service_start, PTR(ISC_STATUS*, 0), PTR(isc_svc_handle*, 1), PTR(isc_resv_handle*, 2),

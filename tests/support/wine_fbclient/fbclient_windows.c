@@ -188,12 +188,6 @@ ISC_STATUS ISC_EXPORT isc_get_segment(ISC_STATUS* status, isc_blob_handle* blob,
             PTR(buffer));
 }
 
-ISC_STATUS ISC_EXPORT isc_blob_info(ISC_STATUS* status, isc_blob_handle* blob, short itemsLength,
-                                    const ISC_SCHAR* items, short bufferLength, ISC_SCHAR* buffer) {
-    FORWARD(ISC_STATUS, isc_blob_info, PTR(status), PTR(blob), INT(itemsLength), PTR(items),
-            INT(bufferLength), PTR(buffer));
-}
-
 ISC_STATUS ISC_EXPORT isc_close_blob(ISC_STATUS* status, isc_blob_handle* blob) {
     FORWARD(ISC_STATUS, isc_close_blob, PTR(status), PTR(blob));
 }
@@ -224,6 +218,12 @@ ISC_STATUS ISC_EXPORT isc_create_blob2(ISC_STATUS* status, isc_db_handle* databa
 ISC_STATUS ISC_EXPORT isc_put_segment(ISC_STATUS* status, isc_blob_handle* blob,
                                       unsigned short length, const ISC_SCHAR* buffer) {
     FORWARD(ISC_STATUS, isc_put_segment, PTR(status), PTR(blob), INT(length), PTR(buffer));
+}
+
+ISC_STATUS ISC_EXPORT isc_blob_info(ISC_STATUS* status, isc_blob_handle* blob, short itemsLength,
+                                    const ISC_SCHAR* items, short bufferLength, ISC_SCHAR* buffer) {
+    FORWARD(ISC_STATUS, isc_blob_info, PTR(status), PTR(blob), INT(itemsLength), PTR(items),
+            INT(bufferLength), PTR(buffer));
 }
 
 // The services manager's names go as they are: a backup through the bridge names
