@@ -271,19 +271,4 @@ std::vector<OwnTableDifference> ownTableDifferences(db::Connection& connection) 
     return differing;
 }
 
-bool columnExists(db::Connection& connection, db::Transaction& transaction,
-                  const std::string& table, const std::string& column) {
-    db::SqlStatement exists(connection, transaction);
-    exists.setNamedParameters(false);
-    exists.setText(
-        "select count(*) from RDB$RELATION_FIELDS where RDB$RELATION_NAME = ? and "
-        "RDB$FIELD_NAME = ?");
-    exists.setParameter(std::size_t{0}, db::SqlValue::text(table));
-    exists.setParameter(std::size_t{1}, db::SqlValue::text(column));
-    exists.execute();
-    const bool found = exists.fetch() && exists.value(0).asText() != "0";
-    exists.close();
-    return found;
-}
-
 }  // namespace renumbering

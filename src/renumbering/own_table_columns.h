@@ -5,7 +5,6 @@
 
 namespace db {
 class Connection;
-class Transaction;
 }  // namespace db
 
 namespace renumbering {
@@ -24,9 +23,5 @@ struct OwnTableDifference {
 // program, without the column of the undo file's digest, fits. Database errors pass
 // to the caller.
 std::vector<OwnTableDifference> ownTableDifferences(db::Connection& connection);
-
-// Whether the table (as the server stores its name) has that column.
-bool columnExists(db::Connection& connection, db::Transaction& transaction,
-                  const std::string& table, const std::string& column);
 
 }  // namespace renumbering
