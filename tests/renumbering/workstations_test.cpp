@@ -56,6 +56,20 @@ struct Practice {
                                          fault);
     }
     fs::path folder(const std::string& workstation) const { return dir.path() / workstation; }
+    // A run that hangs between patient 10 and its appointments, holding its lock,
+    // until it is continued.
+    ChildResult runHangingAtFirstTables(const std::string& workstation) const {
+        return run(workstation,
+                   faultAt("isc_commit_retaining", kFirstTablesCommit, fault_client::kStopBefore));
+    }
+    // Whether patient 10 got its new code within 30 s.
+    bool firstPatientDone() const {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (patients().front() != "10:1" && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return patients().front() == "10:1";
+    }
 
     std::vector<std::string> rows(const std::string& file, const std::string& sql) const {
         return testing_support::queryRows(url(file), sql);
@@ -108,19 +122,12 @@ TEST(Workstations, StoppedOnOneThenRunOnAnotherThenOnTheFirst) {
 TEST(Workstations, ARunAtWorkRefusesASecondOneAnywhere) {
     const Practice practice;
     // A hangs between a patient and its appointments, holding its lock.
-    auto a = std::async(std::launch::async, [&] {
-        return practice.run(
-            "A", faultAt("isc_commit_retaining", kFirstTablesCommit, fault_client::kStopBefore));
-    });
+    auto a = std::async(std::launch::async, [&] { return practice.runHangingAtFirstTables("A"); });
     // Also when an assertion ends the test early, so that A is not left stopped.
     const std::string marker = practice.folder("A").string();
     const auto continueA = [&] { testing_support::continueProcessWith("run_driver", marker); };
     const testing_support::ContinuedAtEnd continueAtEnd{"run_driver", marker};
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (practice.patients().front() != "10:1" && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ASSERT_EQ(practice.patients().front(), "10:1");
+    ASSERT_TRUE(practice.firstPatientDone());
     const ChildResult b = practice.run("B");
     EXPECT_TRUE(b.exitedWith(1)) << b.describe();
     EXPECT_TRUE(contains(b.out, "Una conversione è al lavoro su questi database")) << b.out;
@@ -169,18 +176,11 @@ TEST(Workstations, ARunAtWorkRefusesASecondOneAnywhere) {
 // on the server. Carried out, the command lets the next run complete the first one.
 TEST(Workstations, ASilentRunsAttachmentIsNamedWithTheCommandThatEndsIt) {
     const Practice practice;
-    auto a = std::async(std::launch::async, [&] {
-        return practice.run(
-            "A", faultAt("isc_commit_retaining", kFirstTablesCommit, fault_client::kStopBefore));
-    });
+    auto a = std::async(std::launch::async, [&] { return practice.runHangingAtFirstTables("A"); });
     const std::string marker = practice.folder("A").string();
     const auto continueA = [&] { testing_support::continueProcessWith("run_driver", marker); };
     const testing_support::ContinuedAtEnd continueAtEnd{"run_driver", marker};
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (practice.patients().front() != "10:1" && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ASSERT_EQ(practice.patients().front(), "10:1");
+    ASSERT_TRUE(practice.firstPatientDone());
 
     // Each refusal names one attachment of A's (its lock is in both databases); each is
     // ended as the message says, until B may run.
