@@ -25,8 +25,13 @@ set(PROJECT1_PACKAGE_NAME project1)
 set(PROJECT1_MAINTAINER "Project1 maintainers <project1@example.org>"
     CACHE STRING "The Debian package's maintainer, as \"Name <address>\"")
 if(NOT PROJECT1_MAINTAINER MATCHES "^[^<>]+ <[^<>@ ]+@[^<>@ ]+\\.[^<>@ ]+>$")
-    message(FATAL_ERROR "PROJECT1_MAINTAINER must read \"Name <address>\", "
-        "with a full mail domain: ${PROJECT1_MAINTAINER}")
+    # The bad value leaves the cache, so that the next configure without it builds
+    # with the default again instead of failing the same way.
+    set(rejected "${PROJECT1_MAINTAINER}")
+    unset(PROJECT1_MAINTAINER CACHE)
+    message(FATAL_ERROR "PROJECT1_MAINTAINER must read \"Name <address>\", with a "
+        "full mail domain, for example \"Studio Rossi <it@studiorossi.it>\"; "
+        "not: ${rejected}. Leave it out for the default.")
 endif()
 
 # Debian keeps manual pages and changelogs compressed; -n leaves the time out, so

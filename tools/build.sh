@@ -9,6 +9,9 @@
 #               benchmark is built, for tidy, but its figures there mean nothing)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=tools/jobs.sh
+source "$top/tools/jobs.sh"
+jobs=$(project1_jobs)
 folder="$top/build"
 options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
 for argument in "$@"; do
@@ -28,4 +31,4 @@ for argument in "$@"; do
     esac
 done
 cmake -S "$top" -B "$folder" "${options[@]}" >/dev/null
-cmake --build "$folder" -j"$(nproc)"
+cmake --build "$folder" -j"$jobs"

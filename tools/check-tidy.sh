@@ -7,6 +7,9 @@
 # Usage: bash tools/check-tidy.sh [build folder, default build/]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=tools/jobs.sh
+source "$top/tools/jobs.sh"
+jobs=$(project1_jobs)
 build=$(cd "${1:-$top/build}" && pwd)
 [ -f "$build/compile_commands.json" ] || {
     echo "$0: no compile_commands.json in $build: configure and build it first" >&2
@@ -30,7 +33,7 @@ sys.stdout.write("".join(f + "\0" for f in sorted(files) if f.startswith(folders
 PY
 }
 tidy() {
-    xargs -0 -n 1 -P "$(nproc)" clang-tidy -p "$build" --quiet --warnings-as-errors='*' \
+    xargs -0 -n 1 -P "$jobs" clang-tidy -p "$build" --quiet --warnings-as-errors='*' \
         --header-filter="^$top/(src|tests|bench)/" "$@" 2>&1 |
         sed -u -E '/^[0-9]+ warnings?( and [0-9]+ errors?)? generated\.$/d'
 }

@@ -14,6 +14,9 @@
 #   --quick  only build into build/ and run the tests there
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=tools/jobs.sh
+source "$top/tools/jobs.sh"
+jobs=$(project1_jobs)
 quick=no
 case ${1:-} in
 "") ;;
@@ -33,7 +36,7 @@ step() {
     printf '\n== %s (at %d:%02d)\n' "$*" $((elapsed / 60)) $((elapsed % 60))
 }
 run_suite() {
-    ctest --test-dir "$1" --output-on-failure -j"$(nproc)" --timeout 600
+    ctest --test-dir "$1" --output-on-failure -j"$jobs" --timeout 600
 }
 
 if [ "$quick" = yes ]; then

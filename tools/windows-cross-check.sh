@@ -8,6 +8,9 @@
 # of Project1.exe and the installer, and how long it took.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=tools/jobs.sh
+source "$top/tools/jobs.sh"
+jobs=$(project1_jobs)
 started=$(date +%s)
 
 # System headers only in src/platform, the library that every system call goes
@@ -48,7 +51,7 @@ command -v makensis >/dev/null || {
 build="$top/build-windows"
 cmake -S "$top" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64-x86_64.cmake" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPROJECT1_CORE_ONLY=ON >/dev/null
-cmake --build "$build" -j"$(nproc)"
+cmake --build "$build" -j"$jobs"
 
 # The installer, from the program without its debugging information, and its test
 # (in a wine prefix of its own).
