@@ -7,24 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "database/attached_statement.h"
 #include "database/client_library.h"
 
 namespace db {
 
 class Transaction;
-
-// A statement or data set bound to a connection and a transaction, which must let
-// go of its server resources when either ends. Failures on the way are ignored.
-// It registers its address with both when made and unregisters when destroyed, so
-// both must outlive it and it never moves.
-class AttachedStatement {
-public:
-    virtual ~AttachedStatement() = default;
-    // The connection closes: close any result and free the statement.
-    virtual void connectionClosing() noexcept = 0;
-    // The transaction ends without retaining: close any result.
-    virtual void transactionEnding() noexcept = 0;
-};
 
 // When a database was created, as the server reports it: a restored or replaced
 // file gets a new one, which is how a database is told from its replacement.

@@ -29,15 +29,10 @@ constexpr const char* kServerFilledColumnsSql =
 }  // namespace
 
 DataSet::DataSet(std::string name, Connection& connection, Transaction& transaction)
-    : name_(std::move(name)), connection_(connection), transaction_(transaction) {
-    connection_.addStatement(this);
-    transaction_.addStatement(this);
-}
+    : AttachedStatement(connection, transaction), name_(std::move(name)) {}
 
 DataSet::~DataSet() {
     close();
-    transaction_.removeStatement(this);
-    connection_.removeStatement(this);
 }
 
 void DataSet::setSelectSql(std::string sql) {
@@ -65,11 +60,11 @@ void DataSet::open() {
     if (active_) {
         return;
     }
-    if (!connection_.connected()) {
-        connection_.setConnected(true);
+    if (!connection().connected()) {
+        connection().setConnected(true);
     }
-    if (!transaction_.active()) {
-        transaction_.start();
+    if (!transaction().active()) {
+        transaction().start();
     }
     auto prepared = [&](std::unique_ptr<SqlStatement>& statement, const std::string& sql,
                         bool mayLackRights) {
@@ -78,7 +73,7 @@ void DataSet::open() {
             return;
         }
         if (!statement || statement->text() != sql) {
-            statement = std::make_unique<SqlStatement>(connection_, transaction_);
+            statement = std::make_unique<SqlStatement>(connection(), transaction());
             statement->setText(sql);
         }
         if (statement->prepared()) {
@@ -118,7 +113,7 @@ bool DataSet::needsRefresh() {
             relations.insert(column.relation);
         }
     }
-    SqlStatement lookup(connection_, transaction_);
+    SqlStatement lookup(connection(), transaction());
     lookup.setNamedParameters(false);
     lookup.setText(kServerFilledColumnsSql);
     for (const std::string& relation : relations) {
@@ -274,7 +269,7 @@ std::string DataSet::blobField(std::string_view fieldName) {
     if (value.isNull) {
         return {};
     }
-    return readBlob(connection_, transaction_, value.blobId());
+    return readBlob(connection(), transaction(), value.blobId());
 }
 
 void DataSet::edit() {
@@ -377,7 +372,7 @@ bool DataSet::refreshCurrentRow(bool withLock) {
     std::unique_ptr<SqlStatement>& statement = withLock ? lockedRefresh_ : refresh_;
     const std::string sql = withLock ? refreshSql_ + "\nwith lock" : refreshSql_;
     if (!statement || statement->text() != sql) {
-        statement = std::make_unique<SqlStatement>(connection_, transaction_);
+        statement = std::make_unique<SqlStatement>(connection(), transaction());
         statement->setText(sql);
     }
     const std::vector<ColumnInfo>& columns = select_->columns();

@@ -39,8 +39,6 @@ public:
     DataSet& operator=(const DataSet&) = delete;
 
     const std::string& name() const { return name_; }
-    Connection& connection() { return connection_; }
-    Transaction& transaction() { return transaction_; }
 
     void setSelectSql(std::string sql);
     void setModifySql(std::string sql);
@@ -119,8 +117,6 @@ private:
     const std::vector<SqlValue>& currentRow() const;
 
     std::string name_;
-    Connection& connection_;
-    Transaction& transaction_;
     std::string selectSql_, modifySql_, insertSql_, deleteSql_, refreshSql_;
     std::unique_ptr<SqlStatement> select_, modify_, insert_, delete_, refresh_, lockedRefresh_;
     bool active_ = false;

@@ -46,15 +46,10 @@ constexpr size_t kMaxParameterBytes = std::numeric_limits<short>::max();
 }  // namespace
 
 SqlStatement::SqlStatement(Connection& connection, Transaction& transaction)
-    : connection_(connection), transaction_(transaction) {
-    connection_.addStatement(this);
-    transaction_.addStatement(this);
-}
+    : AttachedStatement(connection, transaction) {}
 
 SqlStatement::~SqlStatement() {
     unprepare();
-    transaction_.removeStatement(this);
-    connection_.removeStatement(this);
 }
 
 void SqlStatement::setText(std::string text) {
@@ -78,8 +73,8 @@ void SqlStatement::setNamedParameters(bool on) {
 }
 
 void SqlStatement::requireReady() const {
-    connection_.requireOpen();
-    if (!transaction_.active()) {
+    connection().requireOpen();
+    if (!transaction().active()) {
         throw DatabaseError::client(client_error::kTransactionInactive);
     }
 }
@@ -87,34 +82,34 @@ void SqlStatement::requireReady() const {
 void SqlStatement::prepare() {
     requireReady();
     unprepare();
-    const ClientApi& api = connection_.api();
-    const auto dialect = static_cast<unsigned short>(connection_.dialectInUse());
+    const ClientApi& api = connection().api();
+    const auto dialect = static_cast<unsigned short>(connection().dialectInUse());
     ISC_STATUS_ARRAY status{};
     isc_stmt_handle handle = 0;
-    api.dsql_allocate_statement(status, connection_.handle(), &handle);
-    connection_.check(status, Connection::Call::MayLoseConnection);
+    api.dsql_allocate_statement(status, connection().handle(), &handle);
+    connection().check(status, Connection::Call::MayLoseConnection);
     handle_ = handle;
     try {
         output_ = std::make_unique<SqlDescriptorArea>(8);
-        api.dsql_prepare(status, transaction_.handle(), &handle_, 0, preparedSql_.c_str(), dialect,
+        api.dsql_prepare(status, transaction().handle(), &handle_, 0, preparedSql_.c_str(), dialect,
                          output_->get());
-        connection_.check(status, Connection::Call::MayLoseConnection);
+        connection().check(status, Connection::Call::MayLoseConnection);
         if (output_->tooSmall()) {
             output_->allocate(output_->described());
             api.dsql_describe(status, &handle_, dialect, output_->get());
-            connection_.check(status, Connection::Call::MayLoseConnection);
+            connection().check(status, Connection::Call::MayLoseConnection);
         }
         output_->allocateBuffers();
         input_ = std::make_unique<SqlDescriptorArea>(8);
         describeInto(*input_, [&](XSQLDA* area) {
             api.dsql_describe_bind(status, &handle_, dialect, area);
-            connection_.check(status, Connection::Call::MayLoseConnection);
+            connection().check(status, Connection::Call::MayLoseConnection);
         });
 
         const char items[] = {isc_info_sql_stmt_type};
         std::array<char, 16> reply{};
         api.dsql_sql_info(status, &handle_, sizeof items, items, reply.size(), reply.data());
-        connection_.check(status, Connection::Call::MayLoseConnection);
+        connection().check(status, Connection::Call::MayLoseConnection);
         statementType_ = 0;
         if (reply[0] == isc_info_sql_stmt_type) {
             const auto length = static_cast<short>(api.vax_integer(reply.data() + 1, 2));
@@ -134,9 +129,9 @@ void SqlStatement::prepare() {
 }
 
 void SqlStatement::unprepare() noexcept {
-    if (handle_ != 0 && connection_.connected()) {
+    if (handle_ != 0 && connection().connected()) {
         ISC_STATUS_ARRAY status{};
-        connection_.api().dsql_free_statement(status, &handle_, DSQL_drop);
+        connection().api().dsql_free_statement(status, &handle_, DSQL_drop);
     }
     handle_ = 0;
     cursorOpen_ = false;
@@ -154,10 +149,6 @@ std::vector<std::string> SqlStatement::parameterNames() const {
         }
     }
     return names;
-}
-
-size_t SqlStatement::parameterCount() const {
-    return parameterValues_.size();
 }
 
 std::vector<size_t> SqlStatement::markersNamed(std::string_view name) const {
@@ -238,15 +229,15 @@ void SqlStatement::execute() {
         close();
     }
     bindParameters();
-    const ClientApi& api = connection_.api();
-    const auto dialect = static_cast<unsigned short>(connection_.dialectInUse());
+    const ClientApi& api = connection().api();
+    const auto dialect = static_cast<unsigned short>(connection().dialectInUse());
     ISC_STATUS_ARRAY status{};
     XSQLDA* in = input_->described() > 0 ? input_->get() : nullptr;
     const bool singletonOutput =
         statementType_ == isc_info_sql_stmt_exec_procedure && output_->described() > 0;
-    api.dsql_execute2(status, transaction_.handle(), &handle_, dialect, in,
+    api.dsql_execute2(status, transaction().handle(), &handle_, dialect, in,
                       singletonOutput ? output_->get() : nullptr);
-    connection_.check(status, Connection::Call::MayLoseConnection);
+    connection().check(status, Connection::Call::MayLoseConnection);
     cursorOpen_ = isSelect() || statementType_ == isc_info_sql_stmt_select_for_upd;
 }
 
@@ -254,14 +245,14 @@ bool SqlStatement::fetch() {
     if (!cursorOpen_) {
         return false;
     }
-    connection_.requireOpen();
+    connection().requireOpen();
     ISC_STATUS_ARRAY status{};
-    const ISC_STATUS result = connection_.api().dsql_fetch(
-        status, &handle_, static_cast<unsigned short>(connection_.dialectInUse()), output_->get());
+    const ISC_STATUS result = connection().api().dsql_fetch(
+        status, &handle_, static_cast<unsigned short>(connection().dialectInUse()), output_->get());
     if (result == 100) {
         return false;
     }
-    connection_.check(status, Connection::Call::MayLoseConnection);
+    connection().check(status, Connection::Call::MayLoseConnection);
     return true;
 }
 
@@ -270,12 +261,12 @@ void SqlStatement::close() {
         return;
     }
     cursorOpen_ = false;
-    if (!connection_.connected()) {
+    if (!connection().connected()) {
         return;
     }
     ISC_STATUS_ARRAY status{};
-    connection_.api().dsql_free_statement(status, &handle_, DSQL_close);
-    connection_.check(status, Connection::Call::MayLoseConnection);
+    connection().api().dsql_free_statement(status, &handle_, DSQL_close);
+    connection().check(status, Connection::Call::MayLoseConnection);
 }
 
 std::int64_t SqlStatement::rowsChanged() {
@@ -286,9 +277,9 @@ std::int64_t SqlStatement::rowsChanged() {
     const char items[] = {isc_info_sql_records, isc_info_end};
     std::array<char, 64> reply{};
     ISC_STATUS_ARRAY status{};
-    connection_.api().dsql_sql_info(status, &handle_, sizeof items, items, reply.size(),
-                                    reply.data());
-    connection_.check(status, Connection::Call::MayLoseConnection);
+    connection().api().dsql_sql_info(status, &handle_, sizeof items, items, reply.size(),
+                                     reply.data());
+    connection().check(status, Connection::Call::MayLoseConnection);
     const auto records = findInfoItem({reply.data(), reply.size()}, isc_info_sql_records);
     if (!records) {
         return 0;
@@ -350,7 +341,7 @@ std::vector<SqlValue> SqlStatement::row() const {
 }
 
 std::string SqlStatement::readBlob(const ISC_QUAD& id) {
-    return db::readBlob(connection_, transaction_, id);
+    return db::readBlob(connection(), transaction(), id);
 }
 
 }  // namespace db

@@ -45,9 +45,6 @@ public:
     SqlStatement(const SqlStatement&) = delete;
     SqlStatement& operator=(const SqlStatement&) = delete;
 
-    Connection& connection() { return connection_; }
-    Transaction& transaction() { return transaction_; }
-
     const std::string& text() const { return text_; }
     // Drops the prepared statement, also when the text is the same.
     void setText(std::string text);
@@ -62,7 +59,6 @@ public:
 
     // Names of the parameters, each once, in order of first use.
     std::vector<std::string> parameterNames() const;
-    size_t parameterCount() const;
     // Sets every marker of that name (case-insensitive); throws a client error for
     // an unknown name.
     void setParameter(std::string_view name, const SqlValue& value);
@@ -76,7 +72,6 @@ public:
     // Moves to the next row of an open cursor; false past the last one and without
     // a cursor. Throws kDatabaseClosed or the server's error.
     bool fetch();
-    bool cursorOpen() const { return cursorOpen_; }
     // Ends an open result; nothing on a statement without one. Throws the server's
     // error; the cursor counts as closed either way.
     void close();
@@ -104,8 +99,6 @@ private:
     void bindParameters();
     std::vector<size_t> markersNamed(std::string_view name) const;
 
-    Connection& connection_;
-    Transaction& transaction_;
     std::string text_;
     bool namedParameters_ = true;
     std::vector<std::string> markerNames_;

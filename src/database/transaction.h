@@ -46,7 +46,6 @@ public:
     // with retaining included. Empty: the usual buffer. Only while inactive, else
     // throws a client error; the reservation ends only when the transaction does.
     void setReservations(std::vector<std::string> tables);
-    const std::vector<std::string>& reservations() const { return reservations_; }
     isc_tr_handle* handle() { return &handle_; }
 
     // Does nothing when active. Throws kDatabaseClosed when the connection is closed,

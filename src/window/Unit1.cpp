@@ -149,6 +149,17 @@ void TForm1::connectHandlers() {
     connectClicked(SpeedButton3, [this] { SpeedButton1Click(SpeedButton3); });
     connectClicked(SpeedButton2, [this] { SpeedButton2Click(SpeedButton2); });
     connectClicked(Button2, [this] { Button2Click(Button2); });
+    // The components' notifications reach the form through this window's handlers,
+    // as its clicks do.
+    IBDataSet1.afterPost = [this](db::DataSet& sender) { IBDataSet1AfterPost(sender); };
+    for (db::Connection* connection : {&IBDatabase1, &IBDatabaseConfig}) {
+        connection->afterConnect = [this](db::Connection& sender) {
+            IBDatabase1AfterConnect(sender);
+        };
+        connection->afterDisconnect = [this](db::Connection& sender) {
+            IBDatabase1AfterDisconnect(sender);
+        };
+    }
 }
 
 TForm1::~TForm1() {

@@ -10,7 +10,6 @@
 #include <QScreen>
 #include <QShowEvent>
 
-#include "renumbering/practice_form.h"
 #include "texts/operator_texts.h"
 #include "window/termination_signals.h"
 
@@ -116,8 +115,4 @@ std::optional<QString> QtWindowDialogs::chooseFile(const QString& initialDir,
 
 QString errorBoxText(const QString& message) {
     return QString::fromLocal8Bit(texts::boxText(message.toLocal8Bit().toStdString()));
-}
-
-QString folderOf(const QString& path) {
-    return QString::fromLocal8Bit(renumbering::folderOf(path.toLocal8Bit().toStdString()));
 }

@@ -48,6 +48,3 @@ std::unique_ptr<QFileDialog> makeOpenFileDialog(const QString& initialDir,
 // An error's message as the error box shows it: a full stop appended when the last
 // character sorts above ".".
 QString errorBoxText(const QString& message);
-
-// The folder part of a path, as renumbering::folderOf gives it.
-QString folderOf(const QString& path);

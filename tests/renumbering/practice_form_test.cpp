@@ -211,7 +211,11 @@ TEST(FolderOf, EndsAtTheLastSeparatorOrDriveColon) {
              {"C:\\Tirvo\\Quelmar\\Database\\Pazienti.GDB", "C:\\Tirvo\\Quelmar\\Database\\"},
              {"/srv/dati/Agenda.fdb", "/srv/dati/"},
              {"server:Pazienti.gdb", "server:"},
-             {"Pazienti.gdb", ""}}) {
+             {"C:Pazienti.GDB", "C:"},
+             {"server:/data/a.fdb", "server:/data/"},
+             {"host:C:\\db.gdb", "host:C:\\"},
+             {"Pazienti.gdb", ""},
+             {"", ""}}) {
         EXPECT_EQ(renumbering::folderOf(path), folder) << path;
     }
 }

@@ -72,30 +72,6 @@ INSTANTIATE_TEST_SUITE_P(
                     TextCase{"perché", "perché."},
                     TextCase{"Table unknown\r\nX", "Table unknown\r\nX."}));
 
-struct FolderCase {
-    const char* path;
-    const char* folder;
-};
-
-void PrintTo(const FolderCase& c, std::ostream* out) {
-    *out << '"' << c.path << '"';
-}
-
-class FolderOfPath : public testing::TestWithParam<FolderCase> {};
-
-TEST_P(FolderOfPath, EndsAtTheLastSeparatorOrDriveColon) {
-    EXPECT_EQ(folderOf(QString::fromUtf8(GetParam().path)), QString::fromUtf8(GetParam().folder));
-}
-
-INSTANTIATE_TEST_SUITE_P(Paths, FolderOfPath,
-                         testing::Values(FolderCase{"C:\\Tirvo\\Quelmar\\Database\\Pazienti.GDB",
-                                                    "C:\\Tirvo\\Quelmar\\Database\\"},
-                                         FolderCase{"/srv/db/Agenda.fdb", "/srv/db/"},
-                                         FolderCase{"C:Pazienti.GDB", "C:"},
-                                         FolderCase{"server:/data/a.fdb", "server:/data/"},
-                                         FolderCase{"host:C:\\db.gdb", "host:C:\\"},
-                                         FolderCase{"Pazienti.GDB", ""}, FolderCase{"", ""}));
-
 // A receiver whose event handler fails in the given way.
 class FailingReceiver : public QObject {
 public:
