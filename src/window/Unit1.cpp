@@ -30,7 +30,7 @@ static void registerResources() {
 
 namespace {
 
-constexpr QPoint kDesignPosition(556, 260);
+constexpr QPoint kDesignPosition(window_design::kForm.x, window_design::kForm.y);
 constexpr int kFontPixelHeight = 11;
 
 // "MS Sans Serif" where it is installed, else a sans-serif face of the same height,
@@ -122,13 +122,12 @@ void TForm1::placeControls() {
                       CheckBox1->height());
 
     designClientSize_ = size();
-    for (QWidget* control : {static_cast<QWidget*>(Edit1), static_cast<QWidget*>(Edit4)}) {
-        anchored_.push_back({control, Anchor::LeftTopRight, control->geometry()});
+    for (const window_design::Widget& widget : window_design::kWidgets) {
+        if (widget.anchors != Anchor::LeftTop) {
+            auto* control = findChild<QWidget*>(QString::fromLatin1(widget.name));
+            anchored_.push_back({control, widget.anchors, control->geometry()});
+        }
     }
-    for (QWidget* control : {SpeedButton1, SpeedButton2, SpeedButton3}) {
-        anchored_.push_back({control, Anchor::TopRight, control->geometry()});
-    }
-    anchored_.push_back({Panel1, Anchor::Bottom, Panel1->geometry()});
 }
 
 template <typename Handler>
@@ -323,6 +322,8 @@ void TForm1::followClientSize() {
                 break;
             case Anchor::Bottom:
                 r = QRect(0, height() - item.design.height(), width(), item.design.height());
+                break;
+            case Anchor::LeftTop:
                 break;
         }
         item.control->setGeometry(r);

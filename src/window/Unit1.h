@@ -20,6 +20,7 @@
 #include "renumbering/practice_form.h"
 #include "window/held_input.h"
 #include "window/window_dialogs.h"
+#include "window_design/unit1_design.h"
 
 class AutoSelectEdit;
 class QAbstractButton;
@@ -115,7 +116,7 @@ protected:
 
 private:
     // How a control follows the window's size (the original platform's anchors).
-    enum class Anchor { LeftTopRight, TopRight, Bottom };
+    using Anchor = window_design::Anchors;
     struct AnchoredControl {
         QWidget* control;
         Anchor anchor;

@@ -4,14 +4,18 @@
 
 #include <algorithm>
 #include <exception>
+#include <iterator>
+#include <string_view>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "database/credentials.h"
 #include "platform/local_encoding.h"
 #include "platform/process_end.h"
 #include "texts/operator_texts.h"
+#include "window_design/unit1_design.h"
 #include "window_win32/boxes.h"
 #include "window_win32/program_identity.h"
 #include "window_win32/stop_request.h"
@@ -23,66 +27,75 @@ namespace {
 constexpr const char* kWindowClass = "TForm1";
 constexpr const char* kPanelClass = "TPanel";
 constexpr const char* kSpeedButtonClass = "TSpeedButton";
-constexpr const char* kCaption = "FIX CODICE PERSONALE";
-constexpr const char* kChooseHint = "Scegli Database";
-constexpr POINT kDesignPosition{556, 260};
-constexpr SIZE kDesignClientSize{463, 165};
 // "MS Sans Serif" 8 points at 96 pixels per inch: a character height of 11 pixels.
 constexpr int kFontPixelHeight = 11;
 
 // How a control follows the window's size (the original platform's anchors).
-enum class Anchor { LeftTop, LeftTopRight, TopRight, Bottom };
+using Anchor = window_design::Anchors;
 
 enum class Kind { Label, SpeedButton, Edit, Panel, PushButton, CheckBox };
 
 struct ControlDesign {
     ControlId id;
     Kind kind;
+    const char* name;
     ControlId parent;  // 0: the window
     RECT place;        // left, top, width, height
     Anchor anchor;
     const char* text;
+    const char* toolTip;
 };
+
+// What the window's description says of the widget, with what only this window adds:
+// its identifier and kind of control.
+consteval ControlDesign designed(ControlId id, Kind kind, std::string_view name) {
+    const window_design::Widget& widget = window_design::widget(name);
+    const std::string_view parent = widget.parent;
+    if (!parent.empty() && parent != "Panel1") {
+        throw "a widget in a container this window does not know";
+    }
+    return {id,
+            kind,
+            widget.name,
+            parent.empty() ? ControlId{} : kPanel1,
+            {widget.x, widget.y, widget.width, widget.height},
+            widget.anchors,
+            widget.text,
+            widget.toolTip};
+}
 
 // The form, in creation order, which is also the stacking and the tab order.
 constexpr ControlDesign kControls[] = {
-    {kLabel1, Kind::Label, ControlId{}, {8, 8, 105, 13}, Anchor::LeftTop, "File Database Pazienti"},
-    {kSpeedButton1, Kind::SpeedButton, ControlId{}, {352, 24, 23, 22}, Anchor::TopRight, "..."},
-    {kSpeedButton2,
-     Kind::SpeedButton,
-     ControlId{},
-     {7, 88, 77, 26},
-     Anchor::TopRight,
-     "Apri Database"},
-    {kLabel2, Kind::Label, ControlId{}, {8, 48, 98, 13}, Anchor::LeftTop, "File Database Config"},
-    {kSpeedButton3, Kind::SpeedButton, ControlId{}, {352, 65, 23, 22}, Anchor::TopRight, "..."},
-    {kEdit1,
-     Kind::Edit,
-     ControlId{},
-     {8, 24, 345, 21},
-     Anchor::LeftTopRight,
-     "C:\\Tirvo\\Quelmar\\Database\\Pazienti.GDB"},
-    {kEdit4,
-     Kind::Edit,
-     ControlId{},
-     {8, 64, 345, 21},
-     Anchor::LeftTopRight,
-     "C:\\Tirvo\\Quelmar\\Database\\Agenda.GDB"},
-    {kPanel1, Kind::Panel, ControlId{}, {0, 124, 463, 41}, Anchor::Bottom, ""},
-    {kLabel3,
-     Kind::Label,
-     kPanel1,
-     {288, 16, 115, 13},
-     Anchor::LeftTop,
-     "Ultimo Numero utilizzato:"},
-    {kButton2, Kind::PushButton, kPanel1, {7, 13, 129, 25}, Anchor::LeftTop, "Esegui"},
-    {kCheckBox1,
-     Kind::CheckBox,
-     kPanel1,
-     {144, 16, 137, 17},
-     Anchor::LeftTop,
-     "Aggiorna Appuntamenti"},
+    designed(kLabel1, Kind::Label, "Label1"),
+    designed(kSpeedButton1, Kind::SpeedButton, "SpeedButton1"),
+    designed(kSpeedButton2, Kind::SpeedButton, "SpeedButton2"),
+    designed(kLabel2, Kind::Label, "Label2"),
+    designed(kSpeedButton3, Kind::SpeedButton, "SpeedButton3"),
+    designed(kEdit1, Kind::Edit, "Edit1"),
+    designed(kEdit4, Kind::Edit, "Edit4"),
+    designed(kPanel1, Kind::Panel, "Panel1"),
+    designed(kLabel3, Kind::Label, "Label3"),
+    designed(kButton2, Kind::PushButton, "Button2"),
+    designed(kCheckBox1, Kind::CheckBox, "CheckBox1"),
 };
+
+// Every widget of the description, in its order.
+consteval bool followsTheDescription() {
+    if (std::size(kControls) != std::size(window_design::kWidgets)) {
+        return false;
+    }
+    for (std::size_t i = 0; i < std::size(kControls); ++i) {
+        if (std::string_view(kControls[i].name) != window_design::kWidgets[i].name) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(followsTheDescription(), "the controls must be the description's, in its order");
+
+constexpr const char* kCaption = window_design::kForm.text;
+constexpr POINT kDesignPosition{window_design::kForm.x, window_design::kForm.y};
+constexpr SIZE kDesignClientSize{window_design::kForm.width, window_design::kForm.height};
 
 // The Win32 API passes handles and pointers in its integer parameters and results.
 template <typename T>
@@ -407,13 +420,13 @@ void MainWindow::createControls() {
         if (design.kind == Kind::CheckBox) {
             SendMessageA(created, BM_SETCHECK, BST_CHECKED, 0);
         }
-        if ((design.id == kSpeedButton1 || design.id == kSpeedButton3) && tooltip_ != nullptr) {
+        if (*design.toolTip != '\0' && tooltip_ != nullptr) {
             TTTOOLINFOA tool{};
             tool.cbSize = sizeof tool;
             tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
             tool.hwnd = window_;
             tool.uId = reinterpret_cast<UINT_PTR>(created);
-            tool.lpszText = const_cast<char*>(kChooseHint);
+            tool.lpszText = const_cast<char*>(design.toolTip);
             SendMessageA(tooltip_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
         }
     }
