@@ -8,6 +8,7 @@
 #include "database/blob.h"
 #include "database/database_error.h"
 #include "database/sql_names.h"
+#include "texts/database_texts.h"
 
 namespace db {
 
@@ -323,8 +324,7 @@ void DataSet::post() {
         modify_->execute();
         // A key that is not unique would let one row's values overwrite another's.
         if (const std::int64_t changed = modify_->rowsChanged(); changed > 1) {
-            throw DatabaseError::client(name_ + ": the update changed " + std::to_string(changed) +
-                                        " rows instead of one");
+            throw DatabaseError::client(texts::updateChangedRows(name_, changed));
         }
         if (refreshAfterPost_) {
             bindRowParameters(*refresh_);

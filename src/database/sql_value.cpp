@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "database/database_error.h"
+#include "texts/database_texts.h"
 
 namespace db {
 
@@ -128,8 +129,7 @@ std::string SqlValue::asText() const {
         case SQL_BOOLEAN:
             return load<unsigned char>(bytes) != 0 ? "TRUE" : "FALSE";
         default:
-            throw DatabaseError::client("Cannot read a value of SQL type " + std::to_string(type) +
-                                        " as text");
+            throw DatabaseError::client(texts::valueTypeUnreadable(type));
     }
 }
 

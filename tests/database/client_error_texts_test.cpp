@@ -178,7 +178,8 @@ TEST(ClientErrorTexts, AreExactAndLeaveTheStateAsItWas) {
              blob.bytes = std::string(8, '\0');
              blob.asText();
          },
-         "Cannot read a value of SQL type 520 as text"},
+         "Un valore di tipo SQL 520 non si può leggere come testo: il programma non conosce "
+         "questo tipo di colonna"},
         // The data set.
         {"moving a closed data set", [](Layer& l) { l.dataSet.next(); }, closedSet},
         {"the fields of a closed data set", [](Layer& l) { l.dataSet.fields(); }, closedSet},
@@ -229,7 +230,8 @@ TEST(ClientErrorTexts, AreExactAndLeaveTheStateAsItWas) {
              l.dataSet.setFieldText("BADGE", "z");
              l.dataSet.post();
          },
-         "IBDataSet1: the update changed 2 rows instead of one",
+         "IBDataSet1: l'aggiornamento ha modificato 2 righe invece di una: la chiave della "
+         "tabella non identifica una sola riga",
          [](Layer& l) {
              // The edit is dropped; what reached the rows is the caller's to undo.
              EXPECT_EQ(l.dataSet.state(), db::DataSet::State::Browse);
