@@ -267,6 +267,20 @@ TEST_P(Run, AsksThenRenumbersShowingProgressAndTheEnd) {
     for (const std::string& error : view.of("error")) {
         messages.push_back("error " + error);
     }
+    // The run's report, written in the journal folder, stands as "<report>".
+    if (std::filesystem::exists(practice.journalFolder())) {
+        for (const auto& entry : std::filesystem::directory_iterator(practice.journalFolder())) {
+            if (entry.path().extension() != ".csv") {
+                continue;
+            }
+            for (std::string& message : messages) {
+                if (const std::size_t at = message.find(entry.path().string());
+                    at != std::string::npos) {
+                    message.replace(at, entry.path().string().size(), "<report>");
+                }
+            }
+        }
+    }
     EXPECT_EQ(messages, c.messages);
     EXPECT_TRUE(view.of("file").empty());
     EXPECT_TRUE(view.of("panel").empty());
@@ -286,7 +300,8 @@ INSTANTIATE_TEST_SUITE_P(
                 {"1:1", "2:2", "3:3"},
                 {"Ultimo Numero utilizzato: 1", "Ultimo Numero utilizzato: 2",
                  "Ultimo Numero utilizzato: 3"},
-                {"Finito!"}},
+                // "Finito!" first, then where the report is.
+                {"Finito!\r\n\r\nResoconto: <report>"}},
         RunCase{"StopRequested",
                 Answer::YesThenStop,
                 true,
