@@ -534,7 +534,11 @@ TEST(Win32Window, DISABLED_RenumbersARealPair) {
     HWND finished = program.waitForWindow("#32770", "Project1", std::chrono::seconds(120));
     ASSERT_NE(finished, nullptr);
     GetDlgItemTextA(finished, kBoxTextId, text, sizeof text);
-    EXPECT_STREQ(text, texts::kEndText);
+    // "Finito!" first, then where the report is, a file that is there.
+    const std::string endText = text;
+    const std::string reportPrefix = std::string(texts::kEndText) + "\r\n\r\nResoconto: ";
+    ASSERT_EQ(endText.rfind(reportPrefix, 0), 0U) << endText;
+    EXPECT_TRUE(fs::is_regular_file(endText.substr(reportPrefix.size()))) << endText;
     const std::string progress = textOf(GetDlgItem(panel, win32_window::kLabel3));
     const std::string prefix = texts::kProgressPrefix;
     EXPECT_EQ(progress.rfind(prefix, 0), 0U) << progress;
