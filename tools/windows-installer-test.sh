@@ -5,7 +5,8 @@
 # user's credentials setting (never overwritten by a second install); starts the
 # installed program; uninstalls and checks that the program is gone and that the
 # user's setting, journals and reports are still there; installs once more where the
-# user's folder is left without a setting.
+# user's folder is left without a setting; the backup folder offered to a quiet
+# install (/BACKUP_FOLDER=).
 #
 # Usage: bash tools/windows-installer-test.sh [cross build folder, default build-windows/]
 # (the targets installer and installer_probe built in it).
@@ -79,6 +80,18 @@ setting="$data/Project1.credentials"
 install() {
     wine "$setup" /S || fail "the installer failed ($*)"
 }
+
+# A backup folder that a run could not copy into stops a quiet install before
+# anything is installed.
+backup_windows='C:\Copie'
+backup=$(winepath -u "$backup_windows")
+if wine "$setup" /S "/BACKUP_FOLDER=$backup_windows" 2>/dev/null; then
+    fail "an install with a backup folder that does not exist went on"
+fi
+settle
+[ ! -e "$folder" ] || fail "an install refused for its backup folder installed: $(ls -A "$folder")"
+[ ! -e "$setting" ] || fail "an install refused for its backup folder wrote $setting"
+echo "backup folder that does not exist: the install refused, nothing installed"
 
 install "first install"
 cmp "$build/installer/Project1.exe" "$folder/Project1.exe" || fail "Project1.exe not installed"
@@ -197,6 +210,23 @@ kept_again=$(cd "$data" && sha256sum -- conversione-*)
 [ "$kept_again" = "$(grep -v 'Project1\.credentials$' <<<"$kept_before")" ] ||
     fail "the install changed the user's files: $kept_again"
 echo "install into the user's existing folder: the setting written, the journal and report kept"
+
+# The backup folder given to a quiet install becomes the setting's last line, which
+# keeps the setting the user's alone; a setting that names a folder keeps its own.
+mkdir -p "$backup" "$backup-altra"
+wine "$setup" /S "/BACKUP_FOLDER=$backup_windows" || fail "the install with a backup folder failed"
+expected="$WINEPREFIX/expected.credentials"
+{
+    cat "$top/config/Project1.credentials"
+    printf 'backup_folder=%s\r\n' "$backup_windows"
+} >"$expected"
+cmp "$expected" "$setting" || fail "the setting with the backup folder reads: $(cat -A "$setting")"
+owner_only "the setting with the backup folder is not the user's alone"
+[ -z "$(ls -A "$backup")" ] || fail "the check of the backup folder left: $(ls -A "$backup")"
+wine "$setup" /S "/BACKUP_FOLDER=$backup_windows-altra" ||
+    fail "the install with another backup folder failed"
+cmp "$expected" "$setting" || fail "a second folder changed the setting: $(cat -A "$setting")"
+echo "backup folder: written as backup_folder=$backup_windows, owner-only, kept by the next install"
 
 # The uninstaller as an operator sees it: confirmed in its window, its details end
 # with an uninstall's words.

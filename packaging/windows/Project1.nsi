@@ -12,6 +12,11 @@
 ; Add/Remove Programs entry) and gives the account that runs it its own credentials
 ; setting, %APPDATA%\Project1\Project1.credentials, where the program looks first. The
 ; uninstaller removes what it installed and nothing of the user's.
+;
+; It also offers the folder where every run first takes a copy of both databases, on a
+; page of its own (empty for none), or for a quiet install /BACKUP_FOLDER=FOLDER; the
+; folder must exist and take a new file, as a run needs, or the install does not go
+; on. It becomes the setting's line backup_folder=FOLDER.
 
 Unicode true
 ; A 64-bit installer: the program is 64-bit, and so Program Files and the registry are
@@ -24,6 +29,7 @@ Target amd64-unicode
 
 !include "LogicLib.nsh"
 !include "FileFunc.nsh"
+!include "nsDialogs.nsh"
 
 !define PRODUCT "FIX CODICE PERSONALE"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Project1"
@@ -53,6 +59,7 @@ VIAddVersionKey /LANG=${LANG_ITALIAN} "CompanyName" "Project1"
 VIAddVersionKey /LANG=${LANG_ITALIAN} "LegalCopyright" "Project1"
 
 Page directory
+Page custom BackupFolderPage BackupFolderPageLeave
 Page instfiles
 UninstPage uninstConfirm
 UninstPage instfiles
@@ -63,9 +70,90 @@ CompletedText "$CompletedWords"
 ; The language file's own has a typo ("Disisntallazione").
 UninstallSubCaption 2 ": Disinstallazione completata"
 
+; The backup folder chosen ("" for none), and the page's controls.
+Var BackupFolder
+Var BackupFolderField
+
 Function .onInit
     SetRegView 64
     StrCpy $CompletedWords "Installazione completata"
+    ${GetParameters} $0
+    ClearErrors
+    ${GetOptions} $0 "/BACKUP_FOLDER=" $BackupFolder
+    ${If} ${Errors}
+        StrCpy $BackupFolder ""
+    ${EndIf}
+    ; A quiet install shows no page: the folder given is checked here, before anything
+    ; is installed.
+    ${If} ${Silent}
+    ${AndIf} $BackupFolder != ""
+        Call CheckBackupFolder
+        ${If} $R9 != ""
+            MessageBox MB_OK|MB_ICONSTOP "$R9" /SD IDOK
+            SetErrorLevel 2
+            Abort
+        ${EndIf}
+    ${EndIf}
+FunctionEnd
+
+; $R9: why a run could not copy the databases into $BackupFolder, or "" when it can:
+; the folder exists and a new file can be made in it (made and removed again).
+Function CheckBackupFolder
+    StrCpy $R9 ""
+    ${IfNot} ${FileExists} "$BackupFolder\*.*"
+        StrCpy $R9 "La cartella delle copie di sicurezza non esiste: $BackupFolder$\r$\nCrearla prima, o indicarne un'altra (vuota per nessuna)."
+        Return
+    ${EndIf}
+    StrCpy $R8 "$BackupFolder\Project1-prova-scrittura.tmp"
+    ${If} ${FileExists} "$R8"
+        StrCpy $R9 "Nella cartella delle copie di sicurezza c'è già $R8: toglierlo, o indicare un'altra cartella."
+        Return
+    ${EndIf}
+    ClearErrors
+    FileOpen $R7 "$R8" w
+    ${If} ${Errors}
+        StrCpy $R9 "Nella cartella delle copie di sicurezza non si può scrivere: $BackupFolder$\r$\nIndicarne un'altra (vuota per nessuna)."
+        Return
+    ${EndIf}
+    FileClose $R7
+    Delete "$R8"
+FunctionEnd
+
+Function BackupFolderPage
+    nsDialogs::Create 1018
+    Pop $0
+    ${If} $0 == error
+        Abort
+    ${EndIf}
+    ${NSD_CreateLabel} 0 0 100% 36u "Cartella delle copie di sicurezza: prima di ogni conversione il programma vi copia i due database. Lasciarla vuota per nessuna copia."
+    Pop $0
+    ${NSD_CreateText} 0 40u 80% 12u "$BackupFolder"
+    Pop $BackupFolderField
+    ${NSD_CreateButton} 82% 39u 18% 14u "Sfoglia..."
+    Pop $0
+    ${NSD_OnClick} $0 BrowseBackupFolder
+    nsDialogs::Show
+FunctionEnd
+
+Function BrowseBackupFolder
+    ${NSD_GetText} $BackupFolderField $1
+    nsDialogs::SelectFolderDialog "Cartella delle copie di sicurezza" "$1"
+    Pop $1
+    ${If} $1 != error
+        ${NSD_SetText} $BackupFolderField "$1"
+    ${EndIf}
+FunctionEnd
+
+; A folder that cannot take the copies keeps the page, saying why.
+Function BackupFolderPageLeave
+    ${NSD_GetText} $BackupFolderField $BackupFolder
+    ${If} $BackupFolder != ""
+        Call CheckBackupFolder
+        ${If} $R9 != ""
+            MessageBox MB_OK|MB_ICONEXCLAMATION "$R9"
+            Abort
+        ${EndIf}
+    ${EndIf}
 FunctionEnd
 
 Function un.onInit
@@ -145,6 +233,7 @@ Function InstallCredentials
     StrCpy $9 "$8\${SETTING_NAME}"
     ${If} ${FileExists} "$9"
         DetailPrint "Impostazione delle credenziali già presente, lasciata com'è: $9"
+        Call AddBackupFolder
         Return
     ${EndIf}
     Call AccountSid
@@ -170,10 +259,65 @@ Function InstallCredentials
     ${If} $R1 == 0
         SetOutPath "$8"
         File "/oname=${SETTING_NAME}" "${CREDENTIALS}"
+        Call AddBackupFolder
     ${Else}
         DetailPrint "Impostazione delle credenziali non scritta: $9"
         MessageBox MB_OK|MB_ICONEXCLAMATION "Non è stato possibile scrivere l'impostazione delle credenziali leggibile solo dal suo utente:$\r$\n$9$\r$\n$\r$\nLa scrive, dall'account che usa il programma:$\r$\n$\"$INSTDIR\Project1.exe$\" --init-credentials" /SD IDOK
     ${EndIf}
+FunctionEnd
+
+; The line backup_folder= for the folder chosen, added at the end of the setting $9
+; (which keeps its owner and access list), unless the setting names a folder already:
+; a second line would make the program refuse the setting. The line is in the ANSI
+; code page, as the program reads the setting.
+Function AddBackupFolder
+    ${If} $BackupFolder == ""
+        Return
+    ${EndIf}
+    ClearErrors
+    FileOpen $0 "$9" r
+    ${If} ${Errors}
+        DetailPrint "Cartella delle copie di sicurezza non scritta: $9 non si può leggere."
+        Return
+    ${EndIf}
+    StrCpy $2 ""
+    ${Do}
+        ClearErrors
+        FileRead $0 $1
+        ${If} ${Errors}
+            ${Break}
+        ${EndIf}
+        StrCpy $3 $1 14
+        ${If} $3 == "backup_folder="
+            StrCpy $2 "there"
+        ${EndIf}
+    ${Loop}
+    ; Whether the last line ends, so that the new one starts a line of its own.
+    StrCpy $4 10
+    FileSeek $0 0 END $5
+    ${If} $5 > 0
+        FileSeek $0 -1 END
+        FileReadByte $0 $4
+    ${EndIf}
+    FileClose $0
+    ${If} $2 == "there"
+        DetailPrint "L'impostazione indica già una cartella delle copie di sicurezza, lasciata com'è: $9"
+        Return
+    ${EndIf}
+    ClearErrors
+    FileOpen $0 "$9" a
+    ${If} ${Errors}
+        DetailPrint "Cartella delle copie di sicurezza non scritta in $9"
+        MessageBox MB_OK|MB_ICONEXCLAMATION "Non è stato possibile scrivere la cartella delle copie di sicurezza in:$\r$\n$9$\r$\n$\r$\nAggiungere a mano la riga:$\r$\nbackup_folder=$BackupFolder" /SD IDOK
+        Return
+    ${EndIf}
+    FileSeek $0 0 END
+    ${If} $4 != 10
+        FileWrite $0 "$\r$\n"
+    ${EndIf}
+    FileWrite $0 "backup_folder=$BackupFolder$\r$\n"
+    FileClose $0
+    DetailPrint "Cartella delle copie di sicurezza: $BackupFolder"
 FunctionEnd
 
 Section

@@ -127,6 +127,25 @@ std::vector<TakenBackup> takeBackups(const PracticeDatabases& databases,
     return taken;
 }
 
+std::error_code backupFolderRefusal(const std::filesystem::path& folder) {
+    for (int attempt = 1; attempt < 100; ++attempt) {
+        const std::filesystem::path probe =
+            folder / ("Project1-prova-scrittura-" + std::to_string(attempt) + ".tmp");
+        try {
+            // Closed again at once: only its making is the test.
+            if (!platform::NewFile::createIfAbsent(probe)) {
+                continue;
+            }
+        } catch (const std::system_error& error) {
+            return error.code();
+        }
+        std::error_code removed;
+        std::filesystem::remove(probe, removed);
+        return removed;
+    }
+    return std::make_error_code(std::errc::file_exists);
+}
+
 std::vector<ReportNote> backupNotes(const std::vector<TakenBackup>& taken) {
     std::vector<ReportNote> notes;
     notes.reserve(taken.size());

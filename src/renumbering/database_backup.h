@@ -1,7 +1,9 @@
 #pragma once
 
 #include <ctime>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "renumbering/practice_databases.h"
@@ -26,6 +28,11 @@ struct TakenBackup {
 // database and why: nothing is changed yet, and a run without its copy is not to go
 // on. For the command line's --backup and for the setting's backup folder alike.
 std::vector<TakenBackup> takeBackups(const PracticeDatabases& databases, const std::string& folder);
+
+// Whether a run could copy local databases into the folder, as it makes its files
+// there: a new file made in it and removed again. The system's code when not (no such
+// folder, not a folder, no right to write), to be told before any run depends on it.
+std::error_code backupFolderRefusal(const std::filesystem::path& folder);
 
 // The copies as the report's summary keeps them.
 std::vector<ReportNote> backupNotes(const std::vector<TakenBackup>& taken);

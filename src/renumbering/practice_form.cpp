@@ -50,12 +50,7 @@ public:
     // Where the copies and the report are goes in the same box, once the run has
     // its report: the end is kept until then.
     void showEnd(const std::string& text) override {
-        if (view_.stopRequested()) {
-            return;
-        }
-        if (taken_.empty()) {
-            view_.showMessage(text);
-        } else {
+        if (!view_.stopRequested()) {
             endText_ = text;
         }
     }
@@ -71,12 +66,16 @@ public:
         return backupNotes(taken_);
     }
 
-    // The end kept back, with the copies and the report named after it.
+    // The end kept back ("Finito!" first), with the copies and the report named after
+    // it, so that the operator learns where they are without the command line.
     void showKeptEnd(const std::optional<std::filesystem::path>& report) {
         if (endText_.empty()) {
             return;
         }
-        std::string text = endText_ + "\r\n";
+        std::string text = endText_;
+        if (!taken_.empty() || report) {
+            text += "\r\n";
+        }
         for (const TakenBackup& backup : taken_) {
             text += "\r\n" + texts::backupLine(backup.side, backup.file);
         }

@@ -979,4 +979,21 @@ std::string credentialsWritten(const std::string& file) {
     return "Credenziali scritte in " + file + " (leggibile e scrivibile dal solo proprietario).";
 }
 
+std::string backupFolderMissingThere(const std::string& folder) {
+    return "la cartella " + folder + " non esiste: crearla prima, o indicarne un'altra.";
+}
+
+std::string backupFolderNotWritableThere(const std::string& folder) {
+    return "l'utente non può scrivere nella cartella " + folder + ": indicarne una sua.";
+}
+
+std::string backupFolderSet(const std::string& folder) {
+    return "Ogni conversione farà prima una copia di sicurezza dei due database nella cartella " +
+           folder + ".";
+}
+
+std::string backupFolderRefused(const std::string& folder, const std::string& reason) {
+    return "nella cartella " + folder + " non si può scrivere (" + reason + ").";
+}
+
 }  // namespace texts

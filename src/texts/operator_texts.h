@@ -400,5 +400,18 @@ inline constexpr const char* kCredentialsInterrupted =
 std::string credentialsAlreadyThere(const std::string& file);
 std::string credentialsNotWritten(const std::string& file, const std::string& reason);
 std::string credentialsWritten(const std::string& file);
+// The folder where every run first takes a copy of both databases, asked last.
+inline constexpr const char* kAskBackupFolder =
+    "Cartella delle copie di sicurezza, prese prima di ogni conversione (Invio per nessuna): ";
+// A folder that a run could not copy into, before it is asked again.
+std::string backupFolderMissingThere(const std::string& folder);
+std::string backupFolderNotWritableThere(const std::string& folder);
+std::string backupFolderRefused(const std::string& folder, const std::string& reason);
+inline constexpr const char* kAskBackupFolderAgain =
+    "Indicare un'altra cartella, o premere Invio per nessuna.";
+// The setting written with a backup folder.
+std::string backupFolderSet(const std::string& folder);
+inline constexpr const char* kCredentialsBackupFolderRefused =
+    "la cartella delle copie di sicurezza non va: le credenziali non sono state scritte.";
 
 }  // namespace texts

@@ -264,6 +264,9 @@ void registerClasses(HINSTANCE instance, WNDPROC windowProcedure, HICON icon) {
     speedButton.lpfnWndProc = speedButtonProcedure;
     speedButton.cbWndExtra = 2 * static_cast<int>(sizeof(LONG_PTR));
     speedButton.lpszClassName = kSpeedButtonClass;
+    // The bevel runs along the panel's whole edge: resized, it is drawn again whole,
+    // or the old edge's lines would stay where the system only paints what is new.
+    panel.style = CS_HREDRAW | CS_VREDRAW;
     for (const WNDCLASSEXA* windowClass : {&window, &panel, &speedButton}) {
         // A second window in the same process finds its classes there.
         if (RegisterClassExA(windowClass) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {

@@ -167,20 +167,25 @@ TEST(TerminalQuestion, AnAnswerThatIsNeitherYesNorNoIsAskedOnceMore) {
     }
 }
 
-// A stop signal at either prompt ends --init-credentials at once, with the echo on
+// A stop signal at any prompt ends --init-credentials at once, with the echo on
 // again and nothing written.
 TEST(TerminalCredentials, AStopSignalAtAPromptEndsAtOnceWithTheEchoBack) {
+    enum Prompt { User, Password, BackupFolder };
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        for (const bool atPassword : {false, true}) {
-            SCOPED_TRACE(std::string(strsignal(signal)) + (atPassword ? ", password" : ", user"));
+        for (const Prompt prompt : {User, Password, BackupFolder}) {
+            SCOPED_TRACE(std::string(strsignal(signal)) + ", prompt " + std::to_string(prompt));
             const testing_support::TempDir home;
             OnTerminal program({"--init-credentials"}, {"XDG_CONFIG_HOME=" + home.path().string()});
             ASSERT_TRUE(program.waitFor(texts::kAskUserName)) << program.shown;
-            if (atPassword) {
+            if (prompt != User) {
                 program.type("SYSDBA\n");
                 ASSERT_TRUE(program.waitFor(texts::kAskPassword)) << program.shown;
                 // The prompt is written once the echo is off.
                 EXPECT_FALSE(program.echoOn());
+            }
+            if (prompt == BackupFolder) {
+                program.type("masterkey\n");
+                ASSERT_TRUE(program.waitFor(texts::kAskBackupFolder)) << program.shown;
             }
             program.signal(signal);
             const std::optional<int> status = program.endsWithin(std::chrono::seconds(5));

@@ -20,6 +20,7 @@
 #include "support/firebird_tools.h"
 #include "support/practice_fixture.h"
 #include "support/temp_dir.h"
+#include "support/test_server.h"
 #include "texts/operator_texts.h"
 
 namespace {
@@ -271,6 +272,20 @@ TEST_P(Run, AsksThenRenumbersShowingProgressAndTheEnd) {
     for (const std::string& error : view.of("error")) {
         messages.push_back("error " + error);
     }
+    // The run's report, written in the journal folder, stands as "<report>".
+    if (std::filesystem::exists(practice.journalFolder())) {
+        for (const auto& entry : std::filesystem::directory_iterator(practice.journalFolder())) {
+            if (entry.path().extension() != ".csv") {
+                continue;
+            }
+            for (std::string& message : messages) {
+                if (const std::size_t at = message.find(entry.path().string());
+                    at != std::string::npos) {
+                    message.replace(at, entry.path().string().size(), "<report>");
+                }
+            }
+        }
+    }
     EXPECT_EQ(messages, c.messages);
     EXPECT_TRUE(view.of("file").empty());
     EXPECT_TRUE(view.of("panel").empty());
@@ -290,7 +305,8 @@ INSTANTIATE_TEST_SUITE_P(
                 {"1:1", "2:2", "3:3"},
                 {"Ultimo Numero utilizzato: 1", "Ultimo Numero utilizzato: 2",
                  "Ultimo Numero utilizzato: 3"},
-                {"Finito!"}},
+                // "Finito!" first, then where the report is.
+                {"Finito!\r\n\r\nResoconto: <report>"}},
         RunCase{"StopRequested",
                 Answer::YesThenStop,
                 true,
@@ -400,4 +416,98 @@ TEST(FormBackup, TheSettingsFolderGetsACopyOfBothDatabasesBeforeTheRun) {
             }
         }
     }
+}
+
+namespace {
+
+// Every row of every table of the user's, all columns, table by table: what a copy
+// must give back.
+std::vector<std::string> everyRow(const std::string& database) {
+    std::vector<std::string> rows;
+    for (const std::string& table : testing_support::queryRows(
+             database,
+             "select trim(RDB$RELATION_NAME) from RDB$RELATIONS where RDB$SYSTEM_FLAG = 0 "
+             "order by 1")) {
+        rows.push_back("table " + table);
+        for (std::string& row :
+             testing_support::queryRows(database, "select * from " + table + " order by 1")) {
+            rows.push_back(std::move(row));
+        }
+    }
+    return rows;
+}
+
+}  // namespace
+
+// The same from the window against a server: the server writes both copies into the
+// folder, and each restores with gbak -c to its database as it was before the run,
+// every row of every table.
+TEST(FormBackup, OnAServerBothCopiesRestoreToTheDatabasesAsTheyWere) {
+    testing_support::TestServer server;
+    server.createDatabase("Pazienti.fdb", testing_support::anagraficaTableSql() +
+                                              patientInsertSql(1, 0, "105", "BIANCHI") +
+                                              patientInsertSql(2, 0, "7", "VERDI") +
+                                              patientInsertSql(3, 0, "33", "NERI"));
+    server.createDatabase("Agenda.fdb", configSql());
+    const std::string patients = server.url("Pazienti.fdb");
+    const std::string config = server.url("Agenda.fdb");
+    const std::vector<std::string> patientsBefore = everyRow(patients);
+    const std::vector<std::string> configBefore = everyRow(config);
+    // Each table's name, then its rows.
+    ASSERT_EQ(patientsBefore.size(), 4U) << testing::PrintToString(patientsBefore);
+    ASSERT_EQ(configBefore.size(), 6U) << testing::PrintToString(configBefore);
+
+    testing_support::TempDir copies;
+    const std::filesystem::path folder = copies.path() / "copie";
+    std::filesystem::create_directories(folder);
+    RecordingView view;
+    view.paths = {{DatabaseSide::Patients, patients}, {DatabaseSide::Config, config}};
+    {
+        renumbering::PracticeForm form{
+            view, copies.path() / "journal", [&folder] {
+                return db::ProgramSetting{testing_support::testCredentials(), folder.string()};
+            }};
+        form.create();
+        form.openDatabases();
+        ASSERT_TRUE(view.of("error").empty()) << view.of("error").front();
+        view.confirmAnswers = {true};
+        form.execute();
+    }
+    ASSERT_TRUE(view.of("error").empty()) << view.of("error").front();
+    ASSERT_EQ(view.of("confirm").size(), 1U);
+    EXPECT_NE(view.of("confirm").front().find(texts::backupAnnounced(folder.string())),
+              std::string::npos)
+        << view.of("confirm").front();
+    EXPECT_EQ(testing_support::queryRows(patients,
+                                         "select CODICE_CLIENTE || ':' || BADGE from ANAGRAFICA "
+                                         "order by CODICE_CLIENTE"),
+              (std::vector<std::string>{"1:1", "2:2", "3:3"}));
+
+    std::vector<std::filesystem::path> backups;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        backups.push_back(entry.path());
+    }
+    std::sort(backups.begin(), backups.end());
+    ASSERT_EQ(backups.size(), 2U);
+    ASSERT_EQ(backups[0].filename().string().rfind("Agenda-", 0), 0U) << backups[0];
+    ASSERT_EQ(backups[1].filename().string().rfind("Pazienti-", 0), 0U) << backups[1];
+    ASSERT_EQ(view.of("message").size(), 1U);
+    const std::string end = view.of("message").front();
+    EXPECT_EQ(
+        end.rfind("Finito!\r\n\r\n" + texts::backupLine(texts::kPatientsSide, backups[1].string()) +
+                      "\r\n" + texts::backupLine(texts::kConfigSide, backups[0].string()) +
+                      "\r\nResoconto: ",
+                  0),
+        0U)
+        << end;
+
+    const std::filesystem::path restoredPatients = copies.file("Pazienti-restored.fdb");
+    const std::filesystem::path restoredConfig = copies.file("Agenda-restored.fdb");
+    testing_support::restoreBackup(backups[1], restoredPatients);
+    testing_support::restoreBackup(backups[0], restoredConfig);
+    EXPECT_EQ(everyRow(restoredPatients.string()), patientsBefore);
+    EXPECT_EQ(everyRow(restoredConfig.string()), configBefore);
+    // What the run changed differs from the copies, so the comparison can tell.
+    EXPECT_NE(everyRow(patients), patientsBefore);
+    EXPECT_NE(everyRow(config), configBefore);
 }

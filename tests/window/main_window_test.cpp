@@ -560,7 +560,9 @@ TEST_F(MainWindow, RunsTheWholeRoadFromTheWindow) {
     EXPECT_EQ(dialogs().calls[0].text, QStringLiteral("Avviare la conversione?"));
     EXPECT_EQ(dialogs().calls[1].kind, "message");
     EXPECT_EQ(dialogs().calls[1].title, QStringLiteral("window_tests"));
-    EXPECT_EQ(dialogs().calls[1].text, QStringLiteral("Finito!"));
+    // "Finito!" first, then the report's path (checked below, once it is known).
+    const QString endText = dialogs().calls[1].text;
+    EXPECT_TRUE(endText.startsWith(QStringLiteral("Finito!\r\n"))) << endText.toStdString();
     EXPECT_EQ(labelAtEnd, QStringLiteral("Ultimo Numero utilizzato: 3"));
     // Each number was on screen before the next record was read.
     EXPECT_EQ(painted.texts, (std::vector<QString>{QStringLiteral("Ultimo Numero utilizzato: 1"),
@@ -587,6 +589,9 @@ TEST_F(MainWindow, RunsTheWholeRoadFromTheWindow) {
     EXPECT_EQ(reportsAfter.begin()->extension(), ".annulla");
     EXPECT_EQ(std::next(reportsAfter.begin())->extension(), ".csv");
     EXPECT_EQ(reportsAfter.begin()->stem(), std::next(reportsAfter.begin())->stem());
+    EXPECT_EQ(endText,
+              QString::fromStdString("Finito!\r\n\r\nResoconto: " +
+                                     (userData / *std::next(reportsAfter.begin())).string()));
 }
 
 TEST_F(MainWindow, AnswerOtherThanYesChangesNothing) {
@@ -838,7 +843,10 @@ TEST_F(MainWindow, ClosingAsksNothingAndKeepsTheListForAWindowThatStays) {
     showWindow(w);
     dialogs().confirmAnswers = {true};
     click(w.Button2);
-    EXPECT_EQ(dialogs().texts("message"), std::vector<QString>{QStringLiteral("Finito!")});
+    ASSERT_EQ(dialogs().texts("message").size(), 1U);
+    EXPECT_TRUE(
+        dialogs().texts("message").front().startsWith(QStringLiteral("Finito!\r\n\r\nResoconto: ")))
+        << dialogs().texts("message").front().toStdString();
     form.reset();
     EXPECT_EQ(testing_support::queryRows(config, appointmentsSql("AGENDA"), 3),
               (std::vector<std::string>{"1:1", "2:2", "3:3", "4:999"}));

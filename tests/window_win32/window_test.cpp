@@ -249,6 +249,59 @@ TEST(Win32Window, OpensWithTheFormsControlsAndFollowsItsSize) {
     EXPECT_EQ(program.exitCode(), 0U);
 }
 
+// What the screen shows at a point of a window's client area.
+COLORREF shownAt(HWND window, int x, int y) {
+    POINT point{x, y};
+    ClientToScreen(window, &point);
+    HDC screen = GetDC(nullptr);
+    const COLORREF color = GetPixel(screen, point.x, point.y);
+    ReleaseDC(nullptr, screen);
+    return color;
+}
+
+// The action panel drawn whole after each change of its size: its bevel runs along
+// its new edges, and no line of an old edge is left inside it.
+TEST(Win32Window, RedrawsTheActionPanelWholeWhenItsSizeChanges) {
+    const Program program(true);
+    HWND window = program.waitForWindow("TForm1", kCaption);
+    ASSERT_NE(window, nullptr);
+    HWND panel = FindWindowExA(window, nullptr, "TPanel", nullptr);
+    ASSERT_NE(panel, nullptr);
+    // Resized, the whole panel is to be painted again, not only what is new.
+    const auto style = static_cast<UINT>(GetClassLongPtrA(panel, GCL_STYLE));
+    EXPECT_EQ(style & (CS_HREDRAW | CS_VREDRAW), static_cast<UINT>(CS_HREDRAW | CS_VREDRAW));
+
+    // Shown as an opening shows it, then painted by its own thread before it is read.
+    ShowWindow(panel, SW_SHOWNA);
+    UpdateWindow(panel);
+    RECT frame{};
+    GetWindowRect(window, &frame);
+    const SIZE before = {placeOf(panel).right, placeOf(panel).bottom};
+    const int middle = before.cy / 2;
+    // Inside the edge, right of every control of the panel.
+    const COLORREF face = shownAt(panel, before.cx - 8, middle);
+    ASSERT_NE(shownAt(panel, before.cx - 1, middle), face) << "no bevel on the right edge";
+    for (const int wider : {100, 0}) {
+        SCOPED_TRACE(wider);
+        SetWindowPos(window, nullptr, 0, 0, frame.right - frame.left + wider,
+                     frame.bottom - frame.top, SWP_NOMOVE | SWP_NOZORDER);
+        UpdateWindow(panel);
+        const int width = placeOf(panel).right;
+        ASSERT_EQ(width, before.cx + wider);
+        // The right edge is where the panel now ends; where it ended, only the face.
+        EXPECT_NE(shownAt(panel, width - 1, middle), face);
+        if (wider > 0) {
+            EXPECT_EQ(shownAt(panel, before.cx - 1, middle), face) << "an old edge is left";
+        }
+        // The bottom edge's line along the whole width.
+        for (const int x : {width / 4, width - 8}) {
+            EXPECT_NE(shownAt(panel, x, before.cy - 1), face) << x;
+        }
+    }
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(program.exitCode(), 0U);
+}
+
 TEST(Win32Window, ShowsTheClientLibrarysRefusalInTheErrorBox) {
     const Program program(true);
     HWND window = program.waitForWindow("TForm1", kCaption);
@@ -534,7 +587,11 @@ TEST(Win32Window, DISABLED_RenumbersARealPair) {
     HWND finished = program.waitForWindow("#32770", "Project1", std::chrono::seconds(120));
     ASSERT_NE(finished, nullptr);
     GetDlgItemTextA(finished, kBoxTextId, text, sizeof text);
-    EXPECT_STREQ(text, texts::kEndText);
+    // "Finito!" first, then where the report is, a file that is there.
+    const std::string endText = text;
+    const std::string reportPrefix = std::string(texts::kEndText) + "\r\n\r\nResoconto: ";
+    ASSERT_EQ(endText.rfind(reportPrefix, 0), 0U) << endText;
+    EXPECT_TRUE(fs::is_regular_file(endText.substr(reportPrefix.size()))) << endText;
     const std::string progress = textOf(GetDlgItem(panel, win32_window::kLabel3));
     const std::string prefix = texts::kProgressPrefix;
     EXPECT_EQ(progress.rfind(prefix, 0), 0U) << progress;
