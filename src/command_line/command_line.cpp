@@ -94,7 +94,9 @@ int run(renumbering::PracticeDatabases& databases, const Options& options,
         const std::string& settingBackup) {
     BackingUpInteraction interaction(std::cerr, options.appointments, options.yes,
                                      platform::standardErrorIsTerminal(), databases,
-                                     options.backup.empty() ? settingBackup : options.backup);
+                                     options.backup.empty() ? settingBackup : options.backup,
+                                     options.backup.empty() ? texts::BackupFolderFrom::Setting
+                                                            : texts::BackupFolderFrom::Option);
     interaction.setProgramName(name);
     const renumbering::RunComponents components = databases.runComponents(db::userDataFolder());
     renumbering::RenumberingRun run =

@@ -104,7 +104,7 @@ std::vector<renumbering::ReportNote> BackingUpInteraction::beforeFirstChange() {
     }
     showPreparation(texts::kTakingBackups);
     const std::vector<renumbering::TakenBackup> taken =
-        renumbering::takeBackups(databases_, folder_);
+        renumbering::takeBackups(databases_, folder_, from_);
     for (const renumbering::TakenBackup& backup : taken) {
         lines_.push_back(texts::backupLine(backup.side, backup.file));
     }

@@ -7,6 +7,7 @@
 
 #include "command_line/terminal_interaction.h"
 #include "renumbering/practice_databases.h"
+#include "texts/operator_texts.h"
 
 namespace command_line {
 
@@ -25,10 +26,12 @@ bool gbakNeedsPassword(const renumbering::PracticeDatabases& databases);
 class BackingUpInteraction : public TerminalInteraction {
 public:
     BackingUpInteraction(std::ostream& err, bool appointments, bool answeredYes, bool terminal,
-                         const renumbering::PracticeDatabases& databases, std::string folder)
+                         const renumbering::PracticeDatabases& databases, std::string folder,
+                         texts::BackupFolderFrom from)
         : TerminalInteraction(err, appointments, answeredYes, terminal),
           databases_(databases),
-          folder_(std::move(folder)) {}
+          folder_(std::move(folder)),
+          from_(from) {}
 
     // Throws renumbering::RunRefused naming the database and the server's message.
     std::vector<renumbering::ReportNote> beforeFirstChange() override;
@@ -39,6 +42,7 @@ public:
 private:
     const renumbering::PracticeDatabases& databases_;
     std::string folder_;
+    texts::BackupFolderFrom from_;
     std::vector<std::string> lines_;
 };
 

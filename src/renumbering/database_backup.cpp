@@ -74,20 +74,21 @@ std::string reserveLocalFile(const std::string& database, const std::string& fol
 
 // Why no file could be made in the backup folder, in the operator's words where the
 // code says it all.
-std::string folderProblem(const std::error_code& code) {
+std::string folderProblem(const std::error_code& code, texts::BackupFolderFrom from) {
+    const bool option = from == texts::BackupFolderFrom::Option;
     if (code == std::errc::no_such_file_or_directory || code == std::errc::not_a_directory) {
-        return texts::kBackupFolderMissing;
+        return option ? texts::kBackupFolderMissing : texts::kSettingBackupFolderMissing;
     }
     if (code == std::errc::permission_denied || code == std::errc::read_only_file_system) {
-        return texts::kBackupFolderNotWritable;
+        return option ? texts::kBackupFolderNotWritable : texts::kSettingBackupFolderNotWritable;
     }
     return texts::backupFolderNotWritable(code.message());
 }
 
 }  // namespace
 
-std::vector<TakenBackup> takeBackups(const PracticeDatabases& databases,
-                                     const std::string& folder) {
+std::vector<TakenBackup> takeBackups(const PracticeDatabases& databases, const std::string& folder,
+                                     texts::BackupFolderFrom from) {
     const std::tm moment = platform::localTime(std::time(nullptr));
     std::vector<TakenBackup> taken;
     for (const auto& [side, connection] :
@@ -111,7 +112,7 @@ std::vector<TakenBackup> takeBackups(const PracticeDatabases& databases,
             }
         } catch (const std::system_error& error) {
             throw RunRefused(
-                texts::backupNotTaken(side, database, file, folderProblem(error.code())));
+                texts::backupNotTaken(side, database, file, folderProblem(error.code(), from)));
         }
         try {
             db::backupDatabase(connection->api(), database, connection->params(), file);

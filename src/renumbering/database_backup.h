@@ -8,6 +8,7 @@
 
 #include "renumbering/practice_databases.h"
 #include "renumbering/run_report.h"
+#include "texts/operator_texts.h"
 
 namespace renumbering {
 
@@ -26,8 +27,10 @@ struct TakenBackup {
 // Copies both databases into the folder through the services manager, patients
 // first, each under a name that nothing held before. Throws RunRefused naming the
 // database and why: nothing is changed yet, and a run without its copy is not to go
-// on. For the command line's --backup and for the setting's backup folder alike.
-std::vector<TakenBackup> takeBackups(const PracticeDatabases& databases, const std::string& folder);
+// on. For the command line's --backup and for the setting's backup folder alike; from
+// says which, for the words of a folder that cannot take the copies.
+std::vector<TakenBackup> takeBackups(const PracticeDatabases& databases, const std::string& folder,
+                                     texts::BackupFolderFrom from);
 
 // Whether a run could copy local databases into the folder, as it makes its files
 // there: a new file made in it and removed again. The system's code when not (no such

@@ -59,7 +59,7 @@ public:
         if (backupFolder_.empty()) {
             return {};
         }
-        taken_ = takeBackups(databases_, backupFolder_);
+        taken_ = takeBackups(databases_, backupFolder_, texts::BackupFolderFrom::Setting);
         if (view_.stopRequested()) {
             throw RunRefused(texts::kStoppedBeforeAnyChange);
         }

@@ -293,6 +293,14 @@ const std::string kBackupFolderMissing =
 const std::string kBackupFolderNotWritable =
     "l'utente non può scrivere nella cartella di --backup: indicarne una sua, poi avviare di nuovo "
     "il comando";
+const std::string kSettingBackupFolderMissing =
+    "la cartella delle copie di sicurezza (riga backup_folder= del file delle credenziali) non "
+    "esiste: crearla, o indicarne un'altra in quella riga, poi " +
+    kPressRunAgain;
+const std::string kSettingBackupFolderNotWritable =
+    "l'utente non può scrivere nella cartella delle copie di sicurezza (riga backup_folder= del "
+    "file delle credenziali): indicarne una sua in quella riga, poi " +
+    kPressRunAgain;
 
 std::string backupSuggestion(const std::string& commands, bool serverPassword) {
 #ifdef _WIN32

@@ -110,9 +110,15 @@ std::string backupAnnounced(const std::string& folder);
 std::string backupNotTaken(const std::string& side, const std::string& database,
                            const std::string& file, const std::string& error);
 std::string backupFolderNotWritable(const std::string& reason);
-// The same when the folder is not there, or the user may not write in it.
+// The same when the folder is not there, or the user may not write in it: the folder
+// of --backup, and the setting's, whose words are the window's (the command line
+// turns them into its own).
 extern const std::string kBackupFolderMissing;
 extern const std::string kBackupFolderNotWritable;
+extern const std::string kSettingBackupFolderMissing;
+extern const std::string kSettingBackupFolderNotWritable;
+// Where a run's backup folder was named.
+enum class BackupFolderFrom { Option, Setting };
 // The check's last line: the gbak commands that take the same copies by hand.
 // serverPassword: a command goes to a server, which wants the password as well; gbak
 // takes it from ISC_PASSWORD, which the line sets from a prompt, never shown.

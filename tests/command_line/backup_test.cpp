@@ -57,7 +57,7 @@ struct Practice {
         fixture->open();
         std::ostringstream err;
         command_line::BackingUpInteraction interaction(err, true, true, false, fixture->databases,
-                                                       folder);
+                                                       folder, texts::BackupFolderFrom::Option);
         renumbering::RenumberingRun run(fixture->databases.runComponents(fixture->journalFolder()),
                                         interaction);
         try {
@@ -251,4 +251,20 @@ TEST(Backup, TheSettingsBackupFolderTakesTheCopiesOfEveryRun) {
     ASSERT_TRUE(again.exitedWith(0)) << again.describe();
     EXPECT_EQ(copies(folder.path()), 2);
     EXPECT_EQ(copies(other.path()), 2);
+
+    // The setting's folder gone: the refusal names the setting's line, not --backup, in
+    // the command line's words.
+    std::ofstream(setting) << "user_name=sysdba\npassword=x\nbackup_folder="
+                           << (folder.path() / "gone").string() << "\n";
+    const testing_support::ChildResult refused =
+        testing_support::runChild(kProgram, databases, environment);
+    EXPECT_TRUE(refused.exitedWith(1)) << refused.describe();
+    EXPECT_TRUE(contains(refused.err,
+                         "riga backup_folder= del file delle credenziali) non esiste: "
+                         "crearla, o indicarne un'altra in quella riga, poi avviare "
+                         "di nuovo il comando"))
+        << refused.err;
+    EXPECT_FALSE(contains(refused.err, "--backup")) << refused.err;
+    EXPECT_FALSE(contains(refused.err, "Esegui")) << refused.err;
+    EXPECT_EQ(copies(folder.path()), 2);
 }

@@ -87,7 +87,8 @@ struct Server {
         fixture.open();
         std::ostringstream err;
         command_line::BackingUpInteraction interaction(err, true, true, false, fixture.databases,
-                                                       folder.string());
+                                                       folder.string(),
+                                                       texts::BackupFolderFrom::Option);
         const renumbering::RunComponents components =
             fixture.databases.runComponents(dir.path() / "journal");
         std::optional<renumbering::UndoData> data;

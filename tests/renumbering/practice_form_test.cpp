@@ -378,7 +378,8 @@ TEST(FormBackup, TheSettingsFolderGetsACopyOfBothDatabasesBeforeTheRun) {
             << view.of("confirm").front();
         if (!folderExists) {
             ASSERT_EQ(view.of("error").size(), 1U);
-            EXPECT_NE(view.of("error").front().find(texts::kBackupFolderMissing), std::string::npos)
+            EXPECT_NE(view.of("error").front().find(texts::kSettingBackupFolderMissing),
+                      std::string::npos)
                 << view.of("error").front();
             EXPECT_TRUE(view.of("message").empty());
             EXPECT_EQ(practice.badges(), (std::vector<std::string>{"1:105", "2:7", "3:33"}));

@@ -121,7 +121,7 @@ TEST(RunSafety, ModifyThatChangesTwoRowsStopsAtThatRecordAndUndoesIt) {
     ScriptedInteraction window;
     const std::string message = practice.runError(window);
     EXPECT_NE(message.find("CODICE_CLIENTE 20"), std::string::npos) << message;
-    EXPECT_NE(message.find("2 rows"), std::string::npos) << message;
+    EXPECT_NE(message.find("modificato 2 righe invece di una"), std::string::npos) << message;
     // Neither row of 20 was overwritten with the other's values, nor renumbered.
     EXPECT_EQ(
         practice.patients("select CODICE_CLIENTE || ':' || BADGE || ':' || COGNOME from "
