@@ -21,9 +21,11 @@ if(PROJECT1_MAKENSIS)
             -DEXE=${PROJECT1_INSTALLER_STAGE}/Project1.exe
             -DICON=${PROJECT1_ICON}
             -DCREDENTIALS=${PROJECT1_DELIVERED_CREDENTIALS}
+            -DLICENSE=${PROJECT_SOURCE_DIR}/LICENSE
             -DOUTFILE=${PROJECT1_SETUP}
             ${PROJECT1_NSI}
         DEPENDS Project1 ${PROJECT1_NSI} ${PROJECT1_ICON} ${PROJECT1_DELIVERED_CREDENTIALS}
+            ${PROJECT_SOURCE_DIR}/LICENSE
         COMMENT "Installer Project1-setup.exe"
         VERBATIM)
     add_custom_target(installer DEPENDS ${PROJECT1_SETUP})

@@ -96,8 +96,9 @@ echo "backup folder that does not exist: the install refused, nothing installed"
 install "first install"
 cmp "$build/installer/Project1.exe" "$folder/Project1.exe" || fail "Project1.exe not installed"
 cmp "$top/src/window/MAINICON.ico" "$folder/Project1.ico" || fail "the icon not installed"
+cmp "$top/LICENSE" "$folder/LICENSE.txt" || fail "the licence not installed"
 [ -f "$folder/Uninstall.exe" ] || fail "no uninstaller"
-echo "installed: Project1.exe, Project1.ico, Uninstall.exe in $folder_windows"
+echo "installed: Project1.exe, Project1.ico, LICENSE.txt, Uninstall.exe in $folder_windows"
 
 [ -f "$shortcut" ] || fail "no Start menu shortcut $shortcut_windows"
 link=$(windows "$probe" link "$shortcut_windows")

@@ -6,6 +6,7 @@
 ;   EXE          the Project1.exe to install
 ;   ICON         the program's icon (src/window/MAINICON.ico)
 ;   CREDENTIALS  the delivered credentials setting (config/Project1.credentials)
+;   LICENSE      the licence's text (LICENSE: the Apache License 2.0)
 ;   OUTFILE      the installer to write
 ;
 ; It installs for the whole machine (Program Files, the common Start menu, the
@@ -23,8 +24,8 @@ Unicode true
 ; the native ones (no redirection to the 32-bit views).
 Target amd64-unicode
 
-!ifndef VERSION | EXE | ICON | CREDENTIALS | OUTFILE
-    !error "makensis needs -DVERSION, -DEXE, -DICON, -DCREDENTIALS and -DOUTFILE"
+!ifndef VERSION | EXE | ICON | CREDENTIALS | LICENSE | OUTFILE
+    !error "makensis needs -DVERSION, -DEXE, -DICON, -DCREDENTIALS, -DLICENSE and -DOUTFILE"
 !endif
 
 !include "LogicLib.nsh"
@@ -56,8 +57,12 @@ VIAddVersionKey /LANG=${LANG_ITALIAN} "ProductVersion" "${VERSION}"
 VIAddVersionKey /LANG=${LANG_ITALIAN} "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=${LANG_ITALIAN} "FileDescription" "Installazione di ${PRODUCT}"
 VIAddVersionKey /LANG=${LANG_ITALIAN} "CompanyName" "Project1"
-VIAddVersionKey /LANG=${LANG_ITALIAN} "LegalCopyright" "Project1"
+VIAddVersionKey /LANG=${LANG_ITALIAN} "LegalCopyright" "The Project1 authors, Apache License 2.0"
 
+; The licence first, as the Debian package's copyright file gives it; it is installed
+; beside the program too.
+LicenseData "${LICENSE}"
+Page license
 Page directory
 Page custom BackupFolderPage BackupFolderPageLeave
 Page instfiles
@@ -324,6 +329,7 @@ Section
     SetOutPath "$INSTDIR"
     File "/oname=Project1.exe" "${EXE}"
     File "/oname=Project1.ico" "${ICON}"
+    File "/oname=LICENSE.txt" "${LICENSE}"
     WriteUninstaller "$INSTDIR\Uninstall.exe"
 
     SetShellVarContext all
@@ -364,6 +370,7 @@ Section "Uninstall"
     SetShellVarContext all
     Delete "${SHORTCUT}"
     Delete "$INSTDIR\Project1.ico"
+    Delete "$INSTDIR\LICENSE.txt"
     Delete "$INSTDIR\Uninstall.exe"
     RMDir "$INSTDIR"
     DeleteRegKey HKLM "${UNINSTALL_KEY}"

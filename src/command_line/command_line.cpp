@@ -21,6 +21,7 @@
 #include "platform/local_time.h"
 #include "platform/stop_signals.h"
 #include "platform/terminal.h"
+#include "platform/user_folders.h"
 #include "renumbering/agenda_list_loader.h"
 #include "renumbering/practice_databases.h"
 #include "renumbering/renumbering_run.h"
@@ -43,11 +44,11 @@ std::string programName(int argc, char** argv) {
 // backup folder.
 std::string openDatabases(renumbering::PracticeDatabases& databases, const Options& options) {
     db::ProgramSetting setting = db::loadCredentialsSetting(
-        db::userConfigFolder(), executableFolder(), PROJECT1_CREDENTIALS_TEMPLATE);
+        platform::userConfigFolder(), executableFolder(), PROJECT1_CREDENTIALS_TEMPLATE);
     databases.setCredentials(setting.credentials);
     databases.opening = {
         texts::Front::CommandLine,
-        platform::localText(db::credentialsFile(db::userConfigFolder(), executableFolder()))};
+        platform::localText(db::credentialsFile(platform::userConfigFolder(), executableFolder()))};
     // Two databases are named on the line: the message says which one failed. A common
     // mistake's message names it already.
     const auto side = [](const std::string& which, const std::string& name, const auto& open) {
@@ -69,7 +70,8 @@ std::string openDatabases(renumbering::PracticeDatabases& databases, const Optio
 
 int check(renumbering::PracticeDatabases& databases, const Options& options,
           const renumbering::UndoData* undo) {
-    const renumbering::RunComponents components = databases.runComponents(db::userDataFolder());
+    const renumbering::RunComponents components =
+        databases.runComponents(platform::userDataFolder());
     const renumbering::RunCheck result =
         undo != nullptr ? renumbering::checkUndo(components, *undo)
                         : renumbering::checkRun(components, options.appointments);
@@ -98,7 +100,8 @@ int run(renumbering::PracticeDatabases& databases, const Options& options,
                                      options.backup.empty() ? texts::BackupFolderFrom::Setting
                                                             : texts::BackupFolderFrom::Option);
     interaction.setProgramName(name);
-    const renumbering::RunComponents components = databases.runComponents(db::userDataFolder());
+    const renumbering::RunComponents components =
+        databases.runComponents(platform::userDataFolder());
     renumbering::RenumberingRun run =
         undo != nullptr ? renumbering::RenumberingRun(components, interaction, *undo)
                         : renumbering::RenumberingRun(components, interaction);
@@ -230,7 +233,7 @@ int runCommand(int argc, char** argv, bool& ranARun) {
         std::cerr << texts::kNoTerminalToAsk << "\n";
         return kFailure;
     }
-    if (db::userDataFolder().empty()) {
+    if (platform::userDataFolder().empty()) {
         std::cerr << texts::kNoUserDataFolder << "\n";
         return kFailure;
     }

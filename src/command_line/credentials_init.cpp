@@ -12,6 +12,7 @@
 #include "platform/private_files.h"
 #include "platform/stop_signals.h"
 #include "platform/terminal.h"
+#include "platform/user_folders.h"
 #include "renumbering/database_backup.h"
 #include "texts/operator_texts.h"
 
@@ -84,7 +85,7 @@ std::optional<std::string> askBackupFolder(const std::string& programName) {
 }  // namespace
 
 int initCredentials(const std::string& programName) {
-    const fs::path folder = db::userConfigFolder();
+    const fs::path folder = platform::userConfigFolder();
     if (folder.empty()) {
         std::cerr << programName << ": " << texts::kCredentialsNoHome << "\n";
         return kFailure;

@@ -6,6 +6,7 @@
 #include "command_line/terminal_interaction.h"
 #include "database/credentials.h"
 #include "platform/terminal.h"
+#include "platform/user_folders.h"
 #include "renumbering/pair_repair.h"
 #include "texts/pair_texts.h"
 
@@ -16,7 +17,8 @@ int repairPair(renumbering::PracticeDatabases& databases, const Options& options
     const renumbering::RepairedSide side = options.repairConfig.empty()
                                                ? renumbering::RepairedSide::Patients
                                                : renumbering::RepairedSide::Config;
-    const renumbering::RunComponents components = databases.runComponents(db::userDataFolder());
+    const renumbering::RunComponents components =
+        databases.runComponents(platform::userDataFolder());
     // What it would do, worked out without writing; the same again once answered.
     const renumbering::PairRepair planned = renumbering::repairPair(components, data, side, false);
     std::cout << renumbering::repairText(planned, false) << std::flush;

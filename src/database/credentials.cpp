@@ -7,7 +7,6 @@
 #include "database/database_error.h"
 #include "platform/local_encoding.h"
 #include "platform/private_files.h"
-#include "platform/user_folders.h"
 #include "texts/operator_texts.h"
 
 namespace db {
@@ -117,22 +116,7 @@ std::vector<std::string> loadCredentials(const std::filesystem::path& file) {
     return loadSetting(file).credentials;
 }
 
-namespace {
-
-// The platform's base folder/Project1; empty when no base is known.
-std::filesystem::path programFolder(const std::filesystem::path& base) {
-    return base.empty() ? base : base / "Project1";
-}
-
-}  // namespace
-
-std::filesystem::path userConfigFolder() {
-    return programFolder(platform::userConfigBase());
-}
-
-std::filesystem::path userDataFolder() {
-    return programFolder(platform::userDataBase());
-}
+namespace {}  // namespace
 
 std::filesystem::path credentialsFile(const std::filesystem::path& userConfigFolder,
                                       const std::filesystem::path& executableFolder) {

@@ -33,15 +33,6 @@ ProgramSetting loadSetting(const std::filesystem::path& file);
 // Its credentials only.
 std::vector<std::string> loadCredentials(const std::filesystem::path& file);
 
-// The program's folder in the user's configuration folder: $XDG_CONFIG_HOME/Project1
-// or, without it, ~/.config/Project1; empty when no home folder is known.
-std::filesystem::path userConfigFolder();
-
-// The program's folder in the user's data folder, where runs keep their journal and
-// their reports: $XDG_DATA_HOME/Project1 or, without it, ~/.local/share/Project1 (on
-// Windows %APPDATA%\Project1, as Qt's AppDataLocation); empty when none is known.
-std::filesystem::path userDataFolder();
-
 // The credentials file to read: the one in the user's configuration folder when
 // anything stands there under the file's name (so that a broken one is reported,
 // not passed over), else the one beside the executable.

@@ -18,6 +18,7 @@
 #include "database/credentials.h"
 #include "platform/local_encoding.h"
 #include "platform/process_end.h"
+#include "platform/user_folders.h"
 #include "ui_Unit1.h"
 #include "window/application.h"
 #include "window/auto_select_edit.h"
@@ -66,9 +67,9 @@ TForm1::TForm1(WindowDialogs& dialogs, const QString& applicationFolder, QWidget
       // The user's own application data folder: journals and reports hold patients'
       // codes, and an installed program's folder is not writable. The command line
       // uses the same folder, so that either completes the other's interrupted run.
-      form_(*this, db::userDataFolder(),
+      form_(*this, platform::userDataFolder(),
             [this] {
-                return db::loadCredentialsSetting(db::userConfigFolder(), applicationFolder_,
+                return db::loadCredentialsSetting(platform::userConfigFolder(), applicationFolder_,
                                                   PROJECT1_CREDENTIALS_TEMPLATE);
             }),
       IBDatabase1(form_.databases().patientsConnection),
@@ -100,7 +101,7 @@ TForm1::TForm1(WindowDialogs& dialogs, const QString& applicationFolder, QWidget
     connectHandlers();
     // Named when a server refuses the credentials.
     form_.databases().opening.credentialsFile =
-        platform::localText(db::credentialsFile(db::userConfigFolder(), applicationFolder_));
+        platform::localText(db::credentialsFile(platform::userConfigFolder(), applicationFolder_));
 
     // An error here is shown like any handler's, and the window still opens.
     FormCreate();

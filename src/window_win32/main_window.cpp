@@ -14,6 +14,7 @@
 #include "database/credentials.h"
 #include "platform/local_encoding.h"
 #include "platform/process_end.h"
+#include "platform/user_folders.h"
 #include "texts/operator_texts.h"
 #include "window_design/unit1_design.h"
 #include "window_win32/boxes.h"
@@ -326,8 +327,8 @@ MainWindow::MainWindow(HINSTANCE instance, const std::filesystem::path& applicat
     try {
         createControls();
         form_ = std::make_unique<renumbering::PracticeForm>(
-            *this, db::userDataFolder(), [applicationFolder] {
-                return db::loadCredentialsSetting(db::userConfigFolder(), applicationFolder,
+            *this, platform::userDataFolder(), [applicationFolder] {
+                return db::loadCredentialsSetting(platform::userConfigFolder(), applicationFolder,
                                                   PROJECT1_CREDENTIALS_TEMPLATE);
             });
     } catch (...) {
@@ -338,7 +339,7 @@ MainWindow::MainWindow(HINSTANCE instance, const std::filesystem::path& applicat
     }
     // Named when a server refuses the credentials.
     form_->databases().opening.credentialsFile =
-        platform::localText(db::credentialsFile(db::userConfigFolder(), applicationFolder));
+        platform::localText(db::credentialsFile(platform::userConfigFolder(), applicationFolder));
     form_->databases().setAttachRunner(
         [this](const std::function<void()>& attach) { attachWhileTheWindowRuns(attach); });
     form_->create();

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "database/database_error.h"
+#include "platform/user_folders.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -233,7 +234,7 @@ TEST(CredentialsFile, UserConfigurationFolderFollowsTheBaseDirectoryRules) {
     for (const Case& c : cases) {
         const ScopedVariable config("XDG_CONFIG_HOME", c.config);
         const ScopedVariable home("HOME", c.home);
-        EXPECT_EQ(db::userConfigFolder(), c.expected)
+        EXPECT_EQ(platform::userConfigFolder(), c.expected)
             << (c.config ? c.config : "(unset)") << " " << c.home;
     }
 }

@@ -197,7 +197,7 @@ TEST(WindowsCredentials, RefusesWhatIsNotARegularFile) {
 TEST(WindowsCredentials, TheUserConfigurationFolderIsInTheRoamingApplicationData) {
     const char* appData = std::getenv("APPDATA");
     ASSERT_NE(appData, nullptr);
-    EXPECT_EQ(db::userConfigFolder(), fs::path(appData) / "Project1");
+    EXPECT_EQ(platform::userConfigFolder(), fs::path(appData) / "Project1");
     EXPECT_EQ(platform::userDataBase(), fs::path(appData));
 }
 

@@ -24,6 +24,7 @@
 #include "database/credentials.h"
 #include "database/database_error.h"
 #include "database/patient_register.h"
+#include "platform/user_folders.h"
 #include "renumbering/run_interaction.h"
 #include "support/db_helpers.h"
 #include "window/auto_select_edit.h"
@@ -521,7 +522,7 @@ TEST_F(MainWindow, RunsTheWholeRoadFromTheWindow) {
     const std::string config = practice.database("Agenda.fdb", configSql(), 3);
     // The window's folder stands for the executable's, which is read-only when installed.
     const std::set<std::filesystem::path> programFolder = folderEntries(practice.dir.path());
-    const std::filesystem::path userData = db::userDataFolder();
+    const std::filesystem::path userData = platform::userDataFolder();
     const std::set<std::filesystem::path> reportsBefore = folderEntries(userData);
     TForm1& w = window();
     showWindow(w);
