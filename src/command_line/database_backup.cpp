@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "database/database_error.h"
+#include "database/database_name.h"
 #include "database/service_manager.h"
 #include "platform/local_time.h"
 #include "platform/private_files.h"
@@ -71,9 +72,7 @@ std::string shellArgument(const std::string& argument) {
 
 std::string gbakCommand(const db::Connection& connection, const std::tm& moment) {
     const db::ServiceTarget target = db::serviceTarget(connection.databaseName());
-    const std::size_t separator = target.databasePath.find_last_of("/\\");
-    const std::string folder =
-        separator == std::string::npos ? std::string() : target.databasePath.substr(0, separator);
+    const std::string folder(db::parentOf(target.databasePath));
     std::string command = "gbak -b";
     if (target.onServer) {
         command += " -se " + shellArgument(target.serviceName);

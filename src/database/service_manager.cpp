@@ -4,63 +4,13 @@
 #include <cctype>
 
 #include "database/database_error.h"
+#include "database/database_name.h"
 #include "database/info_reply.h"
 #include "database/parameter_buffers.h"
 
 namespace db {
 
-namespace {
-
-constexpr const char* kServiceManager = "service_mgr";
-
-ServiceTarget onServer(const std::string& serverPart, std::string path) {
-    return {serverPart + kServiceManager, std::move(path), true};
-}
-
-}  // namespace
-
-ServiceTarget serviceTarget(const std::string& databaseName) {
-    const auto local = [&databaseName] {
-        return ServiceTarget{kServiceManager, databaseName, false};
-    };
-    // proto://host[:port]/path; xnet:// is the local protocol, with no host.
-    if (const std::size_t scheme = databaseName.find("://"); scheme != std::string::npos) {
-        const std::size_t hostStart = scheme + 3;
-        if (databaseName.compare(0, scheme, "xnet") == 0) {
-            return onServer(databaseName.substr(0, hostStart), databaseName.substr(hostStart));
-        }
-        const std::size_t slash = databaseName.find('/', hostStart);
-        if (slash == std::string::npos) {
-            return local();
-        }
-        return onServer(databaseName.substr(0, slash + 1), databaseName.substr(slash + 1));
-    }
-    // \\host\path, the named pipes of Windows.
-    if (databaseName.rfind("\\\\", 0) == 0) {
-        const std::size_t backslash = databaseName.find('\\', 2);
-        if (backslash == std::string::npos) {
-            return local();
-        }
-        return onServer(databaseName.substr(0, backslash + 1), databaseName.substr(backslash + 1));
-    }
-    // host:path, host/port:path, [address]:path; a colon inside the brackets is the
-    // address's own.
-    std::size_t searchFrom = 0;
-    if (databaseName.rfind('[', 0) == 0) {
-        const std::size_t bracket = databaseName.find(']');
-        if (bracket == std::string::npos) {
-            return local();
-        }
-        searchFrom = bracket;
-    }
-    const std::size_t colon = databaseName.find(':', searchFrom);
-    const bool driveLetter =
-        colon == 1 && std::isalpha(static_cast<unsigned char>(databaseName[0])) != 0;
-    if (colon == std::string::npos || colon == 0 || driveLetter) {
-        return local();
-    }
-    return onServer(databaseName.substr(0, colon + 1), databaseName.substr(colon + 1));
-}
+namespace {}  // namespace
 
 ServiceAttachment::ServiceAttachment(const ClientApi& api, const std::string& serviceName,
                                      const std::vector<std::string>& paramLines)

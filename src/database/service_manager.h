@@ -9,24 +9,6 @@
 
 namespace db {
 
-// The services manager that reaches a database, and the database's name as that
-// manager knows it.
-struct ServiceTarget {
-    // "service_mgr" for a local file (the embedded engine's own manager), else the
-    // server part of the name followed by service_mgr: "host:service_mgr",
-    // "host/3051:service_mgr", "inet://host/service_mgr".
-    std::string serviceName;
-    // The name without its server part.
-    std::string databasePath;
-    // A server does the work, on its own disk and with its own rights.
-    bool onServer = false;
-};
-
-// Reads the server part of a connection name as the client library does:
-// "host:path", "host/port:path", "[v6 address]:path", "proto://host/path",
-// "\\host\path"; a drive letter ("C:\...") or no colon is a local file.
-ServiceTarget serviceTarget(const std::string& databaseName);
-
 // One attachment to a services manager, detached when destroyed.
 //
 // The client library of api must outlive it. Every call that can fail throws DatabaseError: a

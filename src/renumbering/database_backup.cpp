@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "database/database_error.h"
+#include "database/database_name.h"
 #include "database/service_manager.h"
 #include "platform/local_time.h"
 #include "platform/private_files.h"
@@ -18,12 +19,8 @@ namespace {
 
 // The name of the database's file without its folder and extension.
 std::string fileStem(const std::string& path) {
-    const std::size_t separator = path.find_last_of("/\\");
-    std::string name = separator == std::string::npos ? path : path.substr(separator + 1);
-    if (const std::size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0) {
-        name.erase(dot);
-    }
-    return name.empty() ? std::string("database") : name;
+    const std::string_view name = db::fileStemOf(path);
+    return name.empty() ? std::string("database") : std::string(name);
 }
 
 // The folder and the name, with the folder's own separator: a server's disk may be

@@ -1,12 +1,11 @@
 #include "renumbering/opening_errors.h"
 
+#include "database/database_name.h"
 #include "texts/opening_texts.h"
 
 namespace renumbering {
 
 namespace {
-
-constexpr const char* kDefaultPort = "3050";
 
 bool isAscii(const std::string& text) {
     for (const char c : text) {
@@ -18,43 +17,6 @@ bool isAscii(const std::string& text) {
 }
 
 }  // namespace
-
-ServerAddress serverAddress(const std::string& databaseName) {
-    // proto://host[:port]/path
-    if (const std::size_t scheme = databaseName.find("://"); scheme != std::string::npos) {
-        const std::size_t hostStart = scheme + 3;
-        const std::size_t slash = databaseName.find('/', hostStart);
-        const std::string server = databaseName.substr(hostStart, slash - hostStart);
-        const std::size_t colon = server.rfind(':');
-        if (colon == std::string::npos || server.find(']', colon) != std::string::npos) {
-            return {server, kDefaultPort};
-        }
-        return {server.substr(0, colon), server.substr(colon + 1)};
-    }
-    std::size_t searchFrom = 0;
-    if (databaseName.rfind('[', 0) == 0) {
-        searchFrom = databaseName.find(']');
-        if (searchFrom == std::string::npos) {
-            return {};
-        }
-    }
-    const std::size_t colon = databaseName.find(':', searchFrom);
-    if (colon == std::string::npos) {
-        return {};
-    }
-#ifdef _WIN32
-    // A drive letter, where the name is a Windows one.
-    if (colon == 1) {
-        return {};
-    }
-#endif
-    const std::string server = databaseName.substr(0, colon);
-    const std::size_t slash = server.find('/', searchFrom);
-    if (slash == std::string::npos) {
-        return {server, kDefaultPort};
-    }
-    return {server.substr(0, slash), server.substr(slash + 1)};
-}
 
 std::string openingAdvice(const db::DatabaseError& error, OpeningStep step, const std::string& side,
                           const std::string& databaseName, const std::string& table,
@@ -96,7 +58,7 @@ std::string openingAdvice(const db::DatabaseError& error, OpeningStep step, cons
                    : std::string();
     }
     if (error.hasStatusCode(isc_network_error)) {
-        const ServerAddress address = serverAddress(databaseName);
+        const db::ServerAddress address = db::serverAddress(databaseName);
         if (address.host.empty()) {
             return {};
         }

@@ -35,12 +35,4 @@ std::string openingAdvice(const db::DatabaseError& error, OpeningStep step, cons
                           const std::string& databaseName, const std::string& table,
                           const OpeningContext& context);
 
-// The server part of a database name as the client library reads it, "" for a local
-// file: "host" of "host:path" or "host/port:path"; port "3050" when none is given.
-struct ServerAddress {
-    std::string host;
-    std::string port;
-};
-ServerAddress serverAddress(const std::string& databaseName);
-
 }  // namespace renumbering

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "database/database_name.h"
 #include "database/sql_names.h"
 #include "database/sql_statement.h"
 #include "database/sql_value.h"
@@ -54,8 +55,7 @@ std::string_view hostOf(std::string_view address) {
 
 // A full path says less than the program's file name.
 std::string_view programOf(std::string_view process) {
-    const std::size_t separator = process.find_last_of("/\\");
-    return separator == std::string_view::npos ? process : process.substr(separator + 1);
+    return db::fileNameOf(process);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "database/database_name.h"
 #include "platform/stop_signals.h"
 #include "renumbering/agenda_list_loader.h"
 #include "renumbering/database_backup.h"
@@ -116,11 +117,6 @@ private:
 
 }  // namespace
 
-std::string folderOf(const std::string& path) {
-    const std::size_t last = path.find_last_of("\\/:");
-    return last == std::string::npos ? std::string() : path.substr(0, last + 1);
-}
-
 PracticeForm::PracticeForm(PracticeFormView& view, std::filesystem::path journalFolder,
                            const CredentialsReader& readCredentials)
     : view_(view), journalFolder_(std::move(journalFolder)) {
@@ -182,7 +178,7 @@ void PracticeForm::chooseFile(DatabaseSide side) {
     guarded([this, side] {
         databases_.close();
         std::string& field = pathField(side);
-        openDialog_.initialDir = folderOf(field);
+        openDialog_.initialDir = db::folderOf(field);
         const std::optional<std::string> chosen =
             view_.chooseFile(openDialog_.initialDir, openDialog_.fileName);
         if (!chosen) {

@@ -51,10 +51,6 @@ public:
     const char* what() const noexcept override { return "Operation aborted"; }
 };
 
-// The folder part of a path: up to and including its last "\", "/" or ":"; empty
-// when it has none.
-std::string folderOf(const std::string& path);
-
 // The open-file dialog's own settings. The file last chosen, with either button, is
 // proposed again at the next showing; the initial folder is set before each.
 struct OpenDialogState {

@@ -6,6 +6,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "database/database_name.h"
 #include "platform/demangle.h"
 #include "texts/operator_texts.h"
 #include "texts/program_texts.h"
@@ -23,7 +24,7 @@ std::string executableFileName() {
         }
         if (length < path.size()) {
             const std::string full(path.data(), length);
-            return full.substr(full.find_last_of("\\/") + 1);
+            return std::string(db::fileNameOf(full));
         }
         path.resize(path.size() * 2);
     }

@@ -4,6 +4,7 @@
 #include <ibase.h>
 
 #include "database/database_error.h"
+#include "database/database_name.h"
 #include "database/service_manager.h"
 
 namespace {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "database/database_name.h"
 #include "support/db_helpers.h"
 #include "support/firebird_tools.h"
 #include "support/practice_fixture.h"
@@ -217,7 +218,7 @@ TEST(FolderOf, EndsAtTheLastSeparatorOrDriveColon) {
              {"host:C:\\db.gdb", "host:C:\\"},
              {"Pazienti.gdb", ""},
              {"", ""}}) {
-        EXPECT_EQ(renumbering::folderOf(path), folder) << path;
+        EXPECT_EQ(db::folderOf(path), folder) << path;
     }
 }
 
