@@ -6,11 +6,11 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "renumbering/appointment_ownership.h"
 #include "renumbering/badge_capacity.h"
+#include "renumbering/current_codes.h"
 #include "renumbering/renumbering_run.h"
 #include "renumbering/run_journal.h"
 #include "renumbering/run_state.h"
@@ -18,18 +18,9 @@
 
 namespace renumbering {
 
-// A patient's code as the database holds it now (trailing blanks dropped, as SQL
-// compares texts).
-struct CurrentCode {
-    bool isNull = false;
-    std::string code;
-};
-// By CODICE_CLIENTE: read afresh, not from the register's copy, which may be older
-// than another workstation's last commit.
-using CurrentCodes = std::unordered_map<std::string, CurrentCode>;
-
 // Every patient's code as the database holds it now, read in the register's
-// transaction.
+// transaction: afresh, not from the register's copy, which may be older than another
+// workstation's last commit.
 CurrentCodes readCurrentCodes(db::DataSet& patients);
 
 // Whether the patient's record holds the code it had when the run began (NULL kept
@@ -60,7 +51,7 @@ struct RunPlan {
     std::vector<std::exception_ptr> refusals;
     // What the run does, patient by patient: the claims of patients already done and
     // the first incomplete one are worked out here only.
-    std::vector<RunStep> steps;
+    RunSteps steps;
 
     // Throws the first refusal, if any.
     void requireUsable() const;
