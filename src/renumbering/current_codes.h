@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "renumbering/journal_patients.h"
 #include "renumbering/packed_texts.h"
 
 namespace renumbering {
@@ -25,6 +26,11 @@ struct CurrentCode {
 // hash map of texts costs over a hundred.
 class CurrentCodes {
 public:
+    // A fresh run's codes now are those its journal's patients had when it began, read
+    // by the same select: they are looked at there, not kept twice. The list must
+    // outlive them.
+    static CurrentCodes ofJournal(JournalPatients::View patients);
+
     void add(std::string_view id, bool isNull, std::string_view code);
     // After the last add: sorts them for find().
     void finish();
@@ -33,8 +39,8 @@ public:
     // The code of that patient; nothing for one not in the register. Of two with one
     // CODICE_CLIENTE (the table's key), the one added last.
     std::optional<CurrentCode> find(std::string_view id) const;
-    std::size_t size() const { return nulls_.size(); }
-    bool empty() const { return nulls_.empty(); }
+    std::size_t size() const { return fromJournal_ ? journal_.size() : nulls_.size(); }
+    bool empty() const { return size() == 0; }
 
     // The patients in the order they were added, each with its code; a patient's
     // place in that order.
@@ -72,12 +78,18 @@ public:
     const_iterator end() const { return {this, size()}; }
 
 private:
+    std::string_view idAt(std::size_t place) const;
+    void sortById() const;
+
+    bool fromJournal_ = false;
+    JournalPatients::View journal_;
     PackedTexts ids_;
     PackedTexts codes_;
     std::vector<bool> nulls_;
-    // The places of the patients, sorted by CODICE_CLIENTE.
-    std::vector<std::uint32_t> byId_;
-    bool sorted_ = true;
+    // The places of the patients, sorted by CODICE_CLIENTE; of a journal's, made when
+    // first looked up (a fresh run never does).
+    mutable std::vector<std::uint32_t> byId_;
+    mutable bool sorted_ = true;
 };
 
 }  // namespace renumbering

@@ -12,11 +12,13 @@ constexpr std::uint8_t kNewNull = 2;
 }  // namespace
 
 struct JournalPatients::Columns {
-    PackedTexts ids;
     // An undo's old codes are the conversion's counter; a conversion's new ones are
     // its own.
-    PackedTexts originals{PackedTexts::Kind::Counting};
-    PackedTexts newCodes{PackedTexts::Kind::Counting};
+    Columns() : originals(PackedTexts::Kind::Counting), newCodes(PackedTexts::Kind::Counting) {}
+
+    PackedTexts ids;
+    PackedTexts originals;
+    PackedTexts newCodes;
     std::vector<std::uint8_t> nulls;
 
     JournalPatient patient(std::size_t i) const {
@@ -41,11 +43,11 @@ JournalPatients::JournalPatients(std::initializer_list<JournalPatient> patients)
 }
 
 JournalPatients::JournalPatients(const JournalPatients& other)
-    : columns_(std::make_unique<Columns>(other.columns_ ? *other.columns_ : Columns{})) {}
+    : columns_(std::make_unique<Columns>(other.columns_ ? *other.columns_ : Columns())) {}
 
 JournalPatients& JournalPatients::operator=(const JournalPatients& other) {
     if (this != &other) {
-        columns_ = std::make_unique<Columns>(other.columns_ ? *other.columns_ : Columns{});
+        columns_ = std::make_unique<Columns>(other.columns_ ? *other.columns_ : Columns());
     }
     return *this;
 }
@@ -99,7 +101,7 @@ std::string JournalPatients::id(std::size_t i) const {
 void JournalPatients::clear() {
     // In place: a View of the list stays good.
     if (columns_) {
-        *columns_ = Columns{};
+        *columns_ = Columns();
     }
 }
 
@@ -113,6 +115,10 @@ std::size_t JournalPatients::View::size() const {
 
 JournalPatient JournalPatients::View::operator[](std::size_t i) const {
     return columns_->patient(i);
+}
+
+std::string_view JournalPatients::View::id(std::size_t i) const {
+    return columns_->ids.view(i);
 }
 
 }  // namespace renumbering

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "renumbering/packed_texts.h"
@@ -49,13 +50,14 @@ public:
     std::string id(std::size_t i) const;
     void clear();
 
-    // The patients as they are while the list lives, moved or not: the run's steps
-    // read them through it.
+    // The patients as they are while the list lives, moved or not (but not assigned
+    // to): the run's steps read them through it.
     class View {
     public:
         View() = default;
         std::size_t size() const;
         JournalPatient operator[](std::size_t i) const;
+        std::string_view id(std::size_t i) const;
 
     private:
         friend class JournalPatients;

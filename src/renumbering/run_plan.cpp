@@ -99,7 +99,6 @@ void planPatients(db::DataSet& patients, RunPlan& plan) {
     if (select.fetch()) {
         const auto count = static_cast<std::size_t>(std::stoull(select.value(0).asText()));
         plan.journal.patients.reserve(count);
-        plan.current.reserve(count);
     }
     select.close();
     select.setText(kRegisterCodesSql);
@@ -113,11 +112,10 @@ void planPatients(db::DataSet& patients, RunPlan& plan) {
         const db::SqlValue badge = select.value(1);
         patient.originalNull = badge.isNull;
         patient.original = db::withoutTrailingBlanks(badge.asText());
-        plan.current.add(patient.id, patient.originalNull, patient.original);
         plan.journal.patients.push_back(patient);
     }
     select.close();
-    plan.current.finish();
+    plan.current = CurrentCodes::ofJournal(plan.journal.patients.view());
 }
 
 }  // namespace
