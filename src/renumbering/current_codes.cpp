@@ -65,12 +65,15 @@ std::optional<CurrentCode> CurrentCodes::find(std::string_view id) const {
 
 std::optional<std::size_t> CurrentCodes::placeOf(std::string_view id) const {
     if (!sorted_) {
-        throw std::logic_error("the current codes looked up before they were sorted");
+        if (!fromJournal_) {
+            throw std::logic_error("the current codes looked up before they were sorted");
+        }
+        sortById();
     }
     const auto after =
         std::upper_bound(byId_.begin(), byId_.end(), id,
-                         [this](std::string_view a, std::uint32_t b) { return a < ids_.view(b); });
-    if (after == byId_.begin() || ids_.view(*(after - 1)) != id) {
+                         [this](std::string_view a, std::uint32_t b) { return a < idAt(b); });
+    if (after == byId_.begin() || idAt(*(after - 1)) != id) {
         return std::nullopt;
     }
     return *(after - 1);
