@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <unordered_map>
 
 #include "database/connection.h"
 #include "database/data_set.h"
@@ -229,16 +230,7 @@ bool planResumed(const RunComponents& components, bool updateAppointments, RunPl
     }
     // Added since the run began: they keep their codes, unless one is a code the run
     // hands out, which would give two patients one code.
-    std::unordered_map<std::string, std::vector<std::string>> addedByCode;
-    for (std::size_t place = 0; place < plan.current.size(); ++place) {
-        if (!inJournal[place]) {
-            const auto [id, code] = plan.current.at(place);
-            plan.added.emplace_back(id);
-            if (!code.isNull) {
-                addedByCode[code.code].emplace_back(id);
-            }
-        }
-    }
+    auto addedByCode = addedSince(plan, inJournal);
     std::vector<std::string> clashing;
     for (std::size_t i = 0; i < journal.patients.size() && !addedByCode.empty(); ++i) {
         const JournalPatient owner = journal.patients[i];
@@ -386,6 +378,21 @@ void checkDatabases(const RunComponents& components, RunPlan& plan) {
             refuse<RunRefused>(plan, column.problem);
         }
     }
+}
+
+std::unordered_map<std::string, std::vector<std::string>> addedSince(
+    RunPlan& plan, const std::vector<bool>& inJournal) {
+    std::unordered_map<std::string, std::vector<std::string>> byCode;
+    for (std::size_t place = 0; place < plan.current.size(); ++place) {
+        if (!inJournal[place]) {
+            const auto [id, code] = plan.current.at(place);
+            plan.added.emplace_back(id);
+            if (!code.isNull) {
+                byCode[code.code].emplace_back(id);
+            }
+        }
+    }
+    return byCode;
 }
 
 bool holdsOriginalCode(const CurrentCode& current, const JournalPatient& patient) {

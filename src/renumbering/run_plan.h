@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "renumbering/appointment_ownership.h"
@@ -27,6 +28,13 @@ CurrentCodes readCurrentCodes(db::DataSet& patients);
 // apart from empty), or its new code.
 bool holdsOriginalCode(const CurrentCode& current, const JournalPatient& patient);
 bool holdsNewCode(const CurrentCode& current, const JournalPatient& patient);
+
+struct RunPlan;
+// The patients of the register that the journal does not hold (inJournal: by place in
+// the plan's current codes), added to the plan's; their ids by the code each holds,
+// NULL left out.
+std::unordered_map<std::string, std::vector<std::string>> addedSince(
+    RunPlan& plan, const std::vector<bool>& inJournal);
 
 // A run worked out before its first change, and everything that would refuse it.
 // Making it reads both databases and writes nothing, not even the journal: the run

@@ -117,16 +117,7 @@ bool planPatients(const RunComponents& components, const RunJournal& run, RunPla
     }
     // Added since: each keeps its code, which must be none the undo hands out or
     // takes back, or two patients would share one.
-    std::unordered_map<std::string, std::vector<std::string>> addedByCode;
-    for (std::size_t place = 0; place < plan.current.size(); ++place) {
-        if (!converted[place]) {
-            const auto [id, code] = plan.current.at(place);
-            plan.added.emplace_back(id);
-            if (!code.isNull) {
-                addedByCode[code.code].emplace_back(id);
-            }
-        }
-    }
+    auto addedByCode = addedSince(plan, converted);
     std::vector<std::string> clashing;
     auto clashes = [&](const std::string& code) {
         const auto found = addedByCode.find(code);

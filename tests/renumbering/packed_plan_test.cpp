@@ -66,6 +66,7 @@ TEST(JournalPatients, GivesBackEachPatientAsPutInAndItsViewOutlivesAMove) {
                                                     {"30", false, "a b\n;\"", "3"},
                                                     {"40", false, "", "4"}};
     std::vector<JournalPatient> undo;
+    undo.reserve(conversion.size());
     for (const JournalPatient& patient : conversion) {
         undo.push_back(
             {patient.id, false, patient.newCode, patient.original, patient.originalNull});
@@ -77,18 +78,22 @@ TEST(JournalPatients, GivesBackEachPatientAsPutInAndItsViewOutlivesAMove) {
         }
         const JournalPatients::View view = list.view();
         const JournalPatients moved = std::move(list);
-        const JournalPatients copied = moved;
+        // A copy is a list of its own.
+        JournalPatients copied = moved;
+        copied.push_back({"99", false, "9", "9"});
         ASSERT_EQ(view.size(), patients.size());
-        ASSERT_EQ(copied.size(), patients.size());
+        ASSERT_EQ(moved.size(), patients.size());
+        ASSERT_EQ(copied.size(), patients.size() + 1);
         std::size_t i = 0;
-        for (const JournalPatient& patient : copied) {
+        for (const JournalPatient& patient : moved) {
             expectSame(patient, patients[i]);
+            expectSame(copied[i], patients[i]);
             expectSame(view[i], patients[i]);
             EXPECT_EQ(view.id(i), patients[i].id);
             ++i;
         }
         EXPECT_EQ(i, patients.size());
-        EXPECT_THROW(copied.at(patients.size()), std::out_of_range);
+        EXPECT_THROW(moved.at(patients.size()), std::out_of_range);
     }
 }
 
