@@ -335,10 +335,9 @@ void Bench::planMemoryFigures(renumbering::RunPlan& plan) {
         figure("plan_bytes_per_patient_" + name, perPatient);
     };
     // The steps first: they point into the others.
-    released("steps", [&] { std::vector<renumbering::RunStep>().swap(plan.steps); });
-    released("current_codes", [&] { renumbering::CurrentCodes().swap(plan.current); });
-    released("journal_patients",
-             [&] { std::vector<renumbering::JournalPatient>().swap(plan.journal.patients); });
+    released("steps", [&] { plan.steps = {}; });
+    released("current_codes", [&] { plan.current = {}; });
+    released("journal_patients", [&] { plan.journal.patients = {}; });
     released("snapshot", [&] { plan.ownership.reset(); });
     figure("plan_bytes_per_patient", total);
 }

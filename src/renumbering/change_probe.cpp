@@ -73,7 +73,7 @@ std::string probeSql(const std::string& table, std::size_t keyLength) {
 // The first changes the plan still makes in that table: each patient's rows there.
 std::vector<ProbeRow> rowsToTry(const RunPlan& plan, const AppointmentOwnership::TableRows& rows) {
     std::vector<ProbeRow> tried;
-    const std::vector<JournalPatient>& patients = plan.journal.patients;
+    const JournalPatients& patients = plan.journal.patients;
     const std::size_t most = kKeysBytes / rows.keyLength * rows.keyLength;
     for (std::size_t i = firstIncomplete(plan);
          i < patients.size() && tried.size() < kPatientsTried; ++i) {

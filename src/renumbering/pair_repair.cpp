@@ -126,28 +126,27 @@ void planPatients(const RunComponents& components, PairRepair& repair,
     std::unordered_set<std::string> ids;
     for (const JournalPatient& patient : patients) {
         ids.insert(patient.id);
-        const auto found = current.find(patient.id);
-        if (found == current.end()) {
+        const std::optional<CurrentCode> found = current.find(patient.id);
+        if (!found) {
             differences.push_back(texts::registerMissing(patient.id));
-        } else if (holdsOriginalCode(found->second, patient)) {
+        } else if (holdsOriginalCode(*found, patient)) {
             repair.patients.push_back(patient);
         } else {
-            differences.push_back(
-                texts::registerChanged(patient.id, codeShown(found->second),
-                                       patient.originalNull ? "NULL" : patient.original));
+            differences.push_back(texts::registerChanged(
+                patient.id, codeShown(*found), patient.originalNull ? "NULL" : patient.original));
         }
     }
     std::vector<std::string> added;
     for (const auto& [id, code] : current) {
-        if (ids.count(id) == 0) {
-            added.push_back(id);
+        if (ids.count(std::string(id)) == 0) {
+            added.emplace_back(id);
         }
     }
     std::sort(added.begin(), added.end(), [](const std::string& a, const std::string& b) {
         return a.size() != b.size() ? a.size() < b.size() : a < b;
     });
     for (const std::string& id : added) {
-        differences.push_back(texts::registerAdded(id, codeShown(current.at(id))));
+        differences.push_back(texts::registerAdded(id, codeShown(*current.find(id))));
     }
     if (!differences.empty()) {
         refuse(repair, texts::registerDiffers(
@@ -409,7 +408,8 @@ PairRepair repairPair(const RunComponents& components, const UndoData& data, Rep
     if (!findLackedRun(components, data, repair)) {
         std::rethrow_exception(repair.refusals.front());
     }
-    std::vector<JournalPatient> patients = data.journal.patients;
+    std::vector<JournalPatient> patients(data.journal.patients.begin(),
+                                         data.journal.patients.end());
     if (!repair.run.undoes.empty()) {
         std::transform(patients.begin(), patients.end(), patients.begin(), reversed);
     }

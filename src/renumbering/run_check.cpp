@@ -1,6 +1,7 @@
 #include "renumbering/run_check.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "database/database_error.h"
 #include "database/sql_statement.h"
 #include "renumbering/message_text.h"
+#include "renumbering/packed_texts.h"
 #include "renumbering/run_state.h"
 #include "renumbering/undo_plan.h"
 #include "texts/operator_texts.h"
@@ -26,9 +28,49 @@ namespace {
 // Enough to act on; the rest is counted.
 constexpr std::size_t kListed = 20;
 
+// The codes that two patients or more hold, each with its patients in run order, in
+// the order of their first patient: found by sorting the patients' places by code, a
+// few bytes a patient, where a map of every code would cost more than the plan.
+std::vector<SharedCode> sharedCodes(const JournalPatients& patients) {
+    PackedTexts codes;
+    std::vector<std::uint32_t> places;
+    for (std::size_t i = 0; i < patients.size(); ++i) {
+        const JournalPatient patient = patients[i];
+        codes.push_back(patient.original);
+        if (!patient.originalNull && !patient.original.empty()) {
+            places.push_back(static_cast<std::uint32_t>(i));
+        }
+    }
+    std::stable_sort(places.begin(), places.end(), [&codes](std::uint32_t a, std::uint32_t b) {
+        return codes.view(a) < codes.view(b);
+    });
+    std::vector<std::pair<std::uint32_t, SharedCode>> groups;
+    for (std::size_t at = 0; at < places.size();) {
+        std::size_t end = at + 1;
+        while (end < places.size() && codes.view(places[end]) == codes.view(places[at])) {
+            ++end;
+        }
+        if (end - at >= 2) {
+            SharedCode shared{std::string(codes.view(places[at])), {}};
+            for (std::size_t i = at; i < end; ++i) {
+                shared.ids.push_back(patients.id(places[i]));
+            }
+            groups.emplace_back(places[at], std::move(shared));
+        }
+        at = end;
+    }
+    std::sort(groups.begin(), groups.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<SharedCode> shared;
+    shared.reserve(groups.size());
+    for (auto& group : groups) {
+        shared.push_back(std::move(group.second));
+    }
+    return shared;
+}
+
 void countPatients(RunCheck& check) {
     const RunPlan& plan = check.plan;
-    std::map<std::string, std::size_t> groupOfCode;
     for (const RunStep& step : plan.steps) {
         const JournalPatient& patient = *step.patient;
         if (step.writePatient) {
@@ -45,17 +87,9 @@ void countPatients(RunCheck& check) {
             check.nullCodes.push_back(patient.id);
         } else if (patient.original.empty()) {
             check.emptyCodes.push_back(patient.id);
-        } else {
-            const auto [group, added] =
-                groupOfCode.emplace(patient.original, check.sharedCodes.size());
-            if (added) {
-                check.sharedCodes.push_back({patient.original, {}});
-            }
-            check.sharedCodes[group->second].ids.push_back(patient.id);
         }
     }
-    std::erase_if(check.sharedCodes,
-                  [](const SharedCode& shared) { return shared.ids.size() < 2; });
+    check.sharedCodes = sharedCodes(plan.journal.patients);
 }
 
 // The codes of the register now, as the table compares them. A NULL code matches as

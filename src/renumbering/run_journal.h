@@ -10,6 +10,7 @@
 
 #include "database/connection.h"
 #include "renumbering/appointment_ownership.h"
+#include "renumbering/journal_patients.h"
 
 namespace renumbering {
 
@@ -24,16 +25,6 @@ public:
 struct DatabaseIdentity {
     std::string name;
     db::CreationStamp created;
-};
-
-// One patient of a run, in run order: its place is its new code.
-struct JournalPatient {
-    std::string id;  // CODICE_CLIENTE as text
-    bool originalNull = false;
-    std::string original;  // the old code; "" when BADGE was NULL
-    std::string newCode;
-    // An undo gives a patient back a NULL code; a conversion never does.
-    bool newNull = false;
 };
 
 // A list entry that the run could not update, and why.
@@ -57,7 +48,7 @@ struct RunJournal {
     // The identity of the conversion this run undoes; empty for a conversion, whose
     // new codes are then 1, 2, 3... in run order.
     std::string undoes;
-    std::vector<JournalPatient> patients;
+    JournalPatients patients;
     // The tables to update, in list order (upper-cased), and their rows at the start.
     std::vector<std::string> tableOrder;
     AppointmentOwnership::Tables snapshot;

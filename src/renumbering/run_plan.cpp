@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <unordered_map>
 
 #include "database/connection.h"
 #include "database/data_set.h"
@@ -47,9 +48,11 @@ CurrentCodes readCurrentCodes(db::DataSet& patients) {
     CurrentCodes codes;
     while (select.fetch()) {
         const db::SqlValue badge = select.value(1);
-        codes[select.value(0).asText()] = {badge.isNull, db::withoutTrailingBlanks(badge.asText())};
+        codes.add(select.value(0).asText(), badge.isNull,
+                  db::withoutTrailingBlanks(badge.asText()));
     }
     select.close();
+    codes.finish();
     return codes;
 }
 
@@ -97,7 +100,6 @@ void planPatients(db::DataSet& patients, RunPlan& plan) {
     if (select.fetch()) {
         const auto count = static_cast<std::size_t>(std::stoull(select.value(0).asText()));
         plan.journal.patients.reserve(count);
-        plan.current.reserve(count);
     }
     select.close();
     select.setText(kRegisterCodesSql);
@@ -111,10 +113,10 @@ void planPatients(db::DataSet& patients, RunPlan& plan) {
         const db::SqlValue badge = select.value(1);
         patient.originalNull = badge.isNull;
         patient.original = db::withoutTrailingBlanks(badge.asText());
-        plan.current[patient.id] = {patient.originalNull, patient.original};
-        plan.journal.patients.push_back(std::move(patient));
+        plan.journal.patients.push_back(patient);
     }
     select.close();
+    plan.current = CurrentCodes::ofJournal(plan.journal.patients.view());
 }
 
 }  // namespace
@@ -210,30 +212,34 @@ bool planResumed(const RunComponents& components, bool updateAppointments, RunPl
     }
 
     plan.current = readCurrentCodes(patients);
-    std::unordered_map<std::string, const JournalPatient*> byId;
-    std::unordered_map<std::string, const JournalPatient*> byNewCode;
-    for (const JournalPatient& patient : journal.patients) {
-        byId.emplace(patient.id, &patient);
-        byNewCode.emplace(patient.newCode, &patient);
-    }
+    // Gone through in the journal's order and the register's, each once: a map of the
+    // patients would cost more than the rest of the plan.
+    std::vector<bool> inJournal(plan.current.size());
     std::vector<std::string> changed;
-    std::vector<std::string> clashing;
-    for (const auto& [id, code] : plan.current) {
-        const auto found = byId.find(id);
-        if (found == byId.end()) {
-            // Added since the run began: it keeps its code, unless that code is one
-            // the run hands out, which would give two patients one code.
-            plan.added.push_back(id);
-            if (const auto owner = byNewCode.find(code.code);
-                !code.isNull && owner != byNewCode.end()) {
-                clashing.push_back(texts::clashingPatient(id, code.code, owner->second->id));
-            }
+    for (const JournalPatient& patient : journal.patients) {
+        const std::optional<std::size_t> place = plan.current.placeOf(patient.id);
+        if (!place) {
             continue;
         }
-        const JournalPatient& patient = *found->second;
+        inJournal[*place] = true;
+        const CurrentCode code = plan.current.at(*place).second;
         if (!holdsOriginalCode(code, patient) && !holdsNewCode(code, patient)) {
             changed.push_back(
-                texts::changedPatient(id, code.code, patient.original, patient.newCode));
+                texts::changedPatient(patient.id, code.code, patient.original, patient.newCode));
+        }
+    }
+    // Added since the run began: they keep their codes, unless one is a code the run
+    // hands out, which would give two patients one code.
+    auto addedByCode = addedSince(plan, inJournal);
+    std::vector<std::string> clashing;
+    for (std::size_t i = 0; i < journal.patients.size() && !addedByCode.empty(); ++i) {
+        const JournalPatient owner = journal.patients[i];
+        const auto found = addedByCode.find(owner.newCode);
+        if (found != addedByCode.end()) {
+            for (const std::string& id : found->second) {
+                clashing.push_back(texts::clashingPatient(id, found->first, owner.id));
+            }
+            addedByCode.erase(found);
         }
     }
     std::sort(plan.added.begin(), plan.added.end());
@@ -255,31 +261,43 @@ bool planResumed(const RunComponents& components, bool updateAppointments, RunPl
     return true;
 }
 
+// The place of the patient whose counter code the text is, among the first `count`:
+// "k" (plain decimal) is the k-th's.
+std::optional<std::size_t> counterPlace(const std::string& code, std::size_t count) {
+    if (code.empty() || code.size() > 19 || code[0] == '0' ||
+        !std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return std::nullopt;
+    }
+    const auto value = static_cast<std::size_t>(std::stoull(code));
+    if (value == 0 || value > count) {
+        return std::nullopt;
+    }
+    return value - 1;
+}
+
 // A pair that a run has half converted, whose journal no database holds (an earlier
 // version kept it beside one user only): the first patients hold 1, 2, 3... and a
 // later patient still holds one of those as its old code. A fresh run would give
 // that patient the appointments of the patient who now has the code.
 void refuseHalfConverted(RunPlan& plan) {
-    const std::vector<JournalPatient>& patients = plan.journal.patients;
+    const JournalPatients& patients = plan.journal.patients;
     std::size_t prefix = 0;
-    while (prefix < patients.size() && !patients[prefix].originalNull &&
-           patients[prefix].original == std::to_string(prefix + 1)) {
-        ++prefix;
+    for (JournalPatient patient; prefix < patients.size(); ++prefix) {
+        patient = patients[prefix];
+        if (patient.originalNull || patient.original != std::to_string(prefix + 1)) {
+            break;
+        }
     }
     if (prefix == 0 || prefix == patients.size()) {
         return;
     }
-    // The first patients' codes are exactly "1" to "prefix".
-    std::unordered_map<std::string, std::size_t> holderOfCode;
-    for (std::size_t i = 0; i < prefix; ++i) {
-        holderOfCode.emplace(patients[i].original, i);
-    }
+    // The first patients' codes are exactly "1" to "prefix": code k is the k-th's.
     for (std::size_t i = prefix; i < patients.size(); ++i) {
-        const JournalPatient& patient = patients[i];
-        const auto holder = holderOfCode.find(patient.original);
-        if (!patient.originalNull && holder != holderOfCode.end()) {
+        const JournalPatient patient = patients[i];
+        const std::optional<std::size_t> holder = counterPlace(patient.original, prefix);
+        if (!patient.originalNull && holder) {
             refuse<RunRefused>(plan, texts::halfConverted(prefix, patient.id, patient.original,
-                                                          patients[holder->second].id));
+                                                          patients.id(*holder)));
             return;
         }
     }
@@ -360,6 +378,21 @@ void checkDatabases(const RunComponents& components, RunPlan& plan) {
             refuse<RunRefused>(plan, column.problem);
         }
     }
+}
+
+std::unordered_map<std::string, std::vector<std::string>> addedSince(
+    RunPlan& plan, const std::vector<bool>& inJournal) {
+    std::unordered_map<std::string, std::vector<std::string>> byCode;
+    for (std::size_t place = 0; place < plan.current.size(); ++place) {
+        if (!inJournal[place]) {
+            const auto [id, code] = plan.current.at(place);
+            plan.added.emplace_back(id);
+            if (!code.isNull) {
+                byCode[code.code].emplace_back(id);
+            }
+        }
+    }
+    return byCode;
 }
 
 bool holdsOriginalCode(const CurrentCode& current, const JournalPatient& patient) {

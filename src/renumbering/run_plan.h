@@ -11,6 +11,7 @@
 
 #include "renumbering/appointment_ownership.h"
 #include "renumbering/badge_capacity.h"
+#include "renumbering/current_codes.h"
 #include "renumbering/renumbering_run.h"
 #include "renumbering/run_journal.h"
 #include "renumbering/run_state.h"
@@ -18,24 +19,22 @@
 
 namespace renumbering {
 
-// A patient's code as the database holds it now (trailing blanks dropped, as SQL
-// compares texts).
-struct CurrentCode {
-    bool isNull = false;
-    std::string code;
-};
-// By CODICE_CLIENTE: read afresh, not from the register's copy, which may be older
-// than another workstation's last commit.
-using CurrentCodes = std::unordered_map<std::string, CurrentCode>;
-
 // Every patient's code as the database holds it now, read in the register's
-// transaction.
+// transaction: afresh, not from the register's copy, which may be older than another
+// workstation's last commit.
 CurrentCodes readCurrentCodes(db::DataSet& patients);
 
 // Whether the patient's record holds the code it had when the run began (NULL kept
 // apart from empty), or its new code.
 bool holdsOriginalCode(const CurrentCode& current, const JournalPatient& patient);
 bool holdsNewCode(const CurrentCode& current, const JournalPatient& patient);
+
+struct RunPlan;
+// The patients of the register that the journal does not hold (inJournal: by place in
+// the plan's current codes), added to the plan's; their ids by the code each holds,
+// NULL left out.
+std::unordered_map<std::string, std::vector<std::string>> addedSince(
+    RunPlan& plan, const std::vector<bool>& inJournal);
 
 // A run worked out before its first change, and everything that would refuse it.
 // Making it reads both databases and writes nothing, not even the journal: the run
@@ -60,7 +59,7 @@ struct RunPlan {
     std::vector<std::exception_ptr> refusals;
     // What the run does, patient by patient: the claims of patients already done and
     // the first incomplete one are worked out here only.
-    std::vector<RunStep> steps;
+    RunSteps steps;
 
     // Throws the first refusal, if any.
     void requireUsable() const;

@@ -1,6 +1,7 @@
 #include "renumbering/run_report.h"
 
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <system_error>
 
@@ -72,13 +73,19 @@ std::optional<fs::path> findRunReport(const fs::path& folder, const std::string&
 
 namespace {
 
-std::string reportText(const RunJournal& journal, const std::vector<TableTally>& tables,
-                       const std::vector<std::string>& added,
-                       const std::vector<ReportNote>& notes) {
+// The report's text, handed to the sink in pieces of about a megabyte: a line a
+// patient, which a large practice should not hold whole besides its plan.
+void emitReport(const RunJournal& journal, const std::vector<TableTally>& tables,
+                const std::vector<std::string>& added, const std::vector<ReportNote>& notes,
+                const std::function<void(const std::string&)>& sink) {
     std::string text = "CODICE_CLIENTE;Vecchio codice;Nuovo codice\r\n";
     for (const JournalPatient& patient : journal.patients) {
         text += field(patient.id) + ";" + field(patient.original) + ";" + field(patient.newCode) +
                 "\r\n";
+        if (text.size() >= (std::size_t{1} << 20)) {
+            sink(text);
+            text.clear();
+        }
     }
     text += "\r\nConversione avviata;" + field(journal.startedAt) + "\r\n";
     text += std::string(kRunIdLabel) + field(journal.runId) + "\r\n";
@@ -125,7 +132,7 @@ std::string reportText(const RunJournal& journal, const std::vector<TableTally>&
             text += field(passed.entry) + ";non aggiornata;" + field(passed.reason) + "\r\n";
         }
     }
-    return text;
+    sink(text);
 }
 
 }  // namespace
@@ -133,7 +140,6 @@ std::string reportText(const RunJournal& journal, const std::vector<TableTally>&
 fs::path writeRunReport(const RunJournal& journal, const std::vector<TableTally>& tables,
                         const std::vector<std::string>& added, const fs::path& folder,
                         const std::vector<ReportNote>& notes) {
-    const std::string text = reportText(journal, tables, added, notes);
     const std::string stem = reportStem();
     fs::path file = folder / (stem + ".csv");
     std::optional<platform::NewFile> out;
@@ -152,13 +158,20 @@ fs::path writeRunReport(const RunJournal& journal, const std::vector<TableTally>
         throw reportError(file, error.code().message());
     }
     try {
-        out->write(text);
+        emitReport(journal, tables, added, notes,
+                   [&out](const std::string& piece) { out->write(piece); });
         out->syncAndClose();
     } catch (const std::system_error& error) {
         out.reset();
         std::error_code ignored;
         fs::remove(file, ignored);
         throw reportError(file, error.code().message());
+    } catch (...) {
+        // Never a report cut short.
+        out.reset();
+        std::error_code ignored;
+        fs::remove(file, ignored);
+        throw;
     }
     return file;
 }

@@ -8,6 +8,7 @@
 #include "database/database_error.h"
 #include "database/sql_names.h"
 #include "database/sql_statement.h"
+#include "renumbering/code_index.h"
 #include "renumbering/hex_text.h"
 #include "renumbering/renumbering_run.h"
 #include "renumbering/undo_rows.h"
@@ -18,28 +19,30 @@ namespace {
 
 // The first patient (index in run order) of each old code, as the table compares
 // codes: the one whose rows they are.
-std::unordered_map<std::string, std::size_t> patientOfCode(
-    const AppointmentOwnership::TableRows& shape, const std::vector<JournalPatient>& patients) {
-    std::unordered_map<std::string, std::size_t> first;
-    for (std::size_t i = patients.size(); i-- > 0;) {
+CodeIndex patientOfCode(const AppointmentOwnership::TableRows& shape,
+                        const JournalPatients& patients) {
+    CodeIndex first;
+    first.reserve(patients.size());
+    for (std::size_t i = 0; i < patients.size(); ++i) {
         if (const auto key = AppointmentOwnership::codeKey(shape, patients[i].original)) {
-            first[*key] = i;
+            first.add(*key, static_cast<std::uint32_t>(i));
         }
     }
+    first.finish();
     return first;
 }
 
 // The new codes, as the table compares them, of codes that no patient had before.
-std::unordered_set<std::string> handedOutCodes(
-    const AppointmentOwnership::TableRows& shape, const std::vector<JournalPatient>& patients,
-    const std::unordered_map<std::string, std::size_t>& oldCodes) {
-    std::unordered_set<std::string> codes;
+CodeIndex handedOutCodes(const AppointmentOwnership::TableRows& shape,
+                         const JournalPatients& patients, const CodeIndex& oldCodes) {
+    CodeIndex codes;
     for (const JournalPatient& patient : patients) {
         if (const auto key = AppointmentOwnership::codeKey(shape, patient.newCode);
-            key && oldCodes.count(*key) == 0) {
-            codes.insert(*key);
+            key && !oldCodes.contains(*key)) {
+            codes.add(*key, 0);
         }
     }
+    codes.finish();
     return codes;
 }
 
@@ -50,22 +53,20 @@ class SnapshotKeys {
 public:
     static constexpr std::uint32_t kKept = UINT32_MAX;
 
-    SnapshotKeys(const AppointmentOwnership::TableRows& rows,
-                 const std::vector<JournalPatient>& patients)
+    SnapshotKeys(const AppointmentOwnership::TableRows& rows, const JournalPatients& patients)
         : keyLength_(rows.keyLength) {
         const auto oldCodes = patientOfCode(rows, patients);
         const auto handedOut = handedOutCodes(rows, patients, oldCodes);
         std::string keys;
         std::vector<std::uint32_t> patientOf;
         for (const auto& [code, codeKeys] : rows.keysByCode) {
-            const auto owner = oldCodes.find(code);
-            const bool kept = owner == oldCodes.end() && handedOut.count(code) != 0;
-            if ((owner == oldCodes.end() && !kept) || keyLength_ == 0) {
+            const std::optional<std::uint32_t> owner = oldCodes.find(code);
+            const bool kept = !owner && handedOut.contains(code);
+            if ((!owner && !kept) || keyLength_ == 0) {
                 continue;
             }
             keys += codeKeys;
-            patientOf.insert(patientOf.end(), codeKeys.size() / keyLength_,
-                             kept ? kKept : static_cast<std::uint32_t>(owner->second));
+            patientOf.insert(patientOf.end(), codeKeys.size() / keyLength_, kept ? kKept : *owner);
         }
         std::vector<std::uint32_t> order(patientOf.size());
         std::iota(order.begin(), order.end(), 0U);
@@ -231,9 +232,9 @@ void SnapshotUndoRows::row(std::string_view recordKey, const std::optional<std::
     if (!inTable_ || !code) {
         return;
     }
-    if (const auto owner = patientOfCode_.find(*code); owner != patientOfCode_.end()) {
-        writer_.moved(recordKey, owner->second, values);
-    } else if (newCodes_.count(*code) != 0) {
+    if (const std::optional<std::uint32_t> owner = patientOfCode_.find(*code)) {
+        writer_.moved(recordKey, *owner, values);
+    } else if (newCodes_.contains(*code)) {
         writer_.kept(recordKey, values);
     }
 }

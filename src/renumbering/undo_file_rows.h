@@ -2,10 +2,9 @@
 
 #include <cstddef>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
+#include "renumbering/code_index.h"
 #include "renumbering/run_plan.h"
 #include "renumbering/run_report.h"
 #include "renumbering/undo_file_writer.h"
@@ -34,8 +33,8 @@ private:
     const RunJournal* journal_ = nullptr;
     bool inTable_ = false;
     // The table being read: the first patient of each old code, and the new codes.
-    std::unordered_map<std::string, std::size_t> patientOfCode_;
-    std::unordered_set<std::string> newCodes_;
+    CodeIndex patientOfCode_;
+    CodeIndex newCodes_;
 };
 
 // What the appointment rows of an interrupted run that is being completed will end

@@ -1,5 +1,6 @@
 #include "renumbering/undo_file_writer.h"
 
+#include <stdexcept>
 #include <system_error>
 #include <utility>
 
@@ -55,26 +56,17 @@ void removeLeftOvers(const fs::path& folder) {
     }
 }
 
-// The journal without its rows: what an undo needs of the tables is their order, key
+// The tables without their rows: what an undo needs of them is their order, key
 // length and kind.
-RunJournal withoutRows(const RunJournal& journal, const AppointmentOwnership::Tables& shapes) {
-    RunJournal copy;
-    copy.runId = journal.runId;
-    copy.startedAt = journal.startedAt;
-    copy.hostName = journal.hostName;
-    copy.osUser = journal.osUser;
-    copy.patientsDatabase = journal.patientsDatabase;
-    copy.configDatabase = journal.configDatabase;
-    copy.updateAppointments = journal.updateAppointments;
-    copy.patients = journal.patients;
-    copy.tableOrder = journal.tableOrder;
-    copy.passedOver = journal.passedOver;
+AppointmentOwnership::Tables shapesOnly(const RunJournal& journal,
+                                        const AppointmentOwnership::Tables& shapes) {
+    AppointmentOwnership::Tables tables;
     for (const std::string& table : journal.tableOrder) {
-        AppointmentOwnership::TableRows& rows = copy.snapshot[table];
+        AppointmentOwnership::TableRows& rows = tables[table];
         rows.keyLength = shapes.at(table).keyLength;
         rows.numeric = shapes.at(table).numeric;
     }
-    return copy;
+    return tables;
 }
 
 }  // namespace
@@ -137,7 +129,13 @@ void UndoFileWriter::begin(const RunJournal& journal, const AppointmentOwnership
             texts::undoFileNotWritten(platform::localText(made), error.code().message()));
     }
     buffer_.reserve(kBufferBytes);
-    add(journalText(withoutRows(journal, shapes)));
+    // Handed on as it is made, neither the journal nor its text copied whole: only a
+    // conversion has an undo file, and its journal names no run it undoes.
+    if (!journal.undoes.empty()) {
+        throw std::logic_error("an undo file for an undo");
+    }
+    emitJournal(journal, shapesOnly(journal, shapes),
+                [this](std::string_view piece) { add(piece); });
 }
 
 void UndoFileWriter::table(const std::string& name, const std::vector<std::string>& columns) {

@@ -93,39 +93,44 @@ bool refuseOtherPair(const RunComponents& components, const UndoData& data, RunP
 // when a patient holds neither, or one added since holds a code of the conversion.
 bool planPatients(const RunComponents& components, const RunJournal& run, RunPlan& plan) {
     plan.current = readCurrentCodes(components.patients);
-    std::unordered_set<std::string> ids;
-    std::unordered_set<std::string> codes;
+    // Gone through in the conversion's order and the register's, each once: sets of
+    // the patients and their codes would cost more than the rest of the plan.
+    std::vector<bool> converted(plan.current.size());
     std::vector<std::string> changed;
-    for (const JournalPatient& converted : run.patients) {
+    plan.journal.patients.reserve(run.patients.size());
+    for (const JournalPatient& conversion : run.patients) {
         JournalPatient patient;
-        patient.id = converted.id;
-        patient.original = converted.newCode;
-        patient.newNull = converted.originalNull;
-        patient.newCode = converted.original;
-        ids.insert(patient.id);
-        codes.insert(converted.newCode);
-        if (!converted.originalNull) {
-            codes.insert(db::withoutTrailingBlanks(converted.original));
+        patient.id = conversion.id;
+        patient.original = conversion.newCode;
+        patient.newNull = conversion.originalNull;
+        patient.newCode = conversion.original;
+        if (const std::optional<std::size_t> place = plan.current.placeOf(patient.id)) {
+            converted[*place] = true;
+            const CurrentCode code = plan.current.at(*place).second;
+            if (!holdsOriginalCode(code, patient) && !holdsNewCode(code, patient)) {
+                changed.push_back(texts::undoChangedPatient(
+                    patient.id, code.isNull ? "NULL" : code.code,
+                    conversion.originalNull ? "NULL" : conversion.original, conversion.newCode));
+            }
         }
-        const auto found = plan.current.find(patient.id);
-        if (found != plan.current.end() && !holdsOriginalCode(found->second, patient) &&
-            !holdsNewCode(found->second, patient)) {
-            changed.push_back(texts::undoChangedPatient(
-                patient.id, found->second.isNull ? "NULL" : found->second.code,
-                converted.originalNull ? "NULL" : converted.original, converted.newCode));
-        }
-        plan.journal.patients.push_back(std::move(patient));
+        plan.journal.patients.push_back(patient);
     }
+    // Added since: each keeps its code, which must be none the undo hands out or
+    // takes back, or two patients would share one.
+    auto addedByCode = addedSince(plan, converted);
     std::vector<std::string> clashing;
-    for (const auto& [id, code] : plan.current) {
-        if (ids.count(id) != 0) {
-            continue;
+    auto clashes = [&](const std::string& code) {
+        const auto found = addedByCode.find(code);
+        if (found != addedByCode.end()) {
+            clashing.insert(clashing.end(), found->second.begin(), found->second.end());
+            addedByCode.erase(found);
         }
-        // Added since: it keeps its code, which must be none the undo hands out or
-        // takes back, or two patients would share one.
-        plan.added.push_back(id);
-        if (!code.isNull && codes.count(code.code) != 0) {
-            clashing.push_back(id);
+    };
+    for (std::size_t i = 0; i < run.patients.size() && !addedByCode.empty(); ++i) {
+        const JournalPatient conversion = run.patients[i];
+        clashes(conversion.newCode);
+        if (!conversion.originalNull) {
+            clashes(db::withoutTrailingBlanks(conversion.original));
         }
     }
     std::sort(plan.added.begin(), plan.added.end());

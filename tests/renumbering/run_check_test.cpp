@@ -95,6 +95,12 @@ TEST(RunCheck, CountsEachTablesRowsByTheCodeTheyHold) {
         listed.push_back({std::to_string(code), 1});
     }
     expectCount(result.tables[2], {26, 1, 25, listed});
+    // The patients' own codes: 7 held twice, in run order; NULL and "" apart.
+    ASSERT_EQ(result.sharedCodes.size(), 1U);
+    EXPECT_EQ(result.sharedCodes[0].code, "7");
+    EXPECT_EQ(result.sharedCodes[0].ids, (std::vector<std::string>{"10", "30"}));
+    EXPECT_EQ(result.nullCodes, (std::vector<std::string>{"40"}));
+    EXPECT_EQ(result.emptyCodes, (std::vector<std::string>{"50"}));
 
     // Patient 60 keeps 6; the five others get a code that differs from theirs (NULL
     // and "" included).
