@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "renumbering/finished_runs.h"
-#include "renumbering/renumbering_run.h"
+#include "renumbering/run_vocabulary.h"
 
 namespace renumbering {
 

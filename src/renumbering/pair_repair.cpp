@@ -10,15 +10,16 @@
 #include "database/database_error.h"
 #include "database/sql_names.h"
 #include "database/sql_statement.h"
+#include "renumbering/agenda_tables.h"
 #include "renumbering/appointment_statements.h"
 #include "renumbering/hex_text.h"
-#include "renumbering/message_text.h"
 #include "renumbering/pair_comparison.h"
 #include "renumbering/run_plan.h"
 #include "renumbering/run_record.h"
 #include "renumbering/run_state.h"
 #include "renumbering/table_reservation.h"
 #include "renumbering/undo_rows.h"
+#include "texts/operator_texts.h"
 #include "texts/pair_texts.h"
 #include "texts/undo_texts.h"
 
@@ -151,7 +152,7 @@ void planPatients(const RunComponents& components, PairRepair& repair,
     if (!differences.empty()) {
         refuse(repair, texts::registerDiffers(
                            repair.run.undoes.empty() ? repair.run.runId : repair.run.undoes,
-                           joined(differences, kListed), differences.size()));
+                           texts::joined(differences, kListed), differences.size()));
     }
 }
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "renumbering/finished_runs.h"
-#include "renumbering/renumbering_run.h"
+#include "renumbering/run_vocabulary.h"
 #include "renumbering/undo_data.h"
 
 namespace renumbering {

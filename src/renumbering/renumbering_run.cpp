@@ -20,7 +20,6 @@
 #include "renumbering/conversion_marker.h"
 #include "renumbering/finished_runs.h"
 #include "renumbering/hex_text.h"
-#include "renumbering/message_text.h"
 #include "renumbering/run_plan.h"
 #include "renumbering/run_report.h"
 #include "renumbering/run_state.h"
@@ -82,26 +81,11 @@ void nextPatient(db::DataSet& patients, texts::Front front) {
     try {
         patients.next();
     } catch (const std::exception& error) {
-        throw RunStopped(texts::patientNotRead(previous, nextStep(error, front), error.what()),
-                         std::current_exception());
+        throw RunStopped(texts::patientNotRead(previous, nextStep(error, front), error.what()));
     }
 }
 
 }  // namespace
-
-const db::DatabaseError* RunStopped::databaseError() const {
-    if (!cause_) {
-        return nullptr;
-    }
-    try {
-        std::rethrow_exception(cause_);
-    } catch (const db::DatabaseError& error) {
-        // The exception object lives as long as cause_ holds it.
-        return &error;
-    } catch (...) {
-        return nullptr;
-    }
-}
 
 RenumberingRun::RenumberingRun(RunComponents components, RunInteraction& interaction)
     : components_(std::move(components)), interaction_(interaction) {}
@@ -153,10 +137,9 @@ void RenumberingRun::rethrowForTheOperator() const {
 void RenumberingRun::throwStopped(const std::exception& error) const {
     const texts::Front front = interaction_.front();
     if (reached_ == Reached::AllConverted) {
-        throw RunStopped(texts::stoppedAtTheEnd(front, error.what()), std::current_exception());
+        throw RunStopped(texts::stoppedAtTheEnd(front, error.what()));
     }
-    throw RunStopped(texts::stoppedPartWay(front, recordsDone_, recordsTotal_, error.what()),
-                     std::current_exception());
+    throw RunStopped(texts::stoppedPartWay(front, recordsDone_, recordsTotal_, error.what()));
 }
 
 void RenumberingRun::executeSteps() {
@@ -236,7 +219,7 @@ void RenumberingRun::endWaitingWritesAtStop(TableReservation& reservation) {
 
 std::string RenumberingRun::endText(const std::vector<WaitingWrite>& endedWrites) {
     if (endedWrites.empty()) {
-        return kEndText;
+        return texts::kEndText;
     }
     std::vector<std::string> writes;
     std::vector<ReportNote> notes;
@@ -252,13 +235,13 @@ std::string RenumberingRun::endText(const std::vector<WaitingWrite>& endedWrites
         } catch (const JournalError&) {
         }
     }
-    return std::string(kEndText) + "\r\n\r\n" + texts::endedWaitingWrites(writes);
+    return std::string(texts::kEndText) + "\r\n\r\n" + texts::endedWaitingWrites(writes);
 }
 
 std::string RenumberingRun::questionText(const std::optional<RunState>& state,
                                          bool appointments) const {
     std::string question =
-        undo_ == nullptr ? std::string(kConfirmText)
+        undo_ == nullptr ? std::string(texts::kConfirmText)
                          : std::string(texts::kUndoConfirmText) + "\n" +
                                texts::undoQuestionLine(undo_->journal.runId,
                                                        texts::whereAndWhen(undo_->journal.startedAt,
@@ -370,7 +353,7 @@ bool RenumberingRun::walk(const RunPlan& plan, std::vector<TableTally>& tallies)
         }
         if (step.writePatient || step.carryAppointments) {
             interaction_.showProgress(
-                (undo_ != nullptr ? texts::kUndoProgressPrefix : kProgressPrefix) +
+                (undo_ != nullptr ? texts::kUndoProgressPrefix : texts::kProgressPrefix) +
                 patient.newCode);
         }
         recordsDone_ = step.index + 1;
@@ -567,10 +550,8 @@ void RenumberingRun::writePatient(const JournalPatient& patient) {
         patients.post();
     } catch (const std::exception& error) {
         undoUncommitted();
-        throw RunStopped(
-            texts::patientNotWritten(recordText(patient), nextStep(error, interaction_.front()),
-                                     error.what()),
-            std::current_exception());
+        throw RunStopped(texts::patientNotWritten(
+            recordText(patient), nextStep(error, interaction_.front()), error.what()));
     }
 }
 
@@ -596,11 +577,10 @@ void RenumberingRun::updateAppointments(const RunPlan& plan, const RunStep& step
             undoUncommitted();
             const std::vector<std::string> kept(tables.begin() + static_cast<std::ptrdiff_t>(t),
                                                 tables.end());
-            throw AppointmentUpdateError(
-                texts::appointmentsNotUpdated(
-                    table, patient.original, patient.newCode, patient.id, joined(kept, kept.size()),
-                    nextStep(error, interaction_.front(), table), error.what()),
-                std::current_exception());
+            throw AppointmentUpdateError(texts::appointmentsNotUpdated(
+                table, patient.original, patient.newCode, patient.id,
+                texts::joined(kept, kept.size()), nextStep(error, interaction_.front(), table),
+                error.what()));
         }
     }
 }

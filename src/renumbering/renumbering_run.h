@@ -12,6 +12,7 @@
 #include "renumbering/agenda_tables.h"
 #include "renumbering/run_interaction.h"
 #include "renumbering/run_journal.h"
+#include "renumbering/run_vocabulary.h"
 #include "texts/operator_texts.h"
 
 namespace db {
@@ -30,48 +31,6 @@ struct RunState;
 struct UndoData;
 class UndoFileWriter;
 struct WaitingWrite;
-
-// A run that stopped at a record. The message says where and what to do next; the
-// database error that caused it, if one did, is kept for those who must tell kinds
-// apart.
-class RunStopped : public std::runtime_error {
-public:
-    explicit RunStopped(const std::string& message, std::exception_ptr cause = nullptr)
-        : std::runtime_error(message), cause_(std::move(cause)) {}
-    // The database error behind the stop, or nullptr.
-    const db::DatabaseError* databaseError() const;
-
-private:
-    std::exception_ptr cause_;
-};
-
-// A failure of the appointment update on a table that exists: the run stops there.
-class AppointmentUpdateError : public RunStopped {
-public:
-    using RunStopped::RunStopped;
-};
-
-// A run that is refused before anything changes, because it could not be done
-// without damage (no table to carry the codes into, a read-only database...).
-class RunRefused : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// What a run works on. The patient register's after-post handler commits the
-// patients transaction with retaining; the run relies on it. The journal folder
-// keeps the journal of a run in progress and the reports of finished ones; it is
-// made owner-only.
-struct RunComponents {
-    db::DataSet& patients;
-    db::Connection& configConnection;
-    db::Transaction& configTransaction;
-    const AgendaTables& tables;
-    std::filesystem::path journalFolder;
-};
-
-// The line added under the confirmation question when an interrupted run is found.
-using texts::kResumeLine;
 
 // The renumbering run: every patient of the register, in register order, gets the
 // next personal code 1, 2, 3...; with the appointment update on, the rows that held

@@ -14,7 +14,6 @@
 #include "database/data_set.h"
 #include "database/database_error.h"
 #include "database/sql_statement.h"
-#include "renumbering/message_text.h"
 #include "renumbering/packed_texts.h"
 #include "renumbering/run_state.h"
 #include "renumbering/undo_plan.h"
@@ -268,7 +267,7 @@ std::string orphanedLines(const TableCount& table) {
 }
 
 std::string listed(const std::vector<std::string>& ids) {
-    return joined(ids, kListed);
+    return texts::joined(ids, kListed);
 }
 
 std::string badgeLine(const BadgeColumn& column) {

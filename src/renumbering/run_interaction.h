@@ -5,10 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "renumbering/run_report.h"
 #include "texts/operator_texts.h"
 
 namespace renumbering {
+
+// A line of the report's summary that the run's caller adds, such as where a backup
+// was taken.
+struct ReportNote {
+    std::string label;
+    std::string value;
+};
 
 // What a run needs of the operator's window: the confirmation, the check box, the
 // progress label and the end message. Tests and the benchmark answer it directly.
@@ -51,10 +57,5 @@ public:
 // ends where it is: a call on a dead connection can wait for hours, and every point
 // of a run is one the next run completes.
 inline constexpr std::chrono::seconds kStopGrace{3};
-
-// The question, the progress text's start and the end message.
-using texts::kConfirmText;
-using texts::kEndText;
-using texts::kProgressPrefix;
 
 }  // namespace renumbering

@@ -16,9 +16,9 @@
 #include "platform/local_time.h"
 #include "platform/random_bytes.h"
 #include "platform/workstation.h"
+#include "renumbering/agenda_tables.h"
 #include "renumbering/change_probe.h"
 #include "renumbering/hex_text.h"
-#include "renumbering/message_text.h"
 #include "renumbering/other_attachments.h"
 #include "renumbering/undo_file_writer.h"
 #include "renumbering/update_rights.h"
@@ -246,13 +246,14 @@ bool planResumed(const RunComponents& components, bool updateAppointments, RunPl
     std::sort(changed.begin(), changed.end());
     std::sort(clashing.begin(), clashing.end());
     if (!changed.empty()) {
-        refuse<JournalError>(plan, texts::codesChangedMeanwhile(
-                                       patients.connection().databaseName(), joined(changed)));
+        refuse<JournalError>(plan,
+                             texts::codesChangedMeanwhile(patients.connection().databaseName(),
+                                                          texts::joined(changed)));
         return false;
     }
     if (!clashing.empty()) {
-        refuse<JournalError>(plan,
-                             texts::addedWithRunCodes(joined(clashing), journal.patients.size()));
+        refuse<JournalError>(
+            plan, texts::addedWithRunCodes(texts::joined(clashing), journal.patients.size()));
         return false;
     }
     // The one copy of the snapshot: the journal's, moved.

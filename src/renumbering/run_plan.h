@@ -12,10 +12,10 @@
 #include "renumbering/appointment_ownership.h"
 #include "renumbering/badge_capacity.h"
 #include "renumbering/current_codes.h"
-#include "renumbering/renumbering_run.h"
 #include "renumbering/run_journal.h"
 #include "renumbering/run_state.h"
 #include "renumbering/run_steps.h"
+#include "renumbering/run_vocabulary.h"
 
 namespace renumbering {
 

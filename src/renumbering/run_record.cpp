@@ -11,8 +11,7 @@
 #include "platform/sha256.h"
 #include "renumbering/conversion_marker.h"
 #include "renumbering/finished_runs.h"
-#include "renumbering/message_text.h"
-#include "renumbering/renumbering_run.h"
+#include "renumbering/run_vocabulary.h"
 #include "texts/operator_texts.h"
 
 namespace renumbering {

@@ -8,7 +8,6 @@
 #include "platform/local_encoding.h"
 #include "platform/local_time.h"
 #include "platform/private_files.h"
-#include "renumbering/message_text.h"
 #include "texts/operator_texts.h"
 
 namespace renumbering {
@@ -124,7 +123,8 @@ void emitReport(const RunJournal& journal, const std::vector<TableTally>& tables
         for (const TableTally& tally : tables) {
             for (const TableTally::Row& row : tally.leftAloneRows) {
                 text += "Riga lasciata;" + field(tally.table) + ";RDB$DB_KEY " + row.recordKey +
-                        ";BADGE " + (row.isNull ? std::string("NULL") : field(quoted(row.code))) +
+                        ";BADGE " +
+                        (row.isNull ? std::string("NULL") : field(texts::quoted(row.code))) +
                         ";era del paziente CODICE_CLIENTE " + field(row.patient) + "\r\n";
             }
         }

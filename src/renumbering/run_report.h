@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "renumbering/run_interaction.h"
 #include "renumbering/run_journal.h"
 
 namespace renumbering {
@@ -24,13 +25,6 @@ struct TableTally {
         std::string patient;  // CODICE_CLIENTE of the patient it belonged to
     };
     std::vector<Row> leftAloneRows;
-};
-
-// A line of the report's summary that the run's caller adds, such as where a backup
-// was taken.
-struct ReportNote {
-    std::string label;
-    std::string value;
 };
 
 // The record of a finished run, for a practice that still has the old codes on

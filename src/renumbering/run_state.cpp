@@ -15,9 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using texts::kConfigRole;
-using texts::kPatientsRole;
-
 template <typename Error>
 void refuse(RunState& state, const std::string& message) {
     state.refusals.push_back(std::make_exception_ptr(Error(message)));
@@ -164,9 +161,9 @@ RunState readRunState(const RunComponents& components, bool updateAppointments, 
     // The program's own tables, made by another program or changed by hand, would fail
     // the run only once it has changed codes, and every run after it; all that differs
     // in both databases is named at once.
-    std::string tables = ownTablesText(patients, kPatientsRole);
+    std::string tables = ownTablesText(patients, texts::kPatientsRole);
     if (config.connected()) {
-        tables += ownTablesText(config, kConfigRole);
+        tables += ownTablesText(config, texts::kConfigRole);
     }
     if (!tables.empty()) {
         tables.erase(tables.size() - 2);
@@ -174,9 +171,9 @@ RunState readRunState(const RunComponents& components, bool updateAppointments, 
         return state;
     }
     try {
-        state.patientsRecord = readRunRecord(patients, kPatientsRole, true);
+        state.patientsRecord = readRunRecord(patients, texts::kPatientsRole, true);
         if (config.connected()) {
-            state.configRecord = readRunRecord(config, kConfigRole, false);
+            state.configRecord = readRunRecord(config, texts::kConfigRole, false);
         }
     } catch (const RunRefused&) {
         state.refusals.push_back(std::current_exception());
@@ -185,7 +182,7 @@ RunState readRunState(const RunComponents& components, bool updateAppointments, 
     const RunRecord* patientsRecord = state.patientsRecord ? &*state.patientsRecord : nullptr;
     const RunRecord* configRecord = state.configRecord ? &*state.configRecord : nullptr;
     if (patientsRecord != nullptr && patientsRecord->stage != RunStage::Finished &&
-        !lockRecord(state, state.patientsLock, patients, kPatientsRole, *patientsRecord,
+        !lockRecord(state, state.patientsLock, patients, texts::kPatientsRole, *patientsRecord,
                     holdLocks)) {
         return state;
     }
@@ -193,7 +190,7 @@ RunState readRunState(const RunComponents& components, bool updateAppointments, 
     const bool sameRun = patientsRecord != nullptr && configRecord != nullptr &&
                          configRecord->runId == patientsRecord->runId;
     if (configRecord != nullptr && configRecord->stage != RunStage::Finished &&
-        !lockRecord(state, state.configLock, config, kConfigRole, *configRecord,
+        !lockRecord(state, state.configLock, config, texts::kConfigRole, *configRecord,
                     holdLocks && sameRun)) {
         return state;
     }

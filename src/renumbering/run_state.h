@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "renumbering/pair_comparison.h"
-#include "renumbering/renumbering_run.h"
 #include "renumbering/run_journal.h"
 #include "renumbering/run_record.h"
+#include "renumbering/run_vocabulary.h"
 
 namespace renumbering {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "renumbering/renumbering_run.h"
+#include "renumbering/run_vocabulary.h"
 #include "renumbering/waiting_writes.h"
 
 namespace renumbering {

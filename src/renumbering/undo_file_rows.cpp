@@ -10,7 +10,7 @@
 #include "database/sql_statement.h"
 #include "renumbering/code_index.h"
 #include "renumbering/hex_text.h"
-#include "renumbering/renumbering_run.h"
+#include "renumbering/run_vocabulary.h"
 #include "renumbering/undo_rows.h"
 
 namespace renumbering {

@@ -7,8 +7,8 @@
 #include "database/connection.h"
 #include "database/data_set.h"
 #include "database/sql_names.h"
+#include "renumbering/agenda_tables.h"
 #include "renumbering/finished_runs.h"
-#include "renumbering/message_text.h"
 #include "renumbering/run_record.h"
 #include "renumbering/undo_rows.h"
 #include "texts/operator_texts.h"
@@ -137,10 +137,10 @@ bool planPatients(const RunComponents& components, const RunJournal& run, RunPla
     std::sort(changed.begin(), changed.end());
     std::sort(clashing.begin(), clashing.end());
     if (!changed.empty()) {
-        refuse<RunRefused>(plan, texts::undoCodesChanged(joined(changed)));
+        refuse<RunRefused>(plan, texts::undoCodesChanged(texts::joined(changed)));
     }
     if (!clashing.empty()) {
-        refuse<RunRefused>(plan, texts::undoAddedWithConversionCodes(joined(clashing)));
+        refuse<RunRefused>(plan, texts::undoAddedWithConversionCodes(texts::joined(clashing)));
     }
     return changed.empty() && clashing.empty();
 }

@@ -6,7 +6,7 @@
 #include "database/sql_names.h"
 #include "database/sql_statement.h"
 #include "renumbering/hex_text.h"
-#include "renumbering/renumbering_run.h"
+#include "renumbering/run_vocabulary.h"
 
 namespace renumbering {
 

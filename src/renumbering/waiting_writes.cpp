@@ -10,8 +10,8 @@
 #include "database/sql_value.h"
 #include "database/transaction.h"
 #include "platform/workstation.h"
-#include "renumbering/renumbering_run.h"
 #include "renumbering/run_interaction.h"
+#include "renumbering/run_vocabulary.h"
 #include "texts/operator_texts.h"
 
 namespace renumbering {

@@ -358,7 +358,7 @@ TEST_P(InterruptedUndo, ReRunEndsAsOneUninterruptedUndo) {
             ASSERT_TRUE(again.exitedWith(0) ||
                         again.out.find("è già stata annullata") != std::string::npos)
                 << again.describe();
-            completed += again.out.find(renumbering::kResumeLine) != std::string::npos ? 1 : 0;
+            completed += again.out.find(texts::kResumeLine) != std::string::npos ? 1 : 0;
         }
         EXPECT_EQ(pair.state(), undone());
     }

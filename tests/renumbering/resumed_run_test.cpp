@@ -82,8 +82,8 @@ TEST(ResumedRun, FinishesTheStoppedRunAndLeavesAReport) {
     EXPECT_EQ(practice.runError(window), "");
     ASSERT_EQ(window.questions.size(), 1U);
     // Where and when the run began, on any workstation.
-    EXPECT_EQ(window.questions[0].rfind(std::string(renumbering::kConfirmText) + "\n" +
-                                            renumbering::kResumeLine + "\nEra stata avviata il ",
+    EXPECT_EQ(window.questions[0].rfind(std::string(texts::kConfirmText) + "\n" +
+                                            texts::kResumeLine + "\nEra stata avviata il ",
                                         0),
               0U)
         << window.questions[0];
@@ -105,7 +105,7 @@ TEST(ResumedRun, FinishesTheStoppedRunAndLeavesAReport) {
     // A run after that is a new run: it finds nothing to finish.
     ScriptedInteraction next;
     EXPECT_EQ(practice.runError(next), "");
-    EXPECT_EQ(next.questions, std::vector<std::string>{renumbering::kConfirmText});
+    EXPECT_EQ(next.questions, std::vector<std::string>{texts::kConfirmText});
     EXPECT_EQ(practice.badges(), kFinalPatients);
     EXPECT_EQ(ag1(practice), kFinalAg1);
 }

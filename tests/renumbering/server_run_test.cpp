@@ -124,7 +124,7 @@ TEST(RunOnAServer, ServerKilledMidRunThenAnotherServerOnTheSameFilesFinishesIt) 
     ScriptedInteraction window;
     practice.run(window);
     ASSERT_EQ(window.questions.size(), 1U);
-    EXPECT_NE(window.questions[0].find(renumbering::kResumeLine), std::string::npos);
+    EXPECT_NE(window.questions[0].find(texts::kResumeLine), std::string::npos);
     EXPECT_EQ(practice.badges(), kFinalPatients);
     EXPECT_EQ(practice.rows("AG1"), kFinalRows);
     EXPECT_EQ(practice.rows("AG2"), kFinalRows);
@@ -247,11 +247,11 @@ TEST(RunOnAServer, ServerGoneBeforeEseguiStillAsksThenReportsTheFailure) {
     ScriptedInteraction no;
     no.answer = false;
     EXPECT_NO_THROW(practice.run(no));
-    EXPECT_EQ(no.questions, std::vector<std::string>{renumbering::kConfirmText});
+    EXPECT_EQ(no.questions, std::vector<std::string>{texts::kConfirmText});
     // After Yes the run meets the lost server and says so.
     ScriptedInteraction yes;
     EXPECT_THROW(practice.run(yes), db::DatabaseError);
-    EXPECT_EQ(yes.questions, std::vector<std::string>{renumbering::kConfirmText});
+    EXPECT_EQ(yes.questions, std::vector<std::string>{texts::kConfirmText});
     EXPECT_TRUE(yes.progress.empty());
 }
 
@@ -263,7 +263,7 @@ TEST(RunOnAServer, OtherAttachmentsAreNamedUnderTheQuestion) {
     ScriptedInteraction alone;
     alone.answer = false;
     practice.run(alone);
-    EXPECT_EQ(alone.questions, std::vector<std::string>{renumbering::kConfirmText});
+    EXPECT_EQ(alone.questions, std::vector<std::string>{texts::kConfirmText});
 
     auto other = testing_support::makeConnection(server.url("Agenda.fdb"));
     other->setConnected(true);

@@ -22,7 +22,7 @@ namespace testing_support {
 struct ScriptedInteraction : renumbering::RunInteraction {
     bool answer = true;
     // The question's first line that the run must ask.
-    std::string expectedQuestion = renumbering::kConfirmText;
+    std::string expectedQuestion = texts::kConfirmText;
     bool appointments = true;
     int confirmations = 0;
     std::vector<std::string> questions;
