@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "renumbering/appointment_ownership.h"
+#include "renumbering/records/appointment_ownership.h"
 
 namespace bench {
 

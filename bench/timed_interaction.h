@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "command_line/progress_meter.h"
-#include "renumbering/run_interaction.h"
+#include "renumbering/vocabulary/run_interaction.h"
 
 namespace bench {
 

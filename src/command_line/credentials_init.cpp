@@ -13,7 +13,7 @@
 #include "platform/stop_signals.h"
 #include "platform/terminal.h"
 #include "platform/user_folders.h"
-#include "renumbering/database_backup.h"
+#include "renumbering/form/database_backup.h"
 #include "texts/operator_texts.h"
 
 namespace command_line {

@@ -12,7 +12,7 @@
 #include "platform/local_time.h"
 #include "platform/private_files.h"
 #include "platform/stop_signals.h"
-#include "renumbering/database_backup.h"
+#include "renumbering/form/database_backup.h"
 #include "texts/operator_texts.h"
 
 namespace command_line {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "command_line/terminal_interaction.h"
-#include "renumbering/practice_databases.h"
+#include "renumbering/form/practice_databases.h"
 #include "texts/operator_texts.h"
 
 namespace command_line {

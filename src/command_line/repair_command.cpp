@@ -7,7 +7,7 @@
 #include "database/credentials.h"
 #include "platform/terminal.h"
 #include "platform/user_folders.h"
-#include "renumbering/pair_repair.h"
+#include "renumbering/undo/pair_repair.h"
 #include "texts/pair_texts.h"
 
 namespace command_line {

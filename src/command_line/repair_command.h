@@ -1,8 +1,8 @@
 #pragma once
 
 #include "command_line/arguments.h"
-#include "renumbering/practice_databases.h"
-#include "renumbering/undo_data.h"
+#include "renumbering/form/practice_databases.h"
+#include "renumbering/records/undo_data.h"
 
 namespace command_line {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "command_line/progress_meter.h"
-#include "renumbering/run_interaction.h"
+#include "renumbering/vocabulary/run_interaction.h"
 
 namespace command_line {
 

@@ -6,7 +6,7 @@
 #include <exception>
 #include <utility>
 
-#include "renumbering/practice_form.h"
+#include "renumbering/form/practice_form.h"
 #include "window/window_dialogs.h"
 
 // The platform's silent abort, which the form's entries show nothing for.

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "renumbering/practice_form.h"
+#include "renumbering/form/practice_form.h"
 #include "window_win32/held_input.h"
 
 namespace win32_window {

@@ -11,7 +11,7 @@
 #include "command_line/database_backup.h"
 #include "command_line/progress_meter.h"
 #include "command_line/terminal_interaction.h"
-#include "renumbering/database_backup.h"
+#include "renumbering/form/database_backup.h"
 
 namespace {
 

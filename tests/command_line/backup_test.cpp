@@ -12,7 +12,7 @@
 #include <sstream>
 
 #include "command_line/database_backup.h"
-#include "renumbering/renumbering_run.h"
+#include "renumbering/run/renumbering_run.h"
 #include "support/child_process.h"
 #include "support/db_helpers.h"
 #include "support/firebird_tools.h"

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "database/connection.h"
-#include "renumbering/practice_form.h"
+#include "renumbering/form/practice_form.h"
 #include "support/child_process.h"
 #include "support/firebird_tools.h"
 #include "support/practice_fixture.h"

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "renumbering/ini_reader.h"
+#include "renumbering/settings/ini_reader.h"
 
 namespace {
 

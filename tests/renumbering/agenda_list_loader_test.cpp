@@ -1,4 +1,4 @@
-#include "renumbering/agenda_list_loader.h"
+#include "renumbering/settings/appointment_list_loader.h"
 
 #include <gtest/gtest.h>
 #include <sys/file.h>

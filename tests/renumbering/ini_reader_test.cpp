@@ -1,4 +1,4 @@
-#include "renumbering/ini_reader.h"
+#include "renumbering/settings/ini_reader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "renumbering/ini_text_encoding.h"
+#include "renumbering/settings/ini_text_encoding.h"
 
 #include <gtest/gtest.h>
 

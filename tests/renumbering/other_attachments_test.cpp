@@ -1,4 +1,4 @@
-#include "renumbering/other_attachments.h"
+#include "renumbering/planning/other_attachments.h"
 
 #include <gtest/gtest.h>
 

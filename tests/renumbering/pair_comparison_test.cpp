@@ -1,7 +1,7 @@
 // What the two databases of a pair say has finished, compared: which runs one keeps
 // and the other lacks, and which differences are no sign of a database put back.
 
-#include "renumbering/pair_comparison.h"
+#include "renumbering/records/pair_comparison.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The form's behaviour without any window: a view that records what it is told and
 // answers from a script, over real embedded databases.
 
-#include "renumbering/practice_form.h"
+#include "renumbering/form/practice_form.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include <functional>
 #include <iterator>
 
-#include "renumbering/run_check.h"
+#include "renumbering/run/run_check.h"
 #include "support/db_helpers.h"
 #include "support/firebird_tools.h"
 #include "support/practice_fixture.h"

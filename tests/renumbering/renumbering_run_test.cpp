@@ -1,4 +1,4 @@
-#include "renumbering/renumbering_run.h"
+#include "renumbering/run/renumbering_run.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "renumbering/run_check.h"
+#include "renumbering/run/run_check.h"
 #include "support/firebird_tools.h"
 #include "support/practice_fixture.h"
 

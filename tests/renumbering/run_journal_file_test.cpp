@@ -7,8 +7,8 @@
 #include <iterator>
 #include <sstream>
 
-#include "renumbering/run_journal.h"
-#include "renumbering/run_report.h"
+#include "renumbering/records/run_journal.h"
+#include "renumbering/records/run_report.h"
 #include "support/temp_dir.h"
 #include "support/thrown_message.h"
 

@@ -8,7 +8,7 @@
 
 #include <cstdlib>
 
-#include "renumbering/renumbering_run.h"
+#include "renumbering/run/renumbering_run.h"
 #include "support/db_helpers.h"
 #include "support/firebird_tools.h"
 #include "support/practice_fixture.h"

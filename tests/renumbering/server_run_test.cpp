@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "database/database_error.h"
-#include "renumbering/renumbering_run.h"
+#include "renumbering/run/renumbering_run.h"
 #include "support/db_helpers.h"
 #include "support/firebird_tools.h"
 #include "support/practice_fixture.h"

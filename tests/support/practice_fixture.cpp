@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "renumbering/undo_data.h"
+#include "renumbering/records/undo_data.h"
 #include "support/db_helpers.h"
 #include "support/firebird_tools.h"
 #include "support/thrown_message.h"

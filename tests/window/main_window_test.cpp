@@ -25,7 +25,7 @@
 #include "database/database_error.h"
 #include "database/patient_register.h"
 #include "platform/user_folders.h"
-#include "renumbering/run_interaction.h"
+#include "renumbering/vocabulary/run_interaction.h"
 #include "support/db_helpers.h"
 #include "window/auto_select_edit.h"
 #include "window_test_support.h"

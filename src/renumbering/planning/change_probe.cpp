@@ -1,0 +1,149 @@
+#include "renumbering/planning/change_probe.h"
+
+#include <array>
+#include <optional>
+
+#include "database/database_error.h"
+#include "database/sql_statement.h"
+#include "renumbering/planning/run_plan.h"
+#include "renumbering/planning/run_steps.h"
+#include "texts/operator_texts.h"
+#include "texts/table_texts.h"
+
+namespace renumbering {
+
+namespace {
+
+// Patients tried before the table is taken to let the change pass: in an interrupted
+// run the rows of the first of them may hold their new code already, or another value
+// since.
+constexpr std::size_t kPatientsTried = 3;
+// Bytes of record keys in one probe, as in one execution of the run's update.
+constexpr std::size_t kKeysBytes = 32000;
+constexpr short kCharsetOctets = 1;
+
+// One patient's change in the table: its rows, by record key end to end, from its old
+// code to its new one.
+struct ProbeRow {
+    std::string recordKeys;
+    std::string oldCode;
+    std::string newCode;
+};
+
+// The update as the run makes it, in a block of its own that then fails on purpose:
+// the server undoes what the block did, the triggers' work included, and the handler
+// lets only that failure go. A refusal of the update itself passes through with the
+// server's text. CHANGED counts the rows that still held the old code.
+std::string probeSql(const std::string& table, std::size_t keyLength) {
+    const std::string length = std::to_string(keyLength);
+    return "execute block (NEW_CODE varchar(32) = ?, OLD_CODE varchar(8000) = ?, KEYS "
+           "varchar(" +
+           std::to_string(kKeysBytes) +
+           ") character set OCTETS = ?)\n"
+           "returns (CHANGED integer)\n"
+           "as\n"
+           "declare I integer = 1;\n"
+           "declare MADE smallint = 0;\n"
+           "declare ZERO integer = 0;\n"
+           "begin\n"
+           "  CHANGED = 0;\n"
+           "  begin\n"
+           "    while (I < octet_length(KEYS)) do\n"
+           "    begin\n"
+           "      update " +
+           table +
+           " set BADGE = :NEW_CODE\n"
+           "        where RDB$DB_KEY = substring(:KEYS from :I for " +
+           length +
+           ") and BADGE = :OLD_CODE;\n"
+           "      CHANGED = CHANGED + row_count;\n"
+           "      I = I + " +
+           length +
+           ";\n"
+           "    end\n"
+           "    MADE = 1;\n"
+           "    ZERO = 1 / ZERO;\n"
+           "  when any do\n"
+           "    if (MADE = 0) then exception;\n"
+           "  end\n"
+           "  suspend;\n"
+           "end";
+}
+
+// The first changes the plan still makes in that table: each patient's rows there.
+std::vector<ProbeRow> rowsToTry(const RunPlan& plan, const AppointmentOwnership::TableRows& rows) {
+    std::vector<ProbeRow> tried;
+    const JournalPatients& patients = plan.journal.patients;
+    const std::size_t most = kKeysBytes / rows.keyLength * rows.keyLength;
+    for (std::size_t i = firstIncomplete(plan);
+         i < patients.size() && tried.size() < kPatientsTried; ++i) {
+        const JournalPatient& patient = patients[i];
+        const std::optional<std::string> oldKey =
+            AppointmentOwnership::codeKey(rows, patient.original);
+        if (!oldKey || oldKey == AppointmentOwnership::codeKey(rows, patient.newCode)) {
+            continue;
+        }
+        const auto found = rows.keysByCode.find(*oldKey);
+        if (found == rows.keysByCode.end() || found->second.size() < rows.keyLength) {
+            continue;
+        }
+        tried.push_back({found->second.substr(0, most), patient.original, patient.newCode});
+    }
+    return tried;
+}
+
+}  // namespace
+
+bool isRefusedByRule(const db::DatabaseError& error) {
+    static constexpr std::array<ISC_STATUS, 10> kRules = {
+        isc_except,      isc_except2,       isc_check_constraint,
+        isc_foreign_key, isc_no_dup,        isc_unique_key_violation,
+        isc_not_valid,   isc_not_valid_for, isc_read_only_view,
+        isc_integ_fail};
+    for (const ISC_STATUS code : kRules) {
+        if (error.hasStatusCode(code)) {
+            return !error.isLostConnection() && !error.isHeldByAnother();
+        }
+    }
+    return false;
+}
+
+std::string refusedChangeProblem(const RunComponents& components, const RunPlan& plan,
+                                 const std::string& table) {
+    const AppointmentOwnership::TableRows* rows =
+        plan.ownership ? plan.ownership->rows(table) : nullptr;
+    if (rows == nullptr || rows->keyLength == 0) {
+        return {};
+    }
+    db::SqlStatement probe(components.configConnection, components.configTransaction);
+    probe.setNamedParameters(false);
+    probe.setText(probeSql(table, rows->keyLength));
+    for (const ProbeRow& row : rowsToTry(plan, *rows)) {
+        db::SqlValue key = db::SqlValue::text(row.recordKeys);
+        key.subType = kCharsetOctets;
+        probe.setParameter(std::size_t{0}, db::SqlValue::text(row.newCode));
+        probe.setParameter(std::size_t{1}, db::SqlValue::text(row.oldCode));
+        probe.setParameter(std::size_t{2}, key);
+        bool changed = false;
+        try {
+            probe.execute();
+            changed = probe.fetch() && probe.value(0).asText() != "0";
+            probe.close();
+        } catch (const db::DatabaseError& error) {
+            if (error.isLostConnection() || error.hasStatusCode(isc_io_error)) {
+                throw;
+            }
+            if (error.isHeldByAnother()) {
+                return {};  // a workstation is changing that row: it cannot tell
+            }
+            return texts::tableNotWritable(table, texts::kConfigSide, texts::kChangeRefused,
+                                           error.what());
+        }
+        if (changed) {
+            return {};
+        }
+    }
+    return {};
+}
+
+}  // namespace renumbering

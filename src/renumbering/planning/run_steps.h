@@ -1,0 +1,114 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "renumbering/records/run_journal.h"
+
+namespace renumbering {
+
+struct RunPlan;
+
+// What the run does for one patient of the journal, in run order. The run is a loop
+// over its plan's steps, and the check counts the same steps, so that what the check
+// says is what the run does. Made afresh from the plan's packed steps each time one
+// is looked at.
+struct RunStep {
+    // The patient, held by the step and used as a pointer to it.
+    class Patient {
+    public:
+        const JournalPatient& operator*() const { return value; }
+        const JournalPatient* operator->() const { return &value; }
+        JournalPatient value;
+    };
+
+    // Its position in the journal's run order.
+    std::size_t index = 0;
+    Patient patient;
+    // The patient's record gets its new code (it does not hold it yet).
+    bool writePatient = false;
+    // The patient's appointment rows are carried to its new code.
+    bool carryAppointments = false;
+    // The record keys of the rows the patient claims, per table of the journal's
+    // table order, end to end: views into the plan's ownership. Empty when the
+    // appointments are not carried at all.
+    std::span<const std::string_view> keysPerTable;
+};
+
+// The steps of a plan, packed: a byte of what the step does, and the views of the
+// rows it claims, per patient. The patients are read from the journal's list, which
+// must outlive the steps.
+class RunSteps {
+public:
+    RunSteps() = default;
+    // For the patients of the list; tables: how many tables each step claims rows in
+    // (0 when the appointments are not carried at all).
+    RunSteps(JournalPatients::View patients, std::size_t tables);
+
+    // The next patient's step; claims: one view per table.
+    void push_back(bool writePatient, bool carryAppointments,
+                   std::span<const std::string_view> claims);
+    void reserve(std::size_t steps);
+
+    std::size_t size() const { return what_.size(); }
+    bool empty() const { return what_.empty(); }
+    RunStep operator[](std::size_t i) const;
+    // With the place checked.
+    RunStep at(std::size_t i) const;
+
+    class const_iterator {
+    public:
+        using iterator_category = std::input_iterator_tag;
+        using value_type = RunStep;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = RunStep;
+
+        const_iterator() = default;
+        RunStep operator*() const { return steps_->operator[](at_); }
+        const_iterator& operator++() {
+            ++at_;
+            return *this;
+        }
+        const_iterator operator++(int) {
+            const_iterator before = *this;
+            ++at_;
+            return before;
+        }
+        bool operator==(const const_iterator& other) const { return at_ == other.at_; }
+
+    private:
+        friend class RunSteps;
+        const_iterator(const RunSteps* steps, std::size_t at) : steps_(steps), at_(at) {}
+        const RunSteps* steps_ = nullptr;
+        std::size_t at_ = 0;
+    };
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+
+private:
+    JournalPatients::View patients_;
+    std::size_t tables_ = 0;
+    std::vector<std::uint8_t> what_;
+    // tables_ views per step, step after step.
+    std::vector<std::string_view> claims_;
+};
+
+// One step per patient of the plan's journal. The rows are handed out in run order,
+// also to patients already done by an interrupted run, so that each row goes to the
+// same patient as in the run that began. Where an interrupted run is completed, the
+// patients before its first incomplete one are done, appointments included; the
+// others get what they still lack.
+RunSteps planSteps(RunPlan& plan);
+
+// Where an interrupted run is completed, the first patient (index in run order) whose
+// appointments may still lack their new code: the patients before the last one that
+// shows the interrupted run's work are complete, appointments included, as the run
+// goes in order and stops at the first failure. 0 for a fresh run.
+std::size_t firstIncomplete(const RunPlan& plan);
+
+}  // namespace renumbering

@@ -1,0 +1,287 @@
+#include "renumbering/records/appointment_ownership.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <stdexcept>
+
+#include "database/database_error.h"
+#include "database/sql_names.h"
+#include "database/sql_statement.h"
+#include "texts/operator_texts.h"
+
+namespace renumbering {
+
+namespace {
+
+// The plain decimal form of a number written as text, blanks around it allowed:
+// no sign for zero, no leading zeros, no trailing zeros after the point.
+std::optional<std::string> plainDecimal(const std::string& text) {
+    std::size_t at = text.find_first_not_of(' ');
+    const std::size_t end = text.find_last_not_of(' ');
+    if (at == std::string::npos) {
+        return std::nullopt;
+    }
+    bool negative = false;
+    if (text[at] == '-' || text[at] == '+') {
+        negative = text[at] == '-';
+        ++at;
+    }
+    std::string whole;
+    std::string fraction;
+    bool point = false;
+    bool digits = false;
+    for (; at <= end; ++at) {
+        const char c = text[at];
+        if (c == '.' && !point) {
+            point = true;
+        } else if (c >= '0' && c <= '9') {
+            (point ? fraction : whole) += c;
+            digits = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!digits) {
+        return std::nullopt;
+    }
+    whole.erase(0, std::min(whole.find_first_not_of('0'), whole.size()));
+    fraction.erase(std::min(fraction.find_last_not_of('0') + 1, fraction.size()));
+    if (whole.empty()) {
+        whole = "0";
+    }
+    std::string plain = whole + (fraction.empty() ? "" : "." + fraction);
+    return (negative && plain != "0") ? "-" + plain : plain;
+}
+
+bool isNumericType(short type) {
+    return type == SQL_SHORT || type == SQL_LONG || type == SQL_INT64 || type == SQL_FLOAT ||
+           type == SQL_DOUBLE || type == SQL_D_FLOAT;
+}
+
+bool isAsciiLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// The longest name Firebird 3 keeps for a table.
+constexpr std::size_t kMaxNameLength = 31;
+
+// Why the server could not read the table, when that means it is no usable table.
+std::string unusableTable(const db::DatabaseError& error) {
+    if (error.hasStatusCode(isc_dsql_relation_err)) {
+        return texts::kTableMissing;
+    }
+    if (error.hasStatusCode(isc_dsql_field_err)) {
+        return texts::kTableWithoutBadge;
+    }
+    // A plain name that breaks the statement's syntax is a reserved word.
+    if (error.hasStatusCode(isc_dsql_token_unk_err) || error.sqlCode() == -104) {
+        return texts::kReservedWord;
+    }
+    return {};
+}
+
+}  // namespace
+
+bool isPlainIdentifier(const std::string& name) {
+    if (name.empty() || !isAsciiLetter(name.front())) {
+        return false;
+    }
+    for (char c : name) {
+        if (!isAsciiLetter(c) && !(c >= '0' && c <= '9') && c != '_' && c != '$') {
+            return false;
+        }
+    }
+    return true;
+}
+
+AppointmentOwnership AppointmentOwnership::take(db::Connection& connection,
+                                                db::Transaction& transaction,
+                                                const std::vector<std::string>& tables,
+                                                const RowsRead& onRows) {
+    AppointmentOwnership ownership = find(connection, transaction, tables);
+    ownership.read(connection, transaction, onRows);
+    return ownership;
+}
+
+AppointmentOwnership AppointmentOwnership::find(db::Connection& connection,
+                                                db::Transaction& transaction,
+                                                const std::vector<std::string>& tables) {
+    AppointmentOwnership ownership;
+    db::SqlStatement select(connection, transaction);
+    select.setNamedParameters(false);
+    for (const std::string& table : tables) {
+        const std::string key = db::upperSqlName(table);
+        if (!isPlainIdentifier(table) || ownership.tables_.count(key) != 0 ||
+            ownership.problems_.count(key) != 0) {
+            continue;
+        }
+        if (table.size() > kMaxNameLength) {
+            ownership.problems_[key] = texts::kNameTooLong;
+            continue;
+        }
+        try {
+            select.setText("select RDB$DB_KEY, BADGE from " + table);
+            select.prepare();
+        } catch (const db::DatabaseError& error) {
+            if (std::string problem = unusableTable(error); !problem.empty()) {
+                ownership.problems_[key] = std::move(problem);
+                continue;
+            }
+            throw std::runtime_error(texts::tableError(table, error.what()));
+        }
+        TableRows& rows = ownership.tables_[key];
+        rows.keyLength = static_cast<std::size_t>(select.columns().at(0).length);
+        rows.numeric = isNumericType(select.columns().at(1).type);
+        ownership.found_.push_back(table);
+    }
+    return ownership;
+}
+
+void AppointmentOwnership::read(db::Connection& connection, db::Transaction& transaction,
+                                const RowsRead& onRows, RowSink* sink) {
+    db::SqlStatement select(connection, transaction);
+    select.setNamedParameters(false);
+    for (const std::string& table : found_) {
+        const std::string key = db::upperSqlName(table);
+        TableRows& rows = tables_.at(key);
+        std::size_t read = 0;
+        try {
+            const std::vector<std::string> extra =
+                sink != nullptr ? sink->beginTable(key, rows) : std::vector<std::string>{};
+            std::string sql = "select RDB$DB_KEY, BADGE";
+            for (const std::string& column : extra) {
+                sql += ", " + db::quotedSqlName(column);
+            }
+            sql += " from ";
+            sql += table;
+            select.setText(sql);
+            select.execute();
+            std::vector<std::string> values(extra.size());
+            while (select.fetch()) {
+                if (++read % kRowsReported == 0 && onRows) {
+                    onRows(key, read, false);
+                }
+                const db::SqlValue badge = select.value(1);
+                const std::optional<std::string> code =
+                    badge.isNull ? std::nullopt : codeKey(rows, badge.asText());
+                if (code) {
+                    rows.keysByCode[*code] += select.value(0).bytes;
+                }
+                if (sink != nullptr) {
+                    for (std::size_t i = 0; i < values.size(); ++i) {
+                        values[i] = select.value(i + 2).asText();
+                    }
+                    sink->row(select.value(0).bytes, code, values);
+                }
+            }
+            // Grown by doubling while read; a large table would keep up to twice
+            // its keys for the whole run.
+            for (auto& [code, keys] : rows.keysByCode) {
+                keys.shrink_to_fit();
+            }
+            select.close();
+        } catch (const db::DatabaseError& error) {
+            throw std::runtime_error(texts::tableError(table, error.what()));
+        }
+        if (onRows) {
+            onRows(key, read, true);
+        }
+    }
+}
+
+AppointmentOwnership AppointmentOwnership::fromTables(Tables tables) {
+    AppointmentOwnership ownership;
+    ownership.tables_ = std::move(tables);
+    return ownership;
+}
+
+AppointmentOwnership::TableRows AppointmentOwnership::takeRows(const std::string& table) {
+    TableRows& rows = tables_.at(db::upperSqlName(table));
+    TableRows taken{rows.keyLength, rows.numeric, std::move(rows.keysByCode)};
+    rows.keysByCode.clear();
+    return taken;
+}
+
+bool AppointmentOwnership::hasTable(const std::string& table) const {
+    return tables_.count(db::upperSqlName(table)) != 0;
+}
+
+const AppointmentOwnership::TableRows* AppointmentOwnership::rows(const std::string& table) const {
+    const auto found = tables_.find(db::upperSqlName(table));
+    return found == tables_.end() ? nullptr : &found->second;
+}
+
+std::optional<std::string> AppointmentOwnership::codeKey(const TableRows& rows,
+                                                         const std::string& code) {
+    if (rows.numeric) {
+        return plainDecimal(code);
+    }
+    return db::withoutTrailingBlanks(code);
+}
+
+std::string AppointmentOwnership::problem(const std::string& table) const {
+    const auto found = problems_.find(db::upperSqlName(table));
+    return found == problems_.end() ? std::string() : found->second;
+}
+
+std::string_view AppointmentOwnership::claim(const std::string& table, const std::string& oldCode) {
+    const auto found = tables_.find(db::upperSqlName(table));
+    if (found == tables_.end()) {
+        return {};
+    }
+    const auto code = codeKey(found->second, oldCode);
+    if (!code) {
+        return {};
+    }
+    const auto& byCode = found->second.keysByCode;
+    const auto keys = byCode.find(*code);
+    if (keys == byCode.end() || !claimed_[found->first].insert(&keys->first)) {
+        return {};
+    }
+    return keys->second;
+}
+
+namespace {
+
+// Spreads addresses, which are aligned and close together, over the slots.
+std::size_t slotOf(const std::string* code, std::size_t slots) {
+    const auto bits = reinterpret_cast<std::uintptr_t>(code);
+    return static_cast<std::size_t>((bits >> 4U) * 0x9E3779B97F4A7C15ULL) & (slots - 1);
+}
+
+}  // namespace
+
+bool AppointmentOwnership::ClaimedCodes::insert(const std::string* code) {
+    // At most half full, so that a look-up meets few neighbours.
+    if ((count_ + 1) * 2 > slots_.size()) {
+        grow();
+    }
+    for (std::size_t at = slotOf(code, slots_.size());; at = (at + 1) & (slots_.size() - 1)) {
+        if (slots_[at] == code) {
+            return false;
+        }
+        if (slots_[at] == nullptr) {
+            slots_[at] = code;
+            ++count_;
+            return true;
+        }
+    }
+}
+
+void AppointmentOwnership::ClaimedCodes::grow() {
+    std::vector<const std::string*> old(std::max<std::size_t>(16, slots_.size() * 2), nullptr);
+    old.swap(slots_);
+    for (const std::string* code : old) {
+        if (code == nullptr) {
+            continue;
+        }
+        std::size_t at = slotOf(code, slots_.size());
+        while (slots_[at] != nullptr) {
+            at = (at + 1) & (slots_.size() - 1);
+        }
+        slots_[at] = code;
+    }
+}
+
+}  // namespace renumbering
