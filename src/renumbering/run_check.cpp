@@ -88,34 +88,38 @@ std::vector<std::optional<std::string>> movingOldCodes(
     return codes;
 }
 
-std::size_t keyCount(const AppointmentOwnership::TableRows& rows, std::string_view keys) {
-    return rows.keyLength == 0 ? 0 : keys.size() / rows.keyLength;
-}
-
 using RowsByCode = std::unordered_map<std::string, std::size_t>;
 
-// A fresh run's snapshot was read moments ago in the same transaction and holds every
-// row with a code, by code: the counts come from it, once per code, without reading
-// the rows again. Only the rows it leaves out (NULL, or no code at all) are counted
-// by the server.
+// A fresh run's snapshot was counted moments ago in the same transaction, by code
+// (an undo's holds the keys of the rows it would carry): the figures come from it,
+// without reading the rows again. A code's rows move with the step that claims them,
+// as in the run, when that step carries them to another code.
 void countSnapshot(const RunComponents& components, const RunPlan& plan, std::size_t t,
                    const AppointmentOwnership::TableRows& rows, TableCount& count,
                    RowsByCode& orphans) {
     const auto registered = codesNow(rows, plan.current);
     std::size_t withCode = 0;
-    for (const auto& [code, keys] : rows.keysByCode) {
-        const std::size_t held = keyCount(rows, keys);
+    for (std::size_t at = 0; at < rows.keysByCode.size(); ++at) {
+        const std::size_t held = rows.keysByCode.rows(at);
         withCode += held;
+        std::string code(rows.keysByCode.code(at));
         if (registered.count(code) == 0) {
-            orphans[code] += held;
+            orphans[std::move(code)] += held;
         }
     }
     const auto moving = movingOldCodes(plan, rows);
     for (const RunStep& step : plan.steps) {
-        if (moving[step.index]) {
-            count.moving += keyCount(rows, step.keysPerTable[t]);
+        if (moving[step.index] && !step.keysPerTable[t].empty()) {
+            count.moving += plan.ownership->rowsOf(count.table, step.patient->original);
         }
     }
+    if (rows.keysByCode.counted()) {
+        count.rows = rows.rowsRead;
+        count.orphanedWithoutCode = rows.rowsWithoutCode;
+        return;
+    }
+    // Only the rows the snapshot leaves out (NULL, or no code at all) are counted by
+    // the server.
     db::SqlStatement select(components.configConnection, components.configTransaction);
     select.setNamedParameters(false);
     select.setText("select count(*), count(BADGE) from " + count.table);
@@ -289,8 +293,9 @@ RunCheck checkPlan(const RunComponents& components, bool updateAppointments,
 }  // namespace
 
 RunCheck checkRun(const RunComponents& components, bool updateAppointments) {
+    // The counts are all the check needs of the appointment rows.
     return checkPlan(components, updateAppointments, [&](RunState& state) {
-        return planRun(components, updateAppointments, state);
+        return planRun(components, updateAppointments, state, {}, nullptr, SnapshotRows::counts);
     });
 }
 

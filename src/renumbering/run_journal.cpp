@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <system_error>
 
@@ -224,7 +225,7 @@ void emitJournal(const RunJournal& journal, const AppointmentOwnership::Tables& 
         out += "table " + hex(table) + " " + std::to_string(rows.keyLength) + " " +
                (rows.numeric ? "1" : "0") + "\n";
         for (const auto& [code, keys] : rows.keysByCode) {
-            out += "code " + hex(code) + " " + hex(keys) + "\n";
+            out += "code " + hex(std::string(code)) + " " + hex(std::string(keys)) + "\n";
             ++codes;
             flush(false);
         }
@@ -291,6 +292,13 @@ RunJournal parseJournalText(const std::string& text, const std::string& where) {
         throw damaged(where, texts::kDamagedHeader);
     }
     AppointmentOwnership::TableRows* table = nullptr;
+    // The codes of the table being read, laid out once its lines end.
+    std::optional<CodeKeys::Builder> tableCodes;
+    auto endTable = [&] {
+        if (table != nullptr) {
+            table->keysByCode = tableCodes->finish();
+        }
+    };
     std::size_t codes = 0;
     for (std::string line; in.next(line);) {
         const std::vector<std::string> t = tokens(line);
@@ -305,7 +313,9 @@ RunJournal parseJournalText(const std::string& text, const std::string& where) {
         } else if (t[0] == "patient" && t.size() == 4) {
             journal.patients.push_back(patientLine(t, where));
         } else if (t[0] == "table" && t.size() == 4 && (t[3] == "0" || t[3] == "1")) {
+            endTable();
             table = &tableLine(t, journal, where);
+            tableCodes.emplace(table->keyLength);
         } else if (t[0] == "code" && t.size() == 3 && table != nullptr) {
             std::string code;
             std::string keys;
@@ -313,7 +323,7 @@ RunJournal parseJournalText(const std::string& text, const std::string& where) {
                 keys.size() % table->keyLength != 0) {
                 throw damaged(where, texts::kDamagedRows);
             }
-            table->keysByCode[code] = std::move(keys);
+            tableCodes->add(code, keys);
             ++codes;
         } else if (t[0] == "passed" && t.size() == 3) {
             PassedOverTable passed;
@@ -322,6 +332,7 @@ RunJournal parseJournalText(const std::string& text, const std::string& where) {
             }
             journal.passedOver.push_back(std::move(passed));
         } else if (t[0] == "end" && t.size() == 4) {
+            endTable();
             if (t[1] != std::to_string(journal.patients.size()) ||
                 t[2] != std::to_string(journal.snapshot.size()) || t[3] != std::to_string(codes)) {
                 throw damaged(where, texts::kDamagedCounts);

@@ -136,7 +136,8 @@ RunJournal newJournal(const RunComponents& components, bool updateAppointments) 
 namespace {
 
 void planFresh(const RunComponents& components, bool updateAppointments, RunPlan& plan,
-               const Preparation& prepare, SnapshotListener* listener) {
+               const Preparation& prepare, SnapshotListener* listener,
+               SnapshotRows snapshotRows) {
     db::DataSet& patients = components.patients;
     RunJournal& journal = plan.journal;
     journal = newJournal(components, updateAppointments);
@@ -180,14 +181,18 @@ void planFresh(const RunComponents& components, bool updateAppointments, RunPlan
         listener->begin(journal, *plan.ownership);
     }
     try {
-        plan.ownership->read(
-            components.configConnection, components.configTransaction,
-            [&prepare](const std::string& table, std::size_t rows, bool done) {
-                if (prepare) {
-                    prepare(texts::readingTable(table, rows, done));
-                }
-            },
-            plan.refusals.empty() ? listener : nullptr);
+        const auto onRows = [&prepare](const std::string& table, std::size_t rows, bool done) {
+            if (prepare) {
+                prepare(texts::readingTable(table, rows, done));
+            }
+        };
+        if (snapshotRows == SnapshotRows::counts) {
+            plan.ownership->count(components.configConnection, components.configTransaction,
+                                  onRows);
+        } else {
+            plan.ownership->read(components.configConnection, components.configTransaction,
+                                 onRows, plan.refusals.empty() ? listener : nullptr);
+        }
     } catch (const UndoFileError&) {
         throw;
     } catch (const std::exception& error) {
@@ -397,7 +402,8 @@ namespace {
 
 // The plan but for its steps.
 RunPlan planCodes(const RunComponents& components, bool updateAppointments, RunState& state,
-                  const Preparation& prepare, SnapshotListener* listener) {
+                  const Preparation& prepare, SnapshotListener* listener,
+                  SnapshotRows snapshotRows) {
     RunPlan plan;
     plan.refusals = state.refusals;
     if (!plan.refusals.empty()) {
@@ -422,7 +428,7 @@ RunPlan planCodes(const RunComponents& components, bool updateAppointments, RunS
             return plan;
         }
     } else {
-        planFresh(components, updateAppointments, plan, prepare, listener);
+        planFresh(components, updateAppointments, plan, prepare, listener, snapshotRows);
         if (!plan.refusals.empty() && !plan.ownership && updateAppointments) {
             return plan;  // the tables could not be read
         }
@@ -435,8 +441,10 @@ RunPlan planCodes(const RunComponents& components, bool updateAppointments, RunS
 }  // namespace
 
 RunPlan planRun(const RunComponents& components, bool updateAppointments, RunState& state,
-                const Preparation& prepare, SnapshotListener* listener) {
-    RunPlan plan = planCodes(components, updateAppointments, state, prepare, listener);
+                const Preparation& prepare, SnapshotListener* listener,
+                SnapshotRows snapshotRows) {
+    RunPlan plan =
+        planCodes(components, updateAppointments, state, prepare, listener, snapshotRows);
     plan.steps = planSteps(plan);
     return plan;
 }

@@ -80,10 +80,12 @@ public:
 // record) and the appointment tables. What refuses the run, the state's refusals
 // first, is collected in the plan. Database errors pass to the caller.
 // prepare, when given, hears what the planning reads as it goes; listener, the rows of
-// a fresh run's snapshot.
+// a fresh run's snapshot. With SnapshotRows::counts a fresh plan's snapshot holds only
+// counts (the check's): its steps then claim one key a code.
 using Preparation = std::function<void(const std::string& text)>;
 RunPlan planRun(const RunComponents& components, bool updateAppointments, RunState& state,
-                const Preparation& prepare = {}, SnapshotListener* listener = nullptr);
+                const Preparation& prepare = {}, SnapshotListener* listener = nullptr,
+                SnapshotRows snapshotRows = SnapshotRows::keys);
 
 // A journal for a run that begins now: a new identity, where and when, the two
 // databases as they are open.

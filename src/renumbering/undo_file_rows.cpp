@@ -57,7 +57,8 @@ public:
         const auto handedOut = handedOutCodes(rows, patients, oldCodes);
         std::string keys;
         std::vector<std::uint32_t> patientOf;
-        for (const auto& [code, codeKeys] : rows.keysByCode) {
+        for (const auto& [codeText, codeKeys] : rows.keysByCode) {
+            const std::string code(codeText);
             const auto owner = oldCodes.find(code);
             const bool kept = owner == oldCodes.end() && handedOut.count(code) != 0;
             if ((owner == oldCodes.end() && !kept) || keyLength_ == 0) {
