@@ -84,7 +84,8 @@ std::vector<ProbeRow> rowsToTry(const RunPlan& plan, const AppointmentOwnership:
             continue;
         }
         const std::size_t found = rows.keysByCode.find(*oldKey);
-        if (found == rows.keysByCode.size() || rows.keysByCode.keys(found).size() < rows.keyLength) {
+        if (found == rows.keysByCode.size() ||
+            rows.keysByCode.keys(found).size() < rows.keyLength) {
             continue;
         }
         tried.push_back({std::string(rows.keysByCode.keys(found).substr(0, most)), patient.original,

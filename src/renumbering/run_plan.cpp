@@ -136,8 +136,7 @@ RunJournal newJournal(const RunComponents& components, bool updateAppointments) 
 namespace {
 
 void planFresh(const RunComponents& components, bool updateAppointments, RunPlan& plan,
-               const Preparation& prepare, SnapshotListener* listener,
-               SnapshotRows snapshotRows) {
+               const Preparation& prepare, SnapshotListener* listener, SnapshotRows snapshotRows) {
     db::DataSet& patients = components.patients;
     RunJournal& journal = plan.journal;
     journal = newJournal(components, updateAppointments);
@@ -190,8 +189,8 @@ void planFresh(const RunComponents& components, bool updateAppointments, RunPlan
             plan.ownership->count(components.configConnection, components.configTransaction,
                                   onRows);
         } else {
-            plan.ownership->read(components.configConnection, components.configTransaction,
-                                 onRows, plan.refusals.empty() ? listener : nullptr);
+            plan.ownership->read(components.configConnection, components.configTransaction, onRows,
+                                 plan.refusals.empty() ? listener : nullptr);
         }
     } catch (const UndoFileError&) {
         throw;
@@ -441,8 +440,7 @@ RunPlan planCodes(const RunComponents& components, bool updateAppointments, RunS
 }  // namespace
 
 RunPlan planRun(const RunComponents& components, bool updateAppointments, RunState& state,
-                const Preparation& prepare, SnapshotListener* listener,
-                SnapshotRows snapshotRows) {
+                const Preparation& prepare, SnapshotListener* listener, SnapshotRows snapshotRows) {
     RunPlan plan =
         planCodes(components, updateAppointments, state, prepare, listener, snapshotRows);
     plan.steps = planSteps(plan);

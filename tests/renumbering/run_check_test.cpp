@@ -192,9 +192,10 @@ TEST(RunCheck, SaysWhatTheRunThenDoesRowForRow) {
     practice.open();
     const std::vector<std::string> tables = {"AG1", "AG2", "AG3", "AG4"};
     auto rowsOf = [&practice](const std::string& table) {
-        return practice.config("select ID || ':' || coalesce(cast(BADGE as varchar(30)), '<null>')"
-                               " from " +
-                               table + " order by ID");
+        return practice.config(
+            "select ID || ':' || coalesce(cast(BADGE as varchar(30)), '<null>')"
+            " from " +
+            table + " order by ID");
     };
     std::vector<std::vector<std::string>> before;
     for (const std::string& table : tables) {
