@@ -272,8 +272,8 @@ AppointmentOwnership AppointmentOwnership::fromTables(Tables tables) {
 
 AppointmentOwnership::TableRows AppointmentOwnership::takeRows(const std::string& table) {
     TableRows& rows = tables_.at(db::upperSqlName(table));
-    TableRows taken = std::move(rows);
-    rows.keysByCode = {};
+    TableRows taken{rows.keyLength, rows.numeric, {}, rows.rowsRead, rows.rowsWithoutCode};
+    std::swap(taken.keysByCode, rows.keysByCode);
     return taken;
 }
 

@@ -135,6 +135,22 @@ RunJournal newJournal(const RunComponents& components, bool updateAppointments) 
 
 namespace {
 
+// The rows of the tables found: every row's key for a run, the counts for a check.
+void readSnapshot(const RunComponents& components, RunPlan& plan, const Preparation& prepare,
+                  SnapshotListener* listener, SnapshotRows snapshotRows) {
+    const auto onRows = [&prepare](const std::string& table, std::size_t rows, bool done) {
+        if (prepare) {
+            prepare(texts::readingTable(table, rows, done));
+        }
+    };
+    if (snapshotRows == SnapshotRows::counts) {
+        plan.ownership->count(components.configConnection, components.configTransaction, onRows);
+    } else {
+        plan.ownership->read(components.configConnection, components.configTransaction, onRows,
+                             listener);
+    }
+}
+
 void planFresh(const RunComponents& components, bool updateAppointments, RunPlan& plan,
                const Preparation& prepare, SnapshotListener* listener, SnapshotRows snapshotRows) {
     db::DataSet& patients = components.patients;
@@ -180,18 +196,8 @@ void planFresh(const RunComponents& components, bool updateAppointments, RunPlan
         listener->begin(journal, *plan.ownership);
     }
     try {
-        const auto onRows = [&prepare](const std::string& table, std::size_t rows, bool done) {
-            if (prepare) {
-                prepare(texts::readingTable(table, rows, done));
-            }
-        };
-        if (snapshotRows == SnapshotRows::counts) {
-            plan.ownership->count(components.configConnection, components.configTransaction,
-                                  onRows);
-        } else {
-            plan.ownership->read(components.configConnection, components.configTransaction, onRows,
-                                 plan.refusals.empty() ? listener : nullptr);
-        }
+        readSnapshot(components, plan, prepare, plan.refusals.empty() ? listener : nullptr,
+                     snapshotRows);
     } catch (const UndoFileError&) {
         throw;
     } catch (const std::exception& error) {

@@ -150,7 +150,7 @@ bool listed(const AgendaTables& tables, const std::string& table) {
 // laid out, a few bytes a row, one table at a time.
 AppointmentOwnership::TableRows undoRows(const RunComponents& components, const UndoData& data,
                                          const UndoTable& table,
-                                         AppointmentOwnership::TableRows rows) {
+                                         const AppointmentOwnership::TableRows& rows) {
     AppointmentOwnership::TableRows kept{rows.keyLength, rows.numeric, {}};
     const bool keysHold =
         components.configConnection.creationStamp() == data.journal.configDatabase.created;

@@ -198,6 +198,7 @@ TEST(RunCheck, SaysWhatTheRunThenDoesRowForRow) {
             table + " order by ID");
     };
     std::vector<std::vector<std::string>> before;
+    before.reserve(tables.size());
     for (const std::string& table : tables) {
         before.push_back(rowsOf(table));
     }
