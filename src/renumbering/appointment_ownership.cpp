@@ -322,14 +322,4 @@ std::string_view AppointmentOwnership::claim(const std::string& table, const std
     return byCode.keys(at);
 }
 
-std::size_t AppointmentOwnership::rowsOf(const std::string& table, const std::string& code) const {
-    const TableRows* found = rows(table);
-    const auto key = found == nullptr ? std::nullopt : codeKey(*found, code);
-    if (!key) {
-        return 0;
-    }
-    const std::size_t at = found->keysByCode.find(*key);
-    return at == found->keysByCode.size() ? 0 : found->keysByCode.rows(at);
-}
-
 }  // namespace renumbering

@@ -111,8 +111,6 @@ public:
     // this object, which keeps the one copy of the snapshot.
     // After count(), only the least key of the code's rows, if any.
     std::string_view claim(const std::string& table, const std::string& oldCode);
-    // How many rows of that table held the code when the run began, handed out or not.
-    std::size_t rowsOf(const std::string& table, const std::string& code) const;
 
 private:
     void readTable(db::SqlStatement& select, const std::string& table, TableRows& rows,

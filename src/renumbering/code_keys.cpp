@@ -1,6 +1,7 @@
 #include "renumbering/code_keys.h"
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <numeric>
 #include <stdexcept>
@@ -59,6 +60,20 @@ std::size_t CodeKeys::rows(std::size_t at) const {
     return keyLength_ == 0 ? 0 : keys(at).size() / keyLength_;
 }
 
+std::size_t CodeKeys::holding(std::string_view keysOfCode) const {
+    const char* const base = keys_.data();
+    const std::less<const char*> before;
+    if (keysOfCode.empty() || before(keysOfCode.data(), base) ||
+        !before(keysOfCode.data(), base + keys_.size())) {
+        return size();
+    }
+    const auto start = static_cast<std::uint32_t>(keysOfCode.data() - base);
+    // The first code whose keys end after the view's start.
+    const auto found = std::upper_bound(keyEnds_.begin(), keyEnds_.end(), start);
+    const auto at = static_cast<std::size_t>(found - keyEnds_.begin());
+    return at < size() && keys(at).data() == keysOfCode.data() ? at : size();
+}
+
 bool CodeKeys::operator==(const CodeKeys& other) const {
     if (size() != other.size() || counted() != other.counted()) {
         return false;
@@ -73,15 +88,11 @@ bool CodeKeys::operator==(const CodeKeys& other) const {
 }
 
 std::uint32_t CodeKeys::Builder::indexOf(std::string_view code) {
-    const auto [entry, added] =
-        index_.emplace(std::string(code), static_cast<std::uint32_t>(rowsOfCode_.size()));
-    if (added) {
-        if (rowsOfCode_.size() >= std::numeric_limits<std::uint32_t>::max()) {
-            throw std::length_error("too many codes for one appointment table");
-        }
-        rowsOfCode_.push_back(0);
+    if (index_.size() >= std::numeric_limits<std::uint32_t>::max()) {
+        throw std::length_error("too many codes for one appointment table");
     }
-    return entry->second;
+    return index_.emplace(std::string(code), static_cast<std::uint32_t>(index_.size()))
+        .first->second;
 }
 
 void CodeKeys::Builder::add(std::string_view code, std::string_view keys) {
@@ -101,27 +112,56 @@ void CodeKeys::Builder::add(std::string_view code, std::string_view keys) {
 
 void CodeKeys::Builder::addCounted(std::string_view code, std::string_view leastKey,
                                    std::uint64_t rows) {
-    if (!counted_ && !index_.empty()) {
+    if (!index_.empty()) {
         throw std::logic_error("a count added to a table of keys");
     }
-    counted_ = true;
     if (leastKey.size() != keyLength_) {
         throw std::invalid_argument("record key of another length");
     }
-    const std::size_t known = rowsOfCode_.size();
-    const std::uint32_t index = indexOf(code);
-    rowsOfCode_[index] += rows;
-    // One key a code, at the code's own position: the least one is kept.
-    if (index == known) {
-        pending_.append(leastKey);
-        codeOfKey_.push_back(index);
-    } else if (const std::size_t at = std::size_t{index} * keyLength_;
-               leastKey < std::string_view(pending_).substr(at, keyLength_)) {
-        pending_.replace(at, keyLength_, leastKey);
+    counted_ = true;
+    groups_.push_back({std::string(code), std::string(leastKey), rows});
+}
+
+CodeKeys CodeKeys::Builder::finishCounted() {
+    std::stable_sort(groups_.begin(), groups_.end(),
+                     [](const Group& a, const Group& b) { return a.code < b.code; });
+    CodeKeys built;
+    built.keyLength_ = keyLength_;
+    std::uint64_t rowsSoFar = 0;
+    for (std::size_t g = 0; g < groups_.size(); ++g) {
+        const Group& group = groups_[g];
+        // One code of several groups ("7" and "7 "): their rows, and the least key.
+        if (g > 0 && group.code == groups_[g - 1].code) {
+            rowsSoFar += group.rows;
+            built.rowEnds_.back() = rowsSoFar;
+            const std::string_view kept(built.keys_.data() + built.keys_.size() - keyLength_,
+                                        keyLength_);
+            if (std::string_view(group.leastKey) < kept) {
+                std::copy(group.leastKey.begin(), group.leastKey.end(),
+                          built.keys_.end() - static_cast<std::ptrdiff_t>(keyLength_));
+            }
+            continue;
+        }
+        built.codes_.insert(built.codes_.end(), group.code.begin(), group.code.end());
+        built.codeEnds_.push_back(offset(built.codes_.size()));
+        built.keys_.insert(built.keys_.end(), group.leastKey.begin(), group.leastKey.end());
+        built.keyEnds_.push_back(offset(built.keys_.size()));
+        rowsSoFar += group.rows;
+        built.rowEnds_.push_back(rowsSoFar);
     }
+    std::vector<Group>().swap(groups_);
+    built.codes_.shrink_to_fit();
+    built.keys_.shrink_to_fit();
+    built.codeEnds_.shrink_to_fit();
+    built.keyEnds_.shrink_to_fit();
+    built.rowEnds_.shrink_to_fit();
+    return built;
 }
 
 CodeKeys CodeKeys::Builder::finish() {
+    if (counted_) {
+        return finishCounted();
+    }
     CodeKeys built;
     built.keyLength_ = keyLength_;
     std::vector<const std::string*> byCode(index_.size());
@@ -142,20 +182,12 @@ CodeKeys CodeKeys::Builder::finish() {
     std::size_t keyBytes = 0;
     built.codeEnds_.reserve(order.size());
     built.keyEnds_.reserve(order.size());
-    if (counted_) {
-        built.rowEnds_.reserve(order.size());
-    }
-    std::uint64_t rowsSoFar = 0;
     for (const std::uint32_t index : order) {
         start[index] = keyBytes;
         codeBytes += byCode[index]->size();
         keyBytes += keysOfCode[index];
         built.codeEnds_.push_back(offset(codeBytes));
         built.keyEnds_.push_back(offset(keyBytes));
-        if (counted_) {
-            rowsSoFar += rowsOfCode_[index];
-            built.rowEnds_.push_back(rowsSoFar);
-        }
     }
     built.codes_.reserve(codeBytes);
     for (const std::uint32_t index : order) {
@@ -169,7 +201,6 @@ CodeKeys CodeKeys::Builder::finish() {
         at += keyLength_;
     }
     index_.clear();
-    rowsOfCode_.clear();
     pending_.clear();
     pending_.shrink_to_fit();
     codeOfKey_.clear();

@@ -40,6 +40,9 @@ public:
     std::string_view keys(std::size_t at) const;
     // How many rows hold the code.
     std::size_t rows(std::size_t at) const;
+    // The position of the code whose keys a view of keys(at) shows, found by where
+    // it lies (no text compared); size() for a view from elsewhere or empty.
+    std::size_t holding(std::string_view keysOfCode) const;
     // Whether only counts and one key a code are kept.
     bool counted() const { return !rowEnds_.empty(); }
 
@@ -103,10 +106,19 @@ public:
 private:
     std::uint32_t indexOf(std::string_view code);
 
+    CodeKeys finishCounted();
+
     std::size_t keyLength_;
     bool counted_ = false;
+    // A counted table's groups as they came: the server gives them once each, nearly
+    // in code order, so they are sorted and merged at the end without a hash table.
+    struct Group {
+        std::string code;
+        std::string leastKey;
+        std::uint64_t rows = 0;
+    };
+    std::vector<Group> groups_;
     std::unordered_map<std::string, std::uint32_t> index_;
-    std::vector<std::uint64_t> rowsOfCode_;
     // Each key gathered, end to end, and the index of its code.
     std::string pending_;
     std::vector<std::uint32_t> codeOfKey_;

@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 #include "database/connection.h"
@@ -26,9 +24,44 @@ namespace {
 // Enough to act on; the rest is counted.
 constexpr std::size_t kListed = 20;
 
+// Patients sharing an old code, in the order of the first of each: the codes sorted
+// with their patients' places, rather than a group kept for every code.
+std::vector<SharedCode> sharedCodes(const RunPlan& plan) {
+    std::vector<std::pair<std::string_view, std::size_t>> codes;
+    codes.reserve(plan.steps.size());
+    for (const RunStep& step : plan.steps) {
+        if (!step.patient->originalNull && !step.patient->original.empty()) {
+            codes.emplace_back(step.patient->original, step.index);
+        }
+    }
+    std::sort(codes.begin(), codes.end());
+    std::vector<std::pair<std::size_t, SharedCode>> shared;
+    for (std::size_t first = 0, end = 0; first < codes.size(); first = end) {
+        end = first + 1;
+        while (end < codes.size() && codes[end].first == codes[first].first) {
+            ++end;
+        }
+        if (end - first < 2) {
+            continue;
+        }
+        SharedCode code{std::string(codes[first].first), {}};
+        for (std::size_t at = first; at < end; ++at) {
+            code.ids.push_back(plan.steps[codes[at].second].patient->id);
+        }
+        shared.emplace_back(codes[first].second, std::move(code));
+    }
+    std::sort(shared.begin(), shared.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<SharedCode> inOrder;
+    inOrder.reserve(shared.size());
+    for (auto& [first, code] : shared) {
+        inOrder.push_back(std::move(code));
+    }
+    return inOrder;
+}
+
 void countPatients(RunCheck& check) {
     const RunPlan& plan = check.plan;
-    std::map<std::string, std::size_t> groupOfCode;
     for (const RunStep& step : plan.steps) {
         const JournalPatient& patient = *step.patient;
         if (step.writePatient) {
@@ -45,31 +78,41 @@ void countPatients(RunCheck& check) {
             check.nullCodes.push_back(patient.id);
         } else if (patient.original.empty()) {
             check.emptyCodes.push_back(patient.id);
-        } else {
-            const auto [group, added] =
-                groupOfCode.emplace(patient.original, check.sharedCodes.size());
-            if (added) {
-                check.sharedCodes.push_back({patient.original, {}});
-            }
-            check.sharedCodes[group->second].ids.push_back(patient.id);
         }
     }
-    std::erase_if(check.sharedCodes,
-                  [](const SharedCode& shared) { return shared.ids.size() < 2; });
+    check.sharedCodes = sharedCodes(plan);
 }
 
-// The codes of the register now, as the table compares them. A NULL code matches as
-// the empty text, as the run matches it.
-std::unordered_set<std::string> codesNow(const AppointmentOwnership::TableRows& rows,
-                                         const CurrentCodes& current) {
-    std::unordered_set<std::string> codes;
-    for (const auto& [id, code] : current) {
-        if (const auto key = AppointmentOwnership::codeKey(rows, code.code)) {
-            codes.insert(*key);
-        }
+// The codes of the register now, as a table of that kind compares them, sorted: one
+// list for the text tables and one for the numeric ones, however many tables there
+// are. A NULL code matches as the empty text, as the run matches it.
+class RegisteredCodes {
+public:
+    explicit RegisteredCodes(const CurrentCodes& current) : current_(current) {}
+
+    bool has(const AppointmentOwnership::TableRows& rows, const std::string& code) {
+        const std::vector<std::string>& codes = of(rows);
+        return std::binary_search(codes.begin(), codes.end(), code);
     }
-    return codes;
-}
+    const std::vector<std::string>& of(const AppointmentOwnership::TableRows& rows) {
+        std::optional<std::vector<std::string>>& codes = byKind_[rows.numeric ? 1 : 0];
+        if (!codes) {
+            codes.emplace();
+            codes->reserve(current_.size());
+            for (const auto& [id, code] : current_) {
+                if (auto key = AppointmentOwnership::codeKey(rows, code.code)) {
+                    codes->push_back(std::move(*key));
+                }
+            }
+            std::sort(codes->begin(), codes->end());
+        }
+        return *codes;
+    }
+
+private:
+    const CurrentCodes& current_;
+    std::optional<std::vector<std::string>> byKind_[2];
+};
 
 // Each step's old code as the table compares it, when its rows get a new code there
 // (the table tells the new code from the old one, and the step carries them).
@@ -95,22 +138,30 @@ using RowsByCode = std::unordered_map<std::string, std::size_t>;
 // without reading the rows again. A code's rows move with the step that claims them,
 // as in the run, when that step carries them to another code.
 void countSnapshot(const RunComponents& components, const RunPlan& plan, std::size_t t,
-                   const AppointmentOwnership::TableRows& rows, TableCount& count,
-                   RowsByCode& orphans) {
-    const auto registered = codesNow(rows, plan.current);
+                   const AppointmentOwnership::TableRows& rows, RegisteredCodes& registered,
+                   TableCount& count, RowsByCode& orphans) {
+    // Both in code order: one pass through the two.
+    const std::vector<std::string>& codesNow = registered.of(rows);
+    auto now = codesNow.begin();
     std::size_t withCode = 0;
     for (std::size_t at = 0; at < rows.keysByCode.size(); ++at) {
         const std::size_t held = rows.keysByCode.rows(at);
+        const std::string_view code = rows.keysByCode.code(at);
         withCode += held;
-        std::string code(rows.keysByCode.code(at));
-        if (registered.count(code) == 0) {
-            orphans[std::move(code)] += held;
+        while (now != codesNow.end() && std::string_view(*now) < code) {
+            ++now;
+        }
+        if (now == codesNow.end() || std::string_view(*now) != code) {
+            orphans[std::string(code)] += held;
         }
     }
     const auto moving = movingOldCodes(plan, rows);
     for (const RunStep& step : plan.steps) {
         if (moving[step.index] && !step.keysPerTable[t].empty()) {
-            count.moving += plan.ownership->rowsOf(count.table, step.patient->original);
+            if (const std::size_t at = rows.keysByCode.holding(step.keysPerTable[t]);
+                at < rows.keysByCode.size()) {
+                count.moving += rows.keysByCode.rows(at);
+            }
         }
     }
     if (rows.keysByCode.counted()) {
@@ -136,9 +187,8 @@ void countSnapshot(const RunComponents& components, const RunPlan& plan, std::si
 // new code by now, others were booked or changed since. Each row is read as it is
 // now and moves when it still holds the old code of the patient who owned it then.
 void countRows(const RunComponents& components, const RunPlan& plan, std::size_t t,
-               const AppointmentOwnership::TableRows& rows, TableCount& count,
-               RowsByCode& orphans) {
-    const auto registered = codesNow(rows, plan.current);
+               const AppointmentOwnership::TableRows& rows, RegisteredCodes& registered,
+               TableCount& count, RowsByCode& orphans) {
     const auto moving = movingOldCodes(plan, rows);
     // The record keys of the rows that the steps carry to a new code, sorted, each
     // with its step: views into the snapshot, compact even for large tables.
@@ -173,7 +223,7 @@ void countRows(const RunComponents& components, const RunPlan& plan, std::size_t
             ++count.orphanedWithoutCode;
             continue;
         }
-        if (registered.count(*code) == 0) {
+        if (!registered.has(rows, *code)) {
             ++orphans[*code];
         }
         const db::SqlValue recordKey = select.value(0);
@@ -189,7 +239,8 @@ void countRows(const RunComponents& components, const RunPlan& plan, std::size_t
 }
 
 // The table at position t of the journal's table order.
-TableCount countTable(const RunComponents& components, const RunPlan& plan, std::size_t t) {
+TableCount countTable(const RunComponents& components, const RunPlan& plan, std::size_t t,
+                      RegisteredCodes& registered) {
     TableCount count;
     count.table = plan.journal.tableOrder[t];
     const AppointmentOwnership::TableRows* rows = plan.ownership->rows(count.table);
@@ -198,9 +249,9 @@ TableCount countTable(const RunComponents& components, const RunPlan& plan, std:
     }
     RowsByCode orphans;
     if (plan.resumed) {
-        countRows(components, plan, t, *rows, count, orphans);
+        countRows(components, plan, t, *rows, registered, count, orphans);
     } else {
-        countSnapshot(components, plan, t, *rows, count, orphans);
+        countSnapshot(components, plan, t, *rows, registered, count, orphans);
     }
     count.orphaned = count.orphanedWithoutCode;
     for (const auto& [code, held] : orphans) {
@@ -314,8 +365,9 @@ void countPlan(const RunComponents& components, RunCheck& check) {
     const RunPlan& plan = check.plan;
     countPatients(check);
     if (plan.journal.updateAppointments && plan.ownership) {
+        RegisteredCodes registered(plan.current);
         for (std::size_t t = 0; t < plan.journal.tableOrder.size(); ++t) {
-            check.tables.push_back(countTable(components, plan, t));
+            check.tables.push_back(countTable(components, plan, t, registered));
         }
     }
 }
