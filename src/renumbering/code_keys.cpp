@@ -106,7 +106,7 @@ void CodeKeys::Builder::add(std::string_view code, std::string_view keys) {
     if (keys.size() % keyLength_ != 0) {
         throw std::invalid_argument("record keys of another length");
     }
-    pending_.append(keys);
+    pending_.insert(pending_.end(), keys.begin(), keys.end());
     codeOfKey_.insert(codeOfKey_.end(), keys.size() / keyLength_, index);
 }
 
@@ -193,18 +193,28 @@ CodeKeys CodeKeys::Builder::finish() {
     for (const std::uint32_t index : order) {
         built.codes_.insert(built.codes_.end(), byCode[index]->begin(), byCode[index]->end());
     }
-    // The keys go to their code's place, each code's in the order they came.
-    built.keys_.resize(keyBytes);
-    for (std::size_t k = 0; k < codeOfKey_.size(); ++k) {
-        std::size_t& at = start[codeOfKey_[k]];
-        std::copy_n(pending_.data() + k * keyLength_, keyLength_, built.keys_.data() + at);
+    // The keys go to their code's place, each code's in the order they came: moved
+    // within the buffer they came in, so that the table's keys are never held twice.
+    // Each key's code gives way to its place, counted in keys.
+    for (std::uint32_t& slot : codeOfKey_) {
+        std::size_t& at = start[slot];
+        slot = static_cast<std::uint32_t>(at / std::max<std::size_t>(keyLength_, 1));
         at += keyLength_;
     }
+    for (std::size_t k = 0; k < codeOfKey_.size(); ++k) {
+        while (codeOfKey_[k] != k) {
+            const std::size_t place = codeOfKey_[k];
+            std::swap_ranges(pending_.begin() + static_cast<std::ptrdiff_t>(k * keyLength_),
+                             pending_.begin() + static_cast<std::ptrdiff_t>((k + 1) * keyLength_),
+                             pending_.begin() + static_cast<std::ptrdiff_t>(place * keyLength_));
+            std::swap(codeOfKey_[k], codeOfKey_[place]);
+        }
+    }
+    std::vector<std::uint32_t>().swap(codeOfKey_);
+    built.keys_ = std::move(pending_);
+    built.keys_.shrink_to_fit();
+    pending_ = {};
     index_.clear();
-    pending_.clear();
-    pending_.shrink_to_fit();
-    codeOfKey_.clear();
-    codeOfKey_.shrink_to_fit();
     return built;
 }
 

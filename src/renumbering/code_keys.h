@@ -91,7 +91,7 @@ private:
 };
 
 // Gathers a table's keys as its rows come, codes in any order, then lays them out
-// once: four bytes a row meanwhile besides its key.
+// once, in place: four bytes a row meanwhile besides its key.
 class CodeKeys::Builder {
 public:
     explicit Builder(std::size_t keyLength) : keyLength_(keyLength) {}
@@ -120,7 +120,7 @@ private:
     std::vector<Group> groups_;
     std::unordered_map<std::string, std::uint32_t> index_;
     // Each key gathered, end to end, and the index of its code.
-    std::string pending_;
+    std::vector<char> pending_;
     std::vector<std::uint32_t> codeOfKey_;
 };
 
