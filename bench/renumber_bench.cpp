@@ -46,12 +46,12 @@
 #include "page_floor.h"
 #include "practice_data.h"
 #include "process_figures.h"
-#include "renumbering/records/appointment_ownership.h"
 #include "renumbering/form/practice_databases.h"
+#include "renumbering/planning/run_plan.h"
+#include "renumbering/records/appointment_ownership.h"
+#include "renumbering/records/undo_data.h"
 #include "renumbering/run/renumbering_run.h"
 #include "renumbering/run/run_check.h"
-#include "renumbering/planning/run_plan.h"
-#include "renumbering/records/undo_data.h"
 #include "set_based_sql.h"
 #include "support/db_helpers.h"
 #include "support/firebird_tools.h"
@@ -209,6 +209,7 @@ private:
     std::vector<double> deviceSyncWrites(bench::DeviceSyncWrites& device, const std::string& when,
                                          std::size_t writes);
     std::vector<bench::RecordPages> recordPages(const fs::path& configFile);
+    void snapshotFigures(const renumbering::AppointmentOwnership& ownership, std::size_t heapBytes);
     void check();
     bool checkCorrect(const renumbering::RunCheck& result) const;
     // The administrator's check on a fresh copy, timed, and whether its counts are the
@@ -411,6 +412,27 @@ std::vector<double> Bench::deviceSyncWrites(bench::DeviceSyncWrites& device,
     return times;
 }
 
+// The run's snapshot (every row's record key) as the heap holds it: per patient, and
+// per code and table beside the keys themselves, which no layout can spare.
+void Bench::snapshotFigures(const renumbering::AppointmentOwnership& ownership,
+                            std::size_t heapBytes) {
+    std::size_t codes = 0;
+    std::size_t keyBytes = 0;
+    for (const auto& [table, rows] : ownership.tables()) {
+        codes += rows.keysByCode.size();
+        for (const auto& [code, keys] : rows.keysByCode) {
+            keyBytes += keys.size();
+        }
+    }
+    figure("run_snapshot_bytes_per_patient",
+           static_cast<double>(heapBytes) / static_cast<double>(practice_.options.patients));
+    if (codes > 0) {
+        figure("run_snapshot_bytes_per_code_and_table",
+               static_cast<double>(heapBytes - std::min(heapBytes, keyBytes)) /
+                   static_cast<double>(codes));
+    }
+}
+
 std::vector<bench::RecordPages> Bench::recordPages(const fs::path& configFile) {
     // The same snapshot as the run's own: the keys stay the same across attachments.
     const auto attachment = testing_support::makeConnection(configFile.string(), 3);
@@ -422,7 +444,10 @@ std::vector<bench::RecordPages> Bench::recordPages(const fs::path& configFile) {
     for (std::size_t t = 0; t < practice_.options.tables; ++t) {
         tables.push_back(practice_.tableName(t));
     }
+    const std::size_t heapBefore = bench::heapBytesInUse();
     auto ownership = renumbering::AppointmentOwnership::take(connection, transaction, tables);
+    snapshotFigures(ownership,
+                    bench::heapBytesInUse() - std::min(heapBefore, bench::heapBytesInUse()));
     transaction.commit();
     connection.setConnected(false);
     return bench::recordPages(std::move(ownership), tables, practice_.oldCodes,

@@ -22,11 +22,11 @@
 #include "platform/stop_signals.h"
 #include "platform/terminal.h"
 #include "platform/user_folders.h"
-#include "renumbering/settings/appointment_list_loader.h"
 #include "renumbering/form/practice_databases.h"
+#include "renumbering/records/undo_data.h"
 #include "renumbering/run/renumbering_run.h"
 #include "renumbering/run/run_check.h"
-#include "renumbering/records/undo_data.h"
+#include "renumbering/settings/appointment_list_loader.h"
 #include "texts/operator_texts.h"
 
 namespace command_line {

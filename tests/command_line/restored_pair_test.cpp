@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "command_line/database_backup.h"
-#include "renumbering/undo/pair_repair.h"
+#include "renumbering/records/undo_data.h"
 #include "renumbering/run/renumbering_run.h"
 #include "renumbering/run/run_check.h"
-#include "renumbering/records/undo_data.h"
+#include "renumbering/undo/pair_repair.h"
 #include "support/child_process.h"
 #include "support/db_helpers.h"
 #include "support/firebird_tools.h"

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "renumbering/run/renumbering_run.h"
 #include "renumbering/records/undo_data.h"
 #include "renumbering/records/undo_file_writer.h"
+#include "renumbering/run/renumbering_run.h"
 #include "support/child_process.h"
 #include "support/db_helpers.h"
 #include "support/fault_client/fault_client.h"

@@ -14,8 +14,8 @@
 #include <sstream>
 
 #include "platform/sha256.h"
-#include "renumbering/run/run_check.h"
 #include "renumbering/records/undo_data.h"
+#include "renumbering/run/run_check.h"
 #include "support/db_helpers.h"
 #include "support/firebird_tools.h"
 #include "support/practice_fixture.h"

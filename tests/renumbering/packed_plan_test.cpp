@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "renumbering/vocabulary/code_index.h"
 #include "renumbering/planning/current_codes.h"
-#include "renumbering/records/journal_patients.h"
-#include "renumbering/vocabulary/packed_texts.h"
 #include "renumbering/planning/run_steps.h"
+#include "renumbering/records/journal_patients.h"
+#include "renumbering/vocabulary/code_index.h"
+#include "renumbering/vocabulary/packed_texts.h"
 
 namespace {
 

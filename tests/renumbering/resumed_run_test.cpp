@@ -8,9 +8,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "renumbering/run/renumbering_run.h"
 #include "renumbering/records/run_journal.h"
 #include "renumbering/records/undo_data.h"
+#include "renumbering/run/renumbering_run.h"
 #include "support/db_helpers.h"
 #include "support/firebird_tools.h"
 #include "support/practice_fixture.h"

@@ -170,4 +170,72 @@ TEST(RunCheck, CountsTheRowsOfAnInterruptedRunAsTheyAreNow) {
     expectCount(result.tables[1], {0, 0, 0, {}});
 }
 
+// The check counts in the server and the run moves rows by their record keys: on the
+// same pair, the rows that the check says move are the rows that the run then changes,
+// table by table, whatever the column (blanks, numbers, NULL, a collation that ignores
+// case) and where a new code equals a later patient's old code.
+TEST(RunCheck, SaysWhatTheRunThenDoesRowForRow) {
+    // 10 gets 1, the old code of 20, whose rows keep going to 20; 40 shares 7 with
+    // 30, which gets its rows; 60 keeps 6.
+    const std::string patients = patientInsertSql(10, 0, "2") + patientInsertSql(20, 0, "1") +
+                                 patientInsertSql(30, 0, "7") + patientInsertSql(40, 0, "7") +
+                                 patientInsertSql(50, 0, "ab") + patientInsertSql(60, 0, "6") +
+                                 patientInsertSql(70, 0, nullptr) + patientInsertSql(80, 0, "");
+    std::string config =
+        settingsRowSql({"A=AG1", "B=AG2", "C=AG3", "D=AG4"}) +
+        "create table AG1 (ID integer not null primary key, BADGE char(6));\n"
+        "create table AG2 (ID integer not null primary key, BADGE integer);\n"
+        "create table AG3 (ID integer not null primary key,"
+        " BADGE varchar(8) character set UTF8 collate UNICODE_CI);\n"
+        "create table AG4 (ID integer not null primary key, BADGE double precision);\n";
+    config += rowsSql("AG1", {"'2'", "'1'", "'1 '", "'7'", "'7'", "'ab'", "'AB'", "'6'", "''",
+                              nullptr, "'999'", "'3'"});
+    config += rowsSql("AG2", {"2", "1", "1", "7", "6", "999", nullptr, "3", "5", "5"});
+    // "ab", "AB" and "Ab" are one value to the collation, three codes to the run.
+    config += rowsSql("AG3", {"'ab'", "'AB'", "'Ab'", "'ab'", "'2'", "'1'", "'zz'", "'7'"});
+    config += rowsSql("AG4", {"1e300", "2", "7.0", "7", "0.5", nullptr});
+    PracticeFixture practice(patients, config);
+    practice.open();
+    const std::vector<std::string> tables = {"AG1", "AG2", "AG3", "AG4"};
+    auto rowsOf = [&practice](const std::string& table) {
+        return practice.config(
+            "select ID || ':' || coalesce(cast(BADGE as varchar(30)), '<null>')"
+            " from " +
+            table + " order by ID");
+    };
+    std::vector<std::vector<std::string>> before;
+    before.reserve(tables.size());
+    for (const std::string& table : tables) {
+        before.push_back(rowsOf(table));
+    }
+
+    const RunCheck result = check(practice);
+    ASSERT_TRUE(result.plan.refusals.empty()) << renumbering::checkReportText(result);
+    ASSERT_EQ(result.tables.size(), tables.size());
+    ScriptedInteraction window;
+    practice.run(window);
+    ASSERT_EQ(practice.badges(), (std::vector<std::string>{"10:1", "20:2", "30:3", "40:4", "50:5",
+                                                           "60:6", "70:7", "80:8"}));
+    for (std::size_t t = 0; t < tables.size(); ++t) {
+        SCOPED_TRACE(tables[t]);
+        const std::vector<std::string> after = rowsOf(tables[t]);
+        ASSERT_EQ(after.size(), before[t].size());
+        std::size_t changed = 0;
+        for (std::size_t row = 0; row < after.size(); ++row) {
+            changed += after[row] != before[t][row] ? 1 : 0;
+        }
+        EXPECT_EQ(result.tables[t].table, tables[t]);
+        EXPECT_EQ(result.tables[t].rows, after.size());
+        EXPECT_EQ(result.tables[t].moving, changed);
+    }
+    // What is left for the operator to look at, as the table compares codes: 999 and
+    // 3 in AG1 (3 is a new code, no one's old one), "AB" there and "AB" and "Ab" in AG3;
+    // 1e300 in AG4 can be no code at all.
+    expectCount(result.tables[0], {12, 7, 3, {{"3", 1}, {"AB", 1}, {"999", 1}}});
+    expectCount(result.tables[1], {10, 4, 4, {{"5", 2}, {"3", 1}, {"999", 1}}});
+    expectCount(result.tables[2], {8, 5, 3, {{"AB", 1}, {"Ab", 1}, {"zz", 1}}});
+    expectCount(result.tables[3], {6, 3, 2, {{"0.5", 1}}});
+    EXPECT_EQ(result.tables[3].orphanedWithoutCode, 1U);
+}
+
 }  // namespace

@@ -33,10 +33,10 @@ RunJournal sampleJournal() {
     journal.patients = {
         {"10", false, "20", "1"}, {"20", true, "", "2"}, {"30", false, "a b\n;\"", "3"}};
     journal.tableOrder = {"AG1", "AG 2"};
-    journal.snapshot["AG1"] = {4,
-                               false,
-                               {{"20", std::string("\x00\x00\x00\x01", 4)},
-                                {"", std::string("\x00\x00\x00\x02\xff\xff\xff\xff", 8)}}};
+    journal.snapshot["AG1"] = {
+        4, false,
+        renumbering::CodeKeys(4, {{"20", std::string_view("\x00\x00\x00\x01", 4)},
+                                  {"", std::string_view("\x00\x00\x00\x02\xff\xff\xff\xff", 8)}})};
     journal.snapshot["AG 2"] = {2, true, {}};
     journal.passedOver = {{"B=NONE", "la tabella non esiste"}};
     return journal;

@@ -12,9 +12,9 @@
 #include "platform/private_files.h"
 #include "platform/sha256.h"
 #include "platform/workstation.h"
-#include "renumbering/vocabulary/hex_text.h"
 #include "renumbering/records/undo_data.h"
 #include "renumbering/records/undo_file_writer.h"
+#include "renumbering/vocabulary/hex_text.h"
 #include "support/temp_dir.h"
 #include "support/thrown_message.h"
 

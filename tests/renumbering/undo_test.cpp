@@ -10,8 +10,8 @@
 #include <iterator>
 
 #include "platform/sha256.h"
-#include "renumbering/run/renumbering_run.h"
 #include "renumbering/records/undo_data.h"
+#include "renumbering/run/renumbering_run.h"
 #include "support/child_process.h"
 #include "support/db_helpers.h"
 #include "support/firebird_tools.h"

@@ -9,9 +9,9 @@
 #include "database/data_set.h"
 #include "database/sql_statement.h"
 #include "database/transaction.h"
-#include "renumbering/settings/appointment_tables.h"
 #include "renumbering/form/opening_errors.h"
 #include "renumbering/run/renumbering_run.h"
+#include "renumbering/settings/appointment_tables.h"
 
 namespace renumbering {
 

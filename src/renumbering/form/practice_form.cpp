@@ -4,9 +4,9 @@
 
 #include "database/database_name.h"
 #include "platform/stop_signals.h"
-#include "renumbering/settings/appointment_list_loader.h"
 #include "renumbering/form/database_backup.h"
 #include "renumbering/run/renumbering_run.h"
+#include "renumbering/settings/appointment_list_loader.h"
 #include "renumbering/vocabulary/run_interaction.h"
 #include "texts/operator_texts.h"
 

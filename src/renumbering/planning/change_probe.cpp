@@ -83,11 +83,13 @@ std::vector<ProbeRow> rowsToTry(const RunPlan& plan, const AppointmentOwnership:
         if (!oldKey || oldKey == AppointmentOwnership::codeKey(rows, patient.newCode)) {
             continue;
         }
-        const auto found = rows.keysByCode.find(*oldKey);
-        if (found == rows.keysByCode.end() || found->second.size() < rows.keyLength) {
+        const std::size_t found = rows.keysByCode.find(*oldKey);
+        if (found == rows.keysByCode.size() ||
+            rows.keysByCode.keys(found).size() < rows.keyLength) {
             continue;
         }
-        tried.push_back({found->second.substr(0, most), patient.original, patient.newCode});
+        tried.push_back({std::string(rows.keysByCode.keys(found).substr(0, most)), patient.original,
+                         patient.newCode});
     }
     return tried;
 }

@@ -16,12 +16,12 @@
 #include "platform/local_time.h"
 #include "platform/random_bytes.h"
 #include "platform/workstation.h"
-#include "renumbering/settings/appointment_tables.h"
 #include "renumbering/planning/change_probe.h"
-#include "renumbering/vocabulary/hex_text.h"
 #include "renumbering/planning/other_attachments.h"
-#include "renumbering/records/undo_file_writer.h"
 #include "renumbering/planning/update_rights.h"
+#include "renumbering/records/undo_file_writer.h"
+#include "renumbering/settings/appointment_tables.h"
+#include "renumbering/vocabulary/hex_text.h"
 #include "texts/operator_texts.h"
 #include "texts/table_texts.h"
 
@@ -137,8 +137,24 @@ RunJournal newJournal(const RunComponents& components, bool updateAppointments) 
 
 namespace {
 
+// The rows of the tables found: every row's key for a run, the counts for a check.
+void readSnapshot(const RunComponents& components, RunPlan& plan, const Preparation& prepare,
+                  SnapshotListener* listener, SnapshotRows snapshotRows) {
+    const auto onRows = [&prepare](const std::string& table, std::size_t rows, bool done) {
+        if (prepare) {
+            prepare(texts::readingTable(table, rows, done));
+        }
+    };
+    if (snapshotRows == SnapshotRows::counts) {
+        plan.ownership->count(components.configConnection, components.configTransaction, onRows);
+    } else {
+        plan.ownership->read(components.configConnection, components.configTransaction, onRows,
+                             listener);
+    }
+}
+
 void planFresh(const RunComponents& components, bool updateAppointments, RunPlan& plan,
-               const Preparation& prepare, SnapshotListener* listener) {
+               const Preparation& prepare, SnapshotListener* listener, SnapshotRows snapshotRows) {
     db::DataSet& patients = components.patients;
     RunJournal& journal = plan.journal;
     journal = newJournal(components, updateAppointments);
@@ -182,14 +198,8 @@ void planFresh(const RunComponents& components, bool updateAppointments, RunPlan
         listener->begin(journal, *plan.ownership);
     }
     try {
-        plan.ownership->read(
-            components.configConnection, components.configTransaction,
-            [&prepare](const std::string& table, std::size_t rows, bool done) {
-                if (prepare) {
-                    prepare(texts::readingTable(table, rows, done));
-                }
-            },
-            plan.refusals.empty() ? listener : nullptr);
+        readSnapshot(components, plan, prepare, plan.refusals.empty() ? listener : nullptr,
+                     snapshotRows);
     } catch (const UndoFileError&) {
         throw;
     } catch (const std::exception& error) {
@@ -431,7 +441,8 @@ namespace {
 
 // The plan but for its steps.
 RunPlan planCodes(const RunComponents& components, bool updateAppointments, RunState& state,
-                  const Preparation& prepare, SnapshotListener* listener) {
+                  const Preparation& prepare, SnapshotListener* listener,
+                  SnapshotRows snapshotRows) {
     RunPlan plan;
     plan.refusals = state.refusals;
     if (!plan.refusals.empty()) {
@@ -456,7 +467,7 @@ RunPlan planCodes(const RunComponents& components, bool updateAppointments, RunS
             return plan;
         }
     } else {
-        planFresh(components, updateAppointments, plan, prepare, listener);
+        planFresh(components, updateAppointments, plan, prepare, listener, snapshotRows);
         if (!plan.refusals.empty() && !plan.ownership && updateAppointments) {
             return plan;  // the tables could not be read
         }
@@ -469,8 +480,9 @@ RunPlan planCodes(const RunComponents& components, bool updateAppointments, RunS
 }  // namespace
 
 RunPlan planRun(const RunComponents& components, bool updateAppointments, RunState& state,
-                const Preparation& prepare, SnapshotListener* listener) {
-    RunPlan plan = planCodes(components, updateAppointments, state, prepare, listener);
+                const Preparation& prepare, SnapshotListener* listener, SnapshotRows snapshotRows) {
+    RunPlan plan =
+        planCodes(components, updateAppointments, state, prepare, listener, snapshotRows);
     plan.steps = planSteps(plan);
     return plan;
 }

@@ -9,12 +9,12 @@
 #include <unordered_map>
 #include <vector>
 
-#include "renumbering/records/appointment_ownership.h"
 #include "renumbering/planning/badge_capacity.h"
 #include "renumbering/planning/current_codes.h"
+#include "renumbering/planning/run_steps.h"
+#include "renumbering/records/appointment_ownership.h"
 #include "renumbering/records/run_journal.h"
 #include "renumbering/records/run_state.h"
-#include "renumbering/planning/run_steps.h"
 #include "renumbering/vocabulary/run_vocabulary.h"
 
 namespace renumbering {
@@ -79,10 +79,12 @@ public:
 // record) and the appointment tables. What refuses the run, the state's refusals
 // first, is collected in the plan. Database errors pass to the caller.
 // prepare, when given, hears what the planning reads as it goes; listener, the rows of
-// a fresh run's snapshot.
+// a fresh run's snapshot. With SnapshotRows::counts a fresh plan's snapshot holds only
+// counts (the check's): its steps then claim one key a code.
 using Preparation = std::function<void(const std::string& text)>;
 RunPlan planRun(const RunComponents& components, bool updateAppointments, RunState& state,
-                const Preparation& prepare = {}, SnapshotListener* listener = nullptr);
+                const Preparation& prepare = {}, SnapshotListener* listener = nullptr,
+                SnapshotRows snapshotRows = SnapshotRows::keys);
 
 // A journal for a run that begins now: a new identity, where and when, the two
 // databases as they are open.

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "renumbering/vocabulary/run_vocabulary.h"
 #include "renumbering/planning/waiting_writes.h"
+#include "renumbering/vocabulary/run_vocabulary.h"
 
 namespace renumbering {
 

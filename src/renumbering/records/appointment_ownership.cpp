@@ -63,6 +63,18 @@ bool isAsciiLetter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
+// What the count groups by. A text column's collation may take two values for one
+// ("ab" and "AB" where case is ignored) that the run tells apart, byte by byte: its
+// bytes are grouped then. Collation 0 is each character set's own, by bytes.
+std::string groupingOf(const db::ColumnInfo& badge) {
+    const bool text = badge.type == SQL_TEXT || badge.type == SQL_VARYING;
+    const int collation = (static_cast<unsigned short>(badge.subType) >> 8U) & 0xFF;
+    if (!text || collation == 0 || badge.length <= 0) {
+        return "BADGE";
+    }
+    return "cast(BADGE as varchar(" + std::to_string(badge.length) + ") character set OCTETS)";
+}
+
 // The longest name Firebird 3 keeps for a table.
 constexpr std::size_t kMaxNameLength = 31;
 
@@ -131,8 +143,10 @@ AppointmentOwnership AppointmentOwnership::find(db::Connection& connection,
             throw std::runtime_error(texts::tableError(table, error.what()));
         }
         TableRows& rows = ownership.tables_[key];
+        const db::ColumnInfo& badge = select.columns().at(1);
         rows.keyLength = static_cast<std::size_t>(select.columns().at(0).length);
-        rows.numeric = isNumericType(select.columns().at(1).type);
+        rows.numeric = isNumericType(badge.type);
+        ownership.groupedBy_[key] = groupingOf(badge);
         ownership.found_.push_back(table);
     }
     return ownership;
@@ -143,51 +157,111 @@ void AppointmentOwnership::read(db::Connection& connection, db::Transaction& tra
     db::SqlStatement select(connection, transaction);
     select.setNamedParameters(false);
     for (const std::string& table : found_) {
+        readTable(select, table, tables_.at(db::upperSqlName(table)), onRows, sink);
+    }
+}
+
+void AppointmentOwnership::count(db::Connection& connection, db::Transaction& transaction,
+                                 const RowsRead& onRows) {
+    db::SqlStatement select(connection, transaction);
+    select.setNamedParameters(false);
+    for (const std::string& table : found_) {
         const std::string key = db::upperSqlName(table);
         TableRows& rows = tables_.at(key);
-        std::size_t read = 0;
-        try {
-            const std::vector<std::string> extra =
-                sink != nullptr ? sink->beginTable(key, rows) : std::vector<std::string>{};
-            std::string sql = "select RDB$DB_KEY, BADGE";
-            for (const std::string& column : extra) {
-                sql += ", " + db::quotedSqlName(column);
-            }
-            sql += " from ";
-            sql += table;
-            select.setText(sql);
-            select.execute();
-            std::vector<std::string> values(extra.size());
-            while (select.fetch()) {
-                if (++read % kRowsReported == 0 && onRows) {
-                    onRows(key, read, false);
-                }
-                const db::SqlValue badge = select.value(1);
-                const std::optional<std::string> code =
-                    badge.isNull ? std::nullopt : codeKey(rows, badge.asText());
-                if (code) {
-                    rows.keysByCode[*code] += select.value(0).bytes;
-                }
-                if (sink != nullptr) {
-                    for (std::size_t i = 0; i < values.size(); ++i) {
-                        values[i] = select.value(i + 2).asText();
-                    }
-                    sink->row(select.value(0).bytes, code, values);
-                }
-            }
-            // Grown by doubling while read; a large table would keep up to twice
-            // its keys for the whole run.
-            for (auto& [code, keys] : rows.keysByCode) {
-                keys.shrink_to_fit();
-            }
-            select.close();
-        } catch (const db::DatabaseError& error) {
-            throw std::runtime_error(texts::tableError(table, error.what()));
-        }
-        if (onRows) {
-            onRows(key, read, true);
+        if (!countTable(select, table, rows)) {
+            readTable(select, table, rows, onRows, nullptr);
+        } else if (onRows) {
+            onRows(key, rows.rowsRead, true);
         }
     }
+}
+
+void AppointmentOwnership::readTable(db::SqlStatement& select, const std::string& table,
+                                     TableRows& rows, const RowsRead& onRows, RowSink* sink) {
+    const std::string key = db::upperSqlName(table);
+    std::size_t read = 0;
+    CodeKeys::Builder keys(rows.keyLength);
+    rows.rowsWithoutCode = 0;
+    try {
+        const std::vector<std::string> extra =
+            sink != nullptr ? sink->beginTable(key, rows) : std::vector<std::string>{};
+        std::string sql = "select RDB$DB_KEY, BADGE";
+        for (const std::string& column : extra) {
+            sql += ", " + db::quotedSqlName(column);
+        }
+        sql += " from ";
+        sql += table;
+        select.setText(sql);
+        select.execute();
+        std::vector<std::string> values(extra.size());
+        while (select.fetch()) {
+            if (++read % kRowsReported == 0 && onRows) {
+                onRows(key, read, false);
+            }
+            const db::SqlValue badge = select.value(1);
+            const std::optional<std::string> code =
+                badge.isNull ? std::nullopt : codeKey(rows, badge.asText());
+            if (code) {
+                keys.add(*code, select.value(0).bytes);
+            } else if (!badge.isNull) {
+                ++rows.rowsWithoutCode;
+            }
+            if (sink != nullptr) {
+                for (std::size_t i = 0; i < values.size(); ++i) {
+                    values[i] = select.value(i + 2).asText();
+                }
+                sink->row(select.value(0).bytes, code, values);
+            }
+        }
+        select.close();
+    } catch (const db::DatabaseError& error) {
+        throw std::runtime_error(texts::tableError(table, error.what()));
+    }
+    rows.keysByCode = keys.finish();
+    rows.rowsRead = read;
+    if (onRows) {
+        onRows(key, read, true);
+    }
+}
+
+bool AppointmentOwnership::countTable(db::SqlStatement& select, const std::string& table,
+                                      TableRows& rows) {
+    const std::string& grouping = groupedBy_.at(db::upperSqlName(table));
+    try {
+        select.setText("select " + grouping + ", count(*), min(RDB$DB_KEY) from " + table +
+                       " group by 1");
+        select.prepare();
+    } catch (const db::DatabaseError& error) {
+        if (error.isLostConnection()) {
+            throw std::runtime_error(texts::tableError(table, error.what()));
+        }
+        return false;
+    }
+    CodeKeys::Builder keys(rows.keyLength);
+    rows.rowsRead = 0;
+    rows.rowsWithoutCode = 0;
+    try {
+        select.execute();
+        while (select.fetch()) {
+            const db::SqlValue badge = select.value(0);
+            const auto held = static_cast<std::size_t>(std::stoull(select.value(1).asText()));
+            rows.rowsRead += held;
+            const std::optional<std::string> code =
+                badge.isNull ? std::nullopt : codeKey(rows, badge.asText());
+            if (code) {
+                // Values the server tells apart and the run does not ("7" and "7 ")
+                // are one code here, as in read().
+                keys.addCounted(*code, select.value(2).bytes, held);
+            } else if (!badge.isNull) {
+                rows.rowsWithoutCode += held;
+            }
+        }
+        select.close();
+    } catch (const db::DatabaseError& error) {
+        throw std::runtime_error(texts::tableError(table, error.what()));
+    }
+    rows.keysByCode = keys.finish();
+    return true;
 }
 
 AppointmentOwnership AppointmentOwnership::fromTables(Tables tables) {
@@ -198,8 +272,8 @@ AppointmentOwnership AppointmentOwnership::fromTables(Tables tables) {
 
 AppointmentOwnership::TableRows AppointmentOwnership::takeRows(const std::string& table) {
     TableRows& rows = tables_.at(db::upperSqlName(table));
-    TableRows taken{rows.keyLength, rows.numeric, std::move(rows.keysByCode)};
-    rows.keysByCode.clear();
+    TableRows taken{rows.keyLength, rows.numeric, {}, rows.rowsRead, rows.rowsWithoutCode};
+    std::swap(taken.keysByCode, rows.keysByCode);
     return taken;
 }
 
@@ -234,54 +308,18 @@ std::string_view AppointmentOwnership::claim(const std::string& table, const std
     if (!code) {
         return {};
     }
-    const auto& byCode = found->second.keysByCode;
-    const auto keys = byCode.find(*code);
-    if (keys == byCode.end() || !claimed_[found->first].insert(&keys->first)) {
+    const CodeKeys& byCode = found->second.keysByCode;
+    const std::size_t at = byCode.find(*code);
+    if (at == byCode.size()) {
         return {};
     }
-    return keys->second;
-}
-
-namespace {
-
-// Spreads addresses, which are aligned and close together, over the slots.
-std::size_t slotOf(const std::string* code, std::size_t slots) {
-    const auto bits = reinterpret_cast<std::uintptr_t>(code);
-    return static_cast<std::size_t>((bits >> 4U) * 0x9E3779B97F4A7C15ULL) & (slots - 1);
-}
-
-}  // namespace
-
-bool AppointmentOwnership::ClaimedCodes::insert(const std::string* code) {
-    // At most half full, so that a look-up meets few neighbours.
-    if ((count_ + 1) * 2 > slots_.size()) {
-        grow();
+    std::vector<bool>& claimed = claimed_[found->first];
+    claimed.resize(byCode.size());
+    if (claimed[at]) {
+        return {};
     }
-    for (std::size_t at = slotOf(code, slots_.size());; at = (at + 1) & (slots_.size() - 1)) {
-        if (slots_[at] == code) {
-            return false;
-        }
-        if (slots_[at] == nullptr) {
-            slots_[at] = code;
-            ++count_;
-            return true;
-        }
-    }
-}
-
-void AppointmentOwnership::ClaimedCodes::grow() {
-    std::vector<const std::string*> old(std::max<std::size_t>(16, slots_.size() * 2), nullptr);
-    old.swap(slots_);
-    for (const std::string* code : old) {
-        if (code == nullptr) {
-            continue;
-        }
-        std::size_t at = slotOf(code, slots_.size());
-        while (slots_[at] != nullptr) {
-            at = (at + 1) & (slots_.size() - 1);
-        }
-        slots_[at] = code;
-    }
+    claimed[at] = true;
+    return byCode.keys(at);
 }
 
 }  // namespace renumbering

@@ -6,11 +6,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
+
+#include "renumbering/vocabulary/code_keys.h"
 
 namespace db {
 class Connection;
+class SqlStatement;
 class Transaction;
 }  // namespace db
 
@@ -19,6 +21,10 @@ namespace renumbering {
 // True for an ASCII letter followed by ASCII letters, digits, "_" or "$": the only
 // table names that are written into a statement.
 bool isPlainIdentifier(const std::string& name);
+
+// What a plan reads of the appointment rows: every row's record key, for a run, or
+// only how many rows hold each code, for the check before it.
+enum class SnapshotRows { keys, counts };
 
 // Which appointment rows held which personal code when a run began, by record key.
 // Taken once at the start of a run, in the configuration transaction, which is then
@@ -33,8 +39,14 @@ public:
         // holding 7. Codes are then keyed in their plain decimal form.
         bool numeric = false;
         // Code (trailing blanks dropped, as SQL compares them) to the record keys of
-        // its rows, laid end to end, keyLength bytes each: compact for large tables.
-        std::unordered_map<std::string, std::string> keysByCode;
+        // its rows, laid end to end, keyLength bytes each; after count(), how many
+        // rows hold each code and the least of their keys.
+        CodeKeys keysByCode;
+        // As read or counted now (not kept in a journal): every row, NULL included,
+        // and those whose value can equal no code at all (a number written with an
+        // exponent).
+        std::size_t rowsRead = 0;
+        std::size_t rowsWithoutCode = 0;
     };
     // By table name, upper-cased.
     using Tables = std::map<std::string, TableRows>;
@@ -71,6 +83,12 @@ public:
                                      const std::vector<std::string>& tables);
     void read(db::Connection& connection, db::Transaction& transaction, const RowsRead& onRows,
               RowSink* sink = nullptr);
+    // read() for a check, which needs no keys: the server counts each table's rows by
+    // the code they hold, one row a distinct value, so that a table of millions of
+    // rows comes in a few thousand. The codes are kept as read() keeps them, and each
+    // with the least of its rows' keys, for the probe of a change. A table that the
+    // server cannot count so is read row by row.
+    void count(db::Connection& connection, db::Transaction& transaction, const RowsRead& onRows);
 
     // An ownership read back from a run's journal.
     static AppointmentOwnership fromTables(Tables tables);
@@ -91,29 +109,24 @@ public:
     // The keys of the rows of that table that held the code when the run began and
     // have not been handed out yet, end to end; they are handed out now. A view into
     // this object, which keeps the one copy of the snapshot.
+    // After count(), only the least key of the code's rows, if any.
     std::string_view claim(const std::string& table, const std::string& oldCode);
 
 private:
-    // The codes of one table whose rows were handed out, by the address of their text
-    // in tables_, which stays put: an open-addressing table of pointers, a few bytes a
-    // code, where a set of the codes' texts would cost as much as the snapshot.
-    class ClaimedCodes {
-    public:
-        // False when the code was there already.
-        bool insert(const std::string* code);
-
-    private:
-        void grow();
-        std::vector<const std::string*> slots_;
-        std::size_t count_ = 0;
-    };
+    void readTable(db::SqlStatement& select, const std::string& table, TableRows& rows,
+                   const RowsRead& onRows, RowSink* sink);
+    // False when the server cannot count the table's rows so.
+    bool countTable(db::SqlStatement& select, const std::string& table, TableRows& rows);
 
     Tables tables_;
     // The tables found, in list order, as written in the list.
     std::vector<std::string> found_;
     std::map<std::string, std::string> problems_;
-    // By table.
-    std::map<std::string, ClaimedCodes> claimed_;
+    // What the count groups a table's rows by: BADGE, or its bytes where the column's
+    // collation would take codes that the run tells apart for one ("ab" and "AB").
+    std::map<std::string, std::string> groupedBy_;
+    // By table, a flag a code, in the table's code order: whose rows were handed out.
+    std::map<std::string, std::vector<bool>> claimed_;
 };
 
 }  // namespace renumbering

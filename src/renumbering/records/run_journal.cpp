@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <system_error>
 
@@ -224,7 +225,7 @@ void emitJournal(const RunJournal& journal, const AppointmentOwnership::Tables& 
         out += "table " + hex(table) + " " + std::to_string(rows.keyLength) + " " +
                (rows.numeric ? "1" : "0") + "\n";
         for (const auto& [code, keys] : rows.keysByCode) {
-            out += "code " + hex(code) + " " + hex(keys) + "\n";
+            out += "code " + hex(std::string(code)) + " " + hex(std::string(keys)) + "\n";
             ++codes;
             flush(false);
         }
@@ -284,6 +285,25 @@ AppointmentOwnership::TableRows& tableLine(const std::vector<std::string>& t, Ru
     return table;
 }
 
+// A "code" line's fields: the code and its rows' record keys.
+void codeLine(const std::vector<std::string>& t, const AppointmentOwnership::TableRows& table,
+              CodeKeys::Builder& codes, const std::string& where) {
+    std::string code;
+    std::string keys;
+    if (!unhex(t[1], code) || !unhex(t[2], keys) || table.keyLength == 0 ||
+        keys.size() % table.keyLength != 0) {
+        throw damaged(where, texts::kDamagedRows);
+    }
+    codes.add(code, keys);
+}
+
+// The codes of the table read so far, laid out once its lines end.
+void endTable(AppointmentOwnership::TableRows* table, std::optional<CodeKeys::Builder>& codes) {
+    if (table != nullptr) {
+        table->keysByCode = codes->finish();
+    }
+}
+
 RunJournal parseJournalText(const std::string& text, const std::string& where) {
     LineReader in(text);
     RunJournal journal;
@@ -291,6 +311,7 @@ RunJournal parseJournalText(const std::string& text, const std::string& where) {
         throw damaged(where, texts::kDamagedHeader);
     }
     AppointmentOwnership::TableRows* table = nullptr;
+    std::optional<CodeKeys::Builder> tableCodes;
     std::size_t codes = 0;
     for (std::string line; in.next(line);) {
         const std::vector<std::string> t = tokens(line);
@@ -305,15 +326,11 @@ RunJournal parseJournalText(const std::string& text, const std::string& where) {
         } else if (t[0] == "patient" && t.size() == 4) {
             journal.patients.push_back(patientLine(t, where));
         } else if (t[0] == "table" && t.size() == 4 && (t[3] == "0" || t[3] == "1")) {
+            endTable(table, tableCodes);
             table = &tableLine(t, journal, where);
+            tableCodes.emplace(table->keyLength);
         } else if (t[0] == "code" && t.size() == 3 && table != nullptr) {
-            std::string code;
-            std::string keys;
-            if (!unhex(t[1], code) || !unhex(t[2], keys) || table->keyLength == 0 ||
-                keys.size() % table->keyLength != 0) {
-                throw damaged(where, texts::kDamagedRows);
-            }
-            table->keysByCode[code] = std::move(keys);
+            codeLine(t, *table, *tableCodes, where);
             ++codes;
         } else if (t[0] == "passed" && t.size() == 3) {
             PassedOverTable passed;
@@ -322,6 +339,7 @@ RunJournal parseJournalText(const std::string& text, const std::string& where) {
             }
             journal.passedOver.push_back(std::move(passed));
         } else if (t[0] == "end" && t.size() == 4) {
+            endTable(table, tableCodes);
             if (t[1] != std::to_string(journal.patients.size()) ||
                 t[2] != std::to_string(journal.snapshot.size()) || t[3] != std::to_string(codes)) {
                 throw damaged(where, texts::kDamagedCounts);

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "renumbering/records/run_journal.h"
 #include "renumbering/settings/appointment_tables.h"
 #include "renumbering/vocabulary/run_interaction.h"
-#include "renumbering/records/run_journal.h"
 #include "renumbering/vocabulary/run_vocabulary.h"
 #include "texts/operator_texts.h"
 

@@ -3,20 +3,18 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 #include "database/connection.h"
 #include "database/data_set.h"
 #include "database/database_error.h"
 #include "database/sql_statement.h"
-#include "renumbering/vocabulary/packed_texts.h"
 #include "renumbering/records/run_state.h"
 #include "renumbering/undo/undo_plan.h"
+#include "renumbering/vocabulary/packed_texts.h"
 #include "texts/operator_texts.h"
 #include "texts/undo_texts.h"
 
@@ -91,18 +89,36 @@ void countPatients(RunCheck& check) {
     check.sharedCodes = sharedCodes(plan.journal.patients);
 }
 
-// The codes of the register now, as the table compares them. A NULL code matches as
-// the empty text, as the run matches it.
-std::unordered_set<std::string> codesNow(const AppointmentOwnership::TableRows& rows,
-                                         const CurrentCodes& current) {
-    std::unordered_set<std::string> codes;
-    for (const auto& [id, code] : current) {
-        if (const auto key = AppointmentOwnership::codeKey(rows, code.code)) {
-            codes.insert(*key);
-        }
+// The codes of the register now, as a table of that kind compares them, sorted: one
+// list for the text tables and one for the numeric ones, however many tables there
+// are. A NULL code matches as the empty text, as the run matches it.
+class RegisteredCodes {
+public:
+    explicit RegisteredCodes(const CurrentCodes& current) : current_(current) {}
+
+    bool has(const AppointmentOwnership::TableRows& rows, const std::string& code) {
+        const std::vector<std::string>& codes = of(rows);
+        return std::binary_search(codes.begin(), codes.end(), code);
     }
-    return codes;
-}
+    const std::vector<std::string>& of(const AppointmentOwnership::TableRows& rows) {
+        std::optional<std::vector<std::string>>& codes = byKind_[rows.numeric ? 1 : 0];
+        if (!codes) {
+            codes.emplace();
+            codes->reserve(current_.size());
+            for (const auto& [id, code] : current_) {
+                if (auto key = AppointmentOwnership::codeKey(rows, code.code)) {
+                    codes->push_back(std::move(*key));
+                }
+            }
+            std::sort(codes->begin(), codes->end());
+        }
+        return *codes;
+    }
+
+private:
+    const CurrentCodes& current_;
+    std::optional<std::vector<std::string>> byKind_[2];
+};
 
 // Each step's old code as the table compares it, when its rows get a new code there
 // (the table tells the new code from the old one, and the step carries them).
@@ -121,34 +137,46 @@ std::vector<std::optional<std::string>> movingOldCodes(
     return codes;
 }
 
-std::size_t keyCount(const AppointmentOwnership::TableRows& rows, std::string_view keys) {
-    return rows.keyLength == 0 ? 0 : keys.size() / rows.keyLength;
-}
-
 using RowsByCode = std::unordered_map<std::string, std::size_t>;
 
-// A fresh run's snapshot was read moments ago in the same transaction and holds every
-// row with a code, by code: the counts come from it, once per code, without reading
-// the rows again. Only the rows it leaves out (NULL, or no code at all) are counted
-// by the server.
+// A fresh run's snapshot was counted moments ago in the same transaction, by code
+// (an undo's holds the keys of the rows it would carry): the figures come from it,
+// without reading the rows again. A code's rows move with the step that claims them,
+// as in the run, when that step carries them to another code.
 void countSnapshot(const RunComponents& components, const RunPlan& plan, std::size_t t,
-                   const AppointmentOwnership::TableRows& rows, TableCount& count,
-                   RowsByCode& orphans) {
-    const auto registered = codesNow(rows, plan.current);
+                   const AppointmentOwnership::TableRows& rows, RegisteredCodes& registered,
+                   TableCount& count, RowsByCode& orphans) {
+    // Both in code order: one pass through the two.
+    const std::vector<std::string>& codesNow = registered.of(rows);
+    auto now = codesNow.begin();
     std::size_t withCode = 0;
-    for (const auto& [code, keys] : rows.keysByCode) {
-        const std::size_t held = keyCount(rows, keys);
+    for (std::size_t at = 0; at < rows.keysByCode.size(); ++at) {
+        const std::size_t held = rows.keysByCode.rows(at);
+        const std::string_view code = rows.keysByCode.code(at);
         withCode += held;
-        if (registered.count(code) == 0) {
-            orphans[code] += held;
+        while (now != codesNow.end() && std::string_view(*now) < code) {
+            ++now;
+        }
+        if (now == codesNow.end() || std::string_view(*now) != code) {
+            orphans[std::string(code)] += held;
         }
     }
     const auto moving = movingOldCodes(plan, rows);
     for (const RunStep& step : plan.steps) {
-        if (moving[step.index]) {
-            count.moving += keyCount(rows, step.keysPerTable[t]);
+        if (moving[step.index] && !step.keysPerTable[t].empty()) {
+            if (const std::size_t at = rows.keysByCode.holding(step.keysPerTable[t]);
+                at < rows.keysByCode.size()) {
+                count.moving += rows.keysByCode.rows(at);
+            }
         }
     }
+    if (rows.keysByCode.counted()) {
+        count.rows = rows.rowsRead;
+        count.orphanedWithoutCode = rows.rowsWithoutCode;
+        return;
+    }
+    // Only the rows the snapshot leaves out (NULL, or no code at all) are counted by
+    // the server.
     db::SqlStatement select(components.configConnection, components.configTransaction);
     select.setNamedParameters(false);
     select.setText("select count(*), count(BADGE) from " + count.table);
@@ -165,9 +193,8 @@ void countSnapshot(const RunComponents& components, const RunPlan& plan, std::si
 // new code by now, others were booked or changed since. Each row is read as it is
 // now and moves when it still holds the old code of the patient who owned it then.
 void countRows(const RunComponents& components, const RunPlan& plan, std::size_t t,
-               const AppointmentOwnership::TableRows& rows, TableCount& count,
-               RowsByCode& orphans) {
-    const auto registered = codesNow(rows, plan.current);
+               const AppointmentOwnership::TableRows& rows, RegisteredCodes& registered,
+               TableCount& count, RowsByCode& orphans) {
     const auto moving = movingOldCodes(plan, rows);
     // The record keys of the rows that the steps carry to a new code, sorted, each
     // with its step: views into the snapshot, compact even for large tables.
@@ -202,7 +229,7 @@ void countRows(const RunComponents& components, const RunPlan& plan, std::size_t
             ++count.orphanedWithoutCode;
             continue;
         }
-        if (registered.count(*code) == 0) {
+        if (!registered.has(rows, *code)) {
             ++orphans[*code];
         }
         const db::SqlValue recordKey = select.value(0);
@@ -218,7 +245,8 @@ void countRows(const RunComponents& components, const RunPlan& plan, std::size_t
 }
 
 // The table at position t of the journal's table order.
-TableCount countTable(const RunComponents& components, const RunPlan& plan, std::size_t t) {
+TableCount countTable(const RunComponents& components, const RunPlan& plan, std::size_t t,
+                      RegisteredCodes& registered) {
     TableCount count;
     count.table = plan.journal.tableOrder[t];
     const AppointmentOwnership::TableRows* rows = plan.ownership->rows(count.table);
@@ -227,9 +255,9 @@ TableCount countTable(const RunComponents& components, const RunPlan& plan, std:
     }
     RowsByCode orphans;
     if (plan.resumed) {
-        countRows(components, plan, t, *rows, count, orphans);
+        countRows(components, plan, t, *rows, registered, count, orphans);
     } else {
-        countSnapshot(components, plan, t, *rows, count, orphans);
+        countSnapshot(components, plan, t, *rows, registered, count, orphans);
     }
     count.orphaned = count.orphanedWithoutCode;
     for (const auto& [code, held] : orphans) {
@@ -322,8 +350,9 @@ RunCheck checkPlan(const RunComponents& components, bool updateAppointments,
 }  // namespace
 
 RunCheck checkRun(const RunComponents& components, bool updateAppointments) {
+    // The counts are all the check needs of the appointment rows.
     return checkPlan(components, updateAppointments, [&](RunState& state) {
-        return planRun(components, updateAppointments, state);
+        return planRun(components, updateAppointments, state, {}, nullptr, SnapshotRows::counts);
     });
 }
 
@@ -342,8 +371,9 @@ void countPlan(const RunComponents& components, RunCheck& check) {
     const RunPlan& plan = check.plan;
     countPatients(check);
     if (plan.journal.updateAppointments && plan.ownership) {
+        RegisteredCodes registered(plan.current);
         for (std::size_t t = 0; t < plan.journal.tableOrder.size(); ++t) {
-            check.tables.push_back(countTable(components, plan, t));
+            check.tables.push_back(countTable(components, plan, t, registered));
         }
     }
 }

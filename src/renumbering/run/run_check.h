@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "renumbering/run/renumbering_run.h"
 #include "renumbering/planning/run_plan.h"
 #include "renumbering/records/undo_data.h"
+#include "renumbering/run/renumbering_run.h"
 
 namespace renumbering {
 

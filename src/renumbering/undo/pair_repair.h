@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "renumbering/records/finished_runs.h"
-#include "renumbering/vocabulary/run_vocabulary.h"
 #include "renumbering/records/undo_data.h"
+#include "renumbering/vocabulary/run_vocabulary.h"
 
 namespace renumbering {
 

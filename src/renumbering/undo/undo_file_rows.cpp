@@ -8,10 +8,10 @@
 #include "database/database_error.h"
 #include "database/sql_names.h"
 #include "database/sql_statement.h"
+#include "renumbering/undo/undo_rows.h"
 #include "renumbering/vocabulary/code_index.h"
 #include "renumbering/vocabulary/hex_text.h"
 #include "renumbering/vocabulary/run_vocabulary.h"
-#include "renumbering/undo/undo_rows.h"
 
 namespace renumbering {
 

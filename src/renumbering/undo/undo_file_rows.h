@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "renumbering/vocabulary/code_index.h"
 #include "renumbering/planning/run_plan.h"
 #include "renumbering/records/run_report.h"
 #include "renumbering/records/undo_file_writer.h"
+#include "renumbering/vocabulary/code_index.h"
 
 namespace renumbering {
 

@@ -151,35 +151,39 @@ bool listed(const AgendaTables& tables, const std::string& table) {
 }
 
 // The rows each patient's conversion code has now, but for those that held it before
-// the conversion. The table's rows as they are now are given up code by code as they
-// are gone through, so that the two are never held whole at once.
+// the conversion. The table's rows as they are now are held until its kept ones are
+// laid out, a few bytes a row, one table at a time.
 AppointmentOwnership::TableRows undoRows(const RunComponents& components, const UndoData& data,
                                          const UndoTable& table,
-                                         AppointmentOwnership::TableRows rows) {
+                                         const AppointmentOwnership::TableRows& rows) {
     AppointmentOwnership::TableRows kept{rows.keyLength, rows.numeric, {}};
     const bool keysHold =
         components.configConnection.creationStamp() == data.journal.configDatabase.created;
     const std::unordered_set<std::string> before =
         currentKeys(components, table, table.kept, keysHold);
+    CodeKeys::Builder keptKeys(rows.keyLength);
+    // Each code's rows go to one patient only.
+    std::vector<bool> taken(rows.keysByCode.size());
     for (const JournalPatient& patient : data.journal.patients) {
         const auto code = AppointmentOwnership::codeKey(rows, patient.newCode);
-        const auto found = code ? rows.keysByCode.find(*code) : rows.keysByCode.end();
-        if (found == rows.keysByCode.end()) {
+        const std::size_t found = code ? rows.keysByCode.find(*code) : rows.keysByCode.size();
+        if (found == rows.keysByCode.size() || taken[found]) {
             continue;
         }
+        taken[found] = true;
+        const std::string_view held = rows.keysByCode.keys(found);
         std::string keys;
-        for (std::size_t at = 0; at + rows.keyLength <= found->second.size();
-             at += rows.keyLength) {
-            const std::string key = found->second.substr(at, rows.keyLength);
+        for (std::size_t at = 0; at + rows.keyLength <= held.size(); at += rows.keyLength) {
+            const std::string key(held.substr(at, rows.keyLength));
             if (before.count(key) == 0) {
                 keys += key;
             }
         }
-        rows.keysByCode.erase(found);
         if (!keys.empty()) {
-            kept.keysByCode.emplace(*code, std::move(keys));
+            keptKeys.add(*code, keys);
         }
     }
+    kept.keysByCode = keptKeys.finish();
     return kept;
 }
 

@@ -19,10 +19,10 @@
 #include <string>
 
 #include "database/client_library.h"
-#include "renumbering/undo/pair_repair.h"
 #include "renumbering/form/practice_databases.h"
-#include "renumbering/run/renumbering_run.h"
 #include "renumbering/records/undo_data.h"
+#include "renumbering/run/renumbering_run.h"
+#include "renumbering/undo/pair_repair.h"
 #include "support/firebird_tools.h"
 
 namespace {
