@@ -11,6 +11,7 @@
 
 #include "renumbering/records/journal_patients.h"
 #include "renumbering/vocabulary/packed_texts.h"
+#include "renumbering/vocabulary/place_iterator.h"
 
 namespace renumbering {
 
@@ -46,34 +47,9 @@ public:
     // place in that order.
     using Entry = std::pair<std::string_view, CurrentCode>;
     Entry at(std::size_t place) const;
+    Entry operator[](std::size_t place) const { return at(place); }
     std::optional<std::size_t> placeOf(std::string_view id) const;
-    class const_iterator {
-    public:
-        using iterator_category = std::input_iterator_tag;
-        using value_type = Entry;
-        using difference_type = std::ptrdiff_t;
-        using pointer = void;
-        using reference = Entry;
-
-        const_iterator() = default;
-        Entry operator*() const { return codes_->at(at_); }
-        const_iterator& operator++() {
-            ++at_;
-            return *this;
-        }
-        const_iterator operator++(int) {
-            const_iterator before = *this;
-            ++at_;
-            return before;
-        }
-        bool operator==(const const_iterator& other) const { return at_ == other.at_; }
-
-    private:
-        friend class CurrentCodes;
-        const_iterator(const CurrentCodes* codes, std::size_t at) : codes_(codes), at_(at) {}
-        const CurrentCodes* codes_ = nullptr;
-        std::size_t at_ = 0;
-    };
+    using const_iterator = PlaceIterator<CurrentCodes, Entry>;
     const_iterator begin() const { return {this, 0}; }
     const_iterator end() const { return {this, size()}; }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "renumbering/records/run_journal.h"
+#include "renumbering/vocabulary/place_iterator.h"
 
 namespace renumbering {
 
@@ -60,33 +61,7 @@ public:
     // With the place checked.
     RunStep at(std::size_t i) const;
 
-    class const_iterator {
-    public:
-        using iterator_category = std::input_iterator_tag;
-        using value_type = RunStep;
-        using difference_type = std::ptrdiff_t;
-        using pointer = void;
-        using reference = RunStep;
-
-        const_iterator() = default;
-        RunStep operator*() const { return steps_->operator[](at_); }
-        const_iterator& operator++() {
-            ++at_;
-            return *this;
-        }
-        const_iterator operator++(int) {
-            const_iterator before = *this;
-            ++at_;
-            return before;
-        }
-        bool operator==(const const_iterator& other) const { return at_ == other.at_; }
-
-    private:
-        friend class RunSteps;
-        const_iterator(const RunSteps* steps, std::size_t at) : steps_(steps), at_(at) {}
-        const RunSteps* steps_ = nullptr;
-        std::size_t at_ = 0;
-    };
+    using const_iterator = PlaceIterator<RunSteps, RunStep>;
     const_iterator begin() const { return {this, 0}; }
     const_iterator end() const { return {this, size()}; }
 

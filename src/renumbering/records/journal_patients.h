@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "renumbering/vocabulary/packed_texts.h"
+#include "renumbering/vocabulary/place_iterator.h"
 
 namespace renumbering {
 
@@ -66,33 +67,7 @@ public:
     };
     View view() const;
 
-    class const_iterator {
-    public:
-        using iterator_category = std::input_iterator_tag;
-        using value_type = JournalPatient;
-        using difference_type = std::ptrdiff_t;
-        using pointer = void;
-        using reference = JournalPatient;
-
-        const_iterator() = default;
-        JournalPatient operator*() const { return list_->operator[](at_); }
-        const_iterator& operator++() {
-            ++at_;
-            return *this;
-        }
-        const_iterator operator++(int) {
-            const_iterator before = *this;
-            ++at_;
-            return before;
-        }
-        bool operator==(const const_iterator& other) const { return at_ == other.at_; }
-
-    private:
-        friend class JournalPatients;
-        const_iterator(const JournalPatients* list, std::size_t at) : list_(list), at_(at) {}
-        const JournalPatients* list_ = nullptr;
-        std::size_t at_ = 0;
-    };
+    using const_iterator = PlaceIterator<JournalPatients, JournalPatient>;
     const_iterator begin() const { return {this, 0}; }
     const_iterator end() const { return {this, size()}; }
 
