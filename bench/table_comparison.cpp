@@ -1,5 +1,6 @@
 #include "table_comparison.h"
 
+#include <iostream>
 #include <memory>
 
 #include "database/connection.h"
@@ -50,6 +51,17 @@ private:
     bool atEnd_ = false;
 };
 
+std::string describe(const db::SqlValue& value) {
+    if (value.isNull) {
+        return "NULL";
+    }
+    try {
+        return "'" + value.asText() + "'";
+    } catch (const std::exception&) {
+        return "(type " + std::to_string(value.type) + ")";
+    }
+}
+
 }  // namespace
 
 std::size_t differingRows(const std::filesystem::path& first, const std::filesystem::path& second,
@@ -67,6 +79,19 @@ std::size_t differingRows(const std::filesystem::path& first, const std::filesys
         }
         if (a.row() != b.row()) {
             ++differing;
+            // The first few, where they differ, so that a difference can be looked into.
+            if (differing <= 5) {
+                std::cerr << "# " << table << " (by " << key
+                          << ") differs in the row whose first column is "
+                          << a.row().front().asText() << ":";
+                for (std::size_t c = 0; c < a.row().size() && c < b.row().size(); ++c) {
+                    if (a.row()[c] != b.row()[c]) {
+                        std::cerr << " column " << c + 1 << " " << describe(a.row()[c]) << " / "
+                                  << describe(b.row()[c]);
+                    }
+                }
+                std::cerr << "\n";
+            }
         }
         a.next();
         b.next();

@@ -9,6 +9,7 @@
 #include "platform/local_time.h"
 #include "platform/private_files.h"
 #include "texts/operator_texts.h"
+#include "texts/report_texts.h"
 
 namespace renumbering {
 
@@ -41,14 +42,16 @@ JournalError reportError(const fs::path& file, const std::string& reason) {
     return JournalError(texts::reportNotWritten(platform::localText(file), reason));
 }
 
-constexpr const char* kRunIdLabel = "Identità della conversione;";
+std::string runIdLabel() {
+    return std::string(texts::kReportRunId) + ";";
+}
 // Far more than the report of any practice's patients.
 constexpr std::size_t kMaxReportBytes = std::size_t{1} << 31;
 
 }  // namespace
 
 std::optional<fs::path> findRunReport(const fs::path& folder, const std::string& runId) {
-    const std::string line = std::string("\r\n") + kRunIdLabel + runId + "\r\n";
+    const std::string line = "\r\n" + runIdLabel() + runId + "\r\n";
     std::error_code error;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         const fs::path& path = it->path();
@@ -72,12 +75,40 @@ std::optional<fs::path> findRunReport(const fs::path& folder, const std::string&
 
 namespace {
 
+// The summary's lines of the appointment tables: each table's rows, the rows left
+// because others changed them, the entries passed over.
+std::string appointmentLines(const RunJournal& journal, const std::vector<TableTally>& tables) {
+    std::string lines;
+    if (!journal.updateAppointments) {
+        lines += std::string(texts::kReportAppointments) + ";" + texts::kReportNotUpdated + "\r\n";
+    } else {
+        lines += std::string(texts::kReportTablesHeader) + "\r\n";
+        for (const TableTally& tally : tables) {
+            lines += field(tally.table) + ";" + std::to_string(tally.carried) + ";" +
+                     std::to_string(tally.leftAlone) + "\r\n";
+        }
+        for (const TableTally& tally : tables) {
+            for (const TableTally::Row& row : tally.leftAloneRows) {
+                lines += std::string(texts::kReportRowLeft) + ";" + field(tally.table) +
+                         ";RDB$DB_KEY " + row.recordKey + ";BADGE " +
+                         (row.isNull ? std::string("NULL") : field(texts::quoted(row.code))) + ";" +
+                         texts::kReportRowWasOf + field(row.patient) + "\r\n";
+            }
+        }
+        for (const PassedOverTable& passed : journal.passedOver) {
+            lines += field(passed.entry) + ";" + texts::kReportTableNotUpdated + ";" +
+                     field(passed.reason) + "\r\n";
+        }
+    }
+    return lines;
+}
+
 // The report's text, handed to the sink in pieces of about a megabyte: a line a
 // patient, which a large practice should not hold whole besides its plan.
 void emitReport(const RunJournal& journal, const std::vector<TableTally>& tables,
                 const std::vector<std::string>& added, const std::vector<ReportNote>& notes,
                 const std::function<void(const std::string&)>& sink) {
-    std::string text = "CODICE_CLIENTE;Vecchio codice;Nuovo codice\r\n";
+    std::string text = std::string(texts::kReportHeader) + "\r\n";
     for (const JournalPatient& patient : journal.patients) {
         text += field(patient.id) + ";" + field(patient.original) + ";" + field(patient.newCode) +
                 "\r\n";
@@ -86,10 +117,12 @@ void emitReport(const RunJournal& journal, const std::vector<TableTally>& tables
             text.clear();
         }
     }
-    text += "\r\nConversione avviata;" + field(journal.startedAt) + "\r\n";
-    text += std::string(kRunIdLabel) + field(journal.runId) + "\r\n";
-    text += "Database dei pazienti;" + field(journal.patientsDatabase.name) + "\r\n";
-    text += "Database di configurazione;" + field(journal.configDatabase.name) + "\r\n";
+    text += std::string("\r\n") + texts::kReportStarted + ";" + field(journal.startedAt) + "\r\n";
+    text += runIdLabel() + field(journal.runId) + "\r\n";
+    text += std::string(texts::kReportPatientsDatabase) + ";" +
+            field(journal.patientsDatabase.name) + "\r\n";
+    text += std::string(texts::kReportConfigDatabase) + ";" + field(journal.configDatabase.name) +
+            "\r\n";
     for (const ReportNote& note : notes) {
         text += field(note.label) + ";" + field(note.value) + "\r\n";
     }
@@ -109,29 +142,11 @@ void emitReport(const RunJournal& journal, const std::vector<TableTally>& tables
             text += "\r\n";
         }
     };
-    idLine("Vecchio codice NULL (non vuoto), CODICE_CLIENTE", nullCodes);
-    idLine("Aggiunti dopo l'inizio, con il loro codice, CODICE_CLIENTE", added);
-    text += "Pazienti;" + std::to_string(journal.patients.size()) + "\r\n";
-    if (!journal.updateAppointments) {
-        text += "Appuntamenti;non aggiornati\r\n";
-    } else {
-        text += "Tabella;Righe aggiornate;Righe lasciate (cambiate da altri)\r\n";
-        for (const TableTally& tally : tables) {
-            text += field(tally.table) + ";" + std::to_string(tally.carried) + ";" +
-                    std::to_string(tally.leftAlone) + "\r\n";
-        }
-        for (const TableTally& tally : tables) {
-            for (const TableTally::Row& row : tally.leftAloneRows) {
-                text += "Riga lasciata;" + field(tally.table) + ";RDB$DB_KEY " + row.recordKey +
-                        ";BADGE " +
-                        (row.isNull ? std::string("NULL") : field(texts::quoted(row.code))) +
-                        ";era del paziente CODICE_CLIENTE " + field(row.patient) + "\r\n";
-            }
-        }
-        for (const PassedOverTable& passed : journal.passedOver) {
-            text += field(passed.entry) + ";non aggiornata;" + field(passed.reason) + "\r\n";
-        }
-    }
+    idLine(texts::kReportNullCodes, nullCodes);
+    idLine(texts::kReportAdded, added);
+    text += std::string(texts::kReportPatients) + ";" + std::to_string(journal.patients.size()) +
+            "\r\n";
+    text += appointmentLines(journal, tables);
     sink(text);
 }
 
