@@ -14,9 +14,12 @@ constexpr const char* kMapTable =
     "create table RENUMBER_MAP (OLD_CODE varchar(20) not null primary key,"
     " NEW_CODE varchar(20) not null)";
 
-// Per distinct old code among the first K patients, its first patient's number.
+// Per distinct old code among the first K patients, its first patient's number, as
+// an integer: in dialect 1 the number comes as a double, whose text past 99999 would
+// be "1e+05".
 constexpr const char* kMappingSql =
-    "select BADGE, min(N) from (select BADGE, row_number() over (order by CODICE_CLIENTE) as N\n"
+    "select BADGE, cast(min(N) as integer) from (select BADGE, row_number() over (order by "
+    "CODICE_CLIENTE) as N\n"
     "                           from ANAGRAFICA where CLI_FOR = 0)\n"
     "where N <= ? and BADGE is not null group by BADGE";
 
