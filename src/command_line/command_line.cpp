@@ -68,8 +68,10 @@ std::string openDatabases(renumbering::PracticeDatabases& databases, const Optio
     return std::move(setting.backupFolder);
 }
 
+// Ends with the copies a run would take: in the setting's folder (or --backup's), else
+// the gbak commands that take them by hand.
 int check(renumbering::PracticeDatabases& databases, const Options& options,
-          const renumbering::UndoData* undo) {
+          const renumbering::UndoData* undo, const std::string& settingBackup) {
     const renumbering::RunComponents components =
         databases.runComponents(platform::userDataFolder());
     const renumbering::RunCheck result =
@@ -82,10 +84,13 @@ int check(renumbering::PracticeDatabases& databases, const Options& options,
             transaction->rollback();
         }
     }
+    const std::string& folder = options.backup.empty() ? settingBackup : options.backup;
     std::cout << texts::forCommandLine(renumbering::checkReportText(result))
-              << texts::backupSuggestion(
-                     gbakCommands(databases, platform::localTime(std::time(nullptr))),
-                     gbakNeedsPassword(databases))
+              << (folder.empty()
+                      ? texts::backupSuggestion(
+                            gbakCommands(databases, platform::localTime(std::time(nullptr))),
+                            gbakNeedsPassword(databases))
+                      : texts::backupAnnounced(folder) + "\n")
               << std::flush;
     return result.plan.refusals.empty() ? kSuccess : kFailure;
 }
@@ -252,7 +257,7 @@ int runCommand(int argc, char** argv, bool& ranARun) {
         if (undo && options.undo.empty()) {
             return repairPair(databases, options, *undo);
         }
-        return options.check ? check(databases, options, undoData)
+        return options.check ? check(databases, options, undoData, settingBackup)
                              : run(databases, options, undoData, name, settingBackup);
     } catch (const renumbering::RunStopped& error) {
         std::cerr << name << ": " << errorText(error.what()) << "\n";

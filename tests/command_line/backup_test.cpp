@@ -236,6 +236,16 @@ TEST(Backup, TheSettingsBackupFolderTakesTheCopiesOfEveryRun) {
     const auto copies = [](const fs::path& where) {
         return std::distance(fs::directory_iterator(where), fs::directory_iterator());
     };
+    // The check says where a run will take its copies, not how to take them by hand.
+    std::vector<std::string> checking = databases;
+    checking.back() = "--check";
+    const testing_support::ChildResult checked =
+        testing_support::runChild(kProgram, checking, environment);
+    ASSERT_TRUE(checked.exitedWith(0)) << checked.describe();
+    EXPECT_TRUE(contains(checked.out, texts::backupAnnounced(folder.path().string())))
+        << checked.out;
+    EXPECT_FALSE(contains(checked.out, "gbak")) << checked.out;
+
     const testing_support::ChildResult result =
         testing_support::runChild(kProgram, databases, environment);
     ASSERT_TRUE(result.exitedWith(0)) << result.describe();
