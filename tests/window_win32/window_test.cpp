@@ -259,6 +259,18 @@ COLORREF shownAt(HWND window, int x, int y) {
     return color;
 }
 
+// What a point shows once it shows what the test waits for, or after 3 s: the other
+// process paints in its own time, later on a loaded machine.
+template <typename Wanted>
+COLORREF settledAt(HWND window, int x, int y, Wanted wanted) {
+    COLORREF color = shownAt(window, x, y);
+    for (int i = 0; i < 150 && !wanted(color); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        color = shownAt(window, x, y);
+    }
+    return color;
+}
+
 // The action panel drawn whole after each change of its size: its bevel runs along
 // its new edges, and no line of an old edge is left inside it.
 TEST(Win32Window, RedrawsTheActionPanelWholeWhenItsSizeChanges) {
@@ -280,7 +292,10 @@ TEST(Win32Window, RedrawsTheActionPanelWholeWhenItsSizeChanges) {
     const int middle = before.cy / 2;
     // Inside the edge, right of every control of the panel.
     const COLORREF face = shownAt(panel, before.cx - 8, middle);
-    ASSERT_NE(shownAt(panel, before.cx - 1, middle), face) << "no bevel on the right edge";
+    const auto notFace = [face](COLORREF color) { return color != face; };
+    const auto isFace = [face](COLORREF color) { return color == face; };
+    ASSERT_NE(settledAt(panel, before.cx - 1, middle, notFace), face)
+        << "no bevel on the right edge";
     for (const int wider : {100, 0}) {
         SCOPED_TRACE(wider);
         SetWindowPos(window, nullptr, 0, 0, frame.right - frame.left + wider,
@@ -289,13 +304,14 @@ TEST(Win32Window, RedrawsTheActionPanelWholeWhenItsSizeChanges) {
         const int width = placeOf(panel).right;
         ASSERT_EQ(width, before.cx + wider);
         // The right edge is where the panel now ends; where it ended, only the face.
-        EXPECT_NE(shownAt(panel, width - 1, middle), face);
+        EXPECT_NE(settledAt(panel, width - 1, middle, notFace), face);
         if (wider > 0) {
-            EXPECT_EQ(shownAt(panel, before.cx - 1, middle), face) << "an old edge is left";
+            EXPECT_EQ(settledAt(panel, before.cx - 1, middle, isFace), face)
+                << "an old edge is left";
         }
         // The bottom edge's line along the whole width.
         for (const int x : {width / 4, width - 8}) {
-            EXPECT_NE(shownAt(panel, x, before.cy - 1), face) << x;
+            EXPECT_NE(settledAt(panel, x, before.cy - 1, notFace), face) << x;
         }
     }
     PostMessageA(window, WM_CLOSE, 0, 0);
