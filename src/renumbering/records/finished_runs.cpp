@@ -32,17 +32,9 @@ constexpr std::size_t kWhereColumns = 3;
 
 std::vector<std::string> columnsOf(db::Connection& connection, db::Transaction& transaction,
                                    const std::string& table) {
-    db::SqlStatement select(connection, transaction);
-    select.setNamedParameters(false);
-    select.setText("select RDB$FIELD_NAME from RDB$RELATION_FIELDS where RDB$RELATION_NAME = ?");
-    select.setParameter(std::size_t{0}, db::SqlValue::text(table));
-    select.execute();
-    std::vector<std::string> columns;
-    while (select.fetch()) {
-        columns.push_back(db::withoutTrailingBlanks(select.value(0).asText()));
-    }
-    select.close();
-    return columns;
+    return catalogueNames(
+        connection, transaction,
+        "select RDB$FIELD_NAME from RDB$RELATION_FIELDS where RDB$RELATION_NAME = ?", table);
 }
 
 bool hasColumn(const std::vector<std::string>& columns, const char* name) {

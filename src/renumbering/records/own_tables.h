@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace db {
 class Connection;
@@ -22,5 +23,10 @@ inline constexpr const char* kFinishedTable = "PROJECT1_FINISHED";
 // Whether the database has a table of that name (as the server stores it).
 bool tableExists(db::Connection& connection, db::Transaction& transaction,
                  const std::string& table);
+
+// What a catalogue query of one column and one parameter returns, each text without
+// the trailing blanks that the catalogue's CHAR columns carry.
+std::vector<std::string> catalogueNames(db::Connection& connection, db::Transaction& transaction,
+                                        const std::string& sql, const std::string& parameter);
 
 }  // namespace renumbering

@@ -171,6 +171,17 @@ void RunRecordLock::lock(const RunRecord& record) {
     }
 }
 
+void createOwnTablesIfMissing(db::Connection& connection, db::Transaction& transaction) {
+    if (!runTableExists(connection, transaction)) {
+        db::SqlStatement create(connection, transaction);
+        create.setNamedParameters(false);
+        create.setText(runTableSql());
+        create.execute();
+    }
+    // With it, where finished runs are kept for an undo.
+    createFinishedTableIfMissing(connection, transaction);
+}
+
 namespace {
 
 // In a transaction of its own, committed before the record's transaction writes the
@@ -179,14 +190,7 @@ void createRunTableIfMissing(db::Connection& connection, const std::string& role
     try {
         db::Transaction definition(connection);
         definition.start();
-        if (!runTableExists(connection, definition)) {
-            db::SqlStatement create(connection, definition);
-            create.setNamedParameters(false);
-            create.setText(runTableSql());
-            create.execute();
-        }
-        // With it, where finished runs are kept for an undo.
-        createFinishedTableIfMissing(connection, definition);
+        createOwnTablesIfMissing(connection, definition);
         definition.commit();
     } catch (const db::DatabaseError& error) {
         // A lost server or a full volume is no missing right: the run words it.

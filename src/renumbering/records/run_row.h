@@ -17,6 +17,10 @@ namespace renumbering {
 // The table as it is created.
 std::string runTableSql();
 
+// Creates the run table and the finished runs' table where they are missing, in the
+// given transaction, which the caller commits.
+void createOwnTablesIfMissing(db::Connection& connection, db::Transaction& transaction);
+
 // How far a run has got, as its record says.
 enum class RunStage : char {
     // Recorded, nothing changed yet: a run that stopped here is set aside.

@@ -318,13 +318,7 @@ void createTablesIfMissing(db::Connection& connection, const char* role) {
     try {
         db::Transaction definition(connection);
         definition.start();
-        if (!tableExists(connection, definition, kRunTable)) {
-            db::SqlStatement create(connection, definition);
-            create.setNamedParameters(false);
-            create.setText(runTableSql());
-            create.execute();
-        }
-        createFinishedTableIfMissing(connection, definition);
+        createOwnTablesIfMissing(connection, definition);
         definition.commit();
     } catch (const db::DatabaseError& error) {
         throw RunRefused(texts::runTableNotCreated(kFinishedTable, role, connection.databaseName(),

@@ -5,6 +5,7 @@
 #include "database/connection.h"
 #include "database/sql_names.h"
 #include "database/sql_statement.h"
+#include "renumbering/records/own_tables.h"
 #include "renumbering/vocabulary/hex_text.h"
 #include "renumbering/vocabulary/run_vocabulary.h"
 
@@ -57,20 +58,12 @@ std::string joinedKey(const std::vector<std::string>& values) {
 
 std::vector<std::string> primaryKeyColumns(const RunComponents& components,
                                            const std::string& table) {
-    db::SqlStatement select(components.configConnection, components.configTransaction);
-    select.setNamedParameters(false);
-    select.setText(
+    return catalogueNames(
+        components.configConnection, components.configTransaction,
         "select s.RDB$FIELD_NAME from RDB$RELATION_CONSTRAINTS c join RDB$INDEX_SEGMENTS s on "
         "s.RDB$INDEX_NAME = c.RDB$INDEX_NAME where c.RDB$RELATION_NAME = ? and "
-        "c.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' order by s.RDB$FIELD_POSITION");
-    select.setParameter(std::size_t{0}, db::SqlValue::text(table));
-    select.execute();
-    std::vector<std::string> columns;
-    while (select.fetch()) {
-        columns.push_back(db::withoutTrailingBlanks(select.value(0).asText()));
-    }
-    select.close();
-    return columns;
+        "c.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' order by s.RDB$FIELD_POSITION",
+        table);
 }
 
 std::unordered_set<std::string> currentKeys(const RunComponents& components, const UndoTable& table,
