@@ -62,11 +62,15 @@ std::vector<RecordPages> recordPages(renumbering::AppointmentOwnership ownership
             // Claimed as the run claims them: each row goes to the first patient of
             // its code only.
             const renumbering::AppointmentOwnership::TableRows* rows = ownership.rows(table);
-            const std::string_view keys = ownership.claim(table, code);
-            record.tables.push_back(
-                rows == nullptr ? 0 : distinctDataPages(keys, rows->keyLength, numbersPerPage));
+            const std::optional<std::size_t> claimed = ownership.claim(table, code);
+            const std::size_t pages = rows == nullptr || !claimed
+                                          ? 0
+                                          : distinctDataPages(rows->keysByCode.keys(*claimed),
+                                                              rows->keyLength, numbersPerPage);
+            record.tablePages += static_cast<std::uint32_t>(pages);
+            record.tablesChanged += pages == 0 ? 0 : 1;
         }
-        records.push_back(std::move(record));
+        records.push_back(record);
     }
     return records;
 }
@@ -77,9 +81,7 @@ RecordFloor recordFloor(const RecordPages& pages, std::size_t fixedPerCommit) {
     };
     RecordFloor floor;
     floor.patientsDb = commit(pages.patient);
-    for (const std::size_t table : pages.tables) {
-        floor.configDb += commit(table);
-    }
+    floor.configDb = pages.tablePages + pages.tablesChanged * fixedPerCommit;
     return floor;
 }
 

@@ -36,9 +36,13 @@ std::size_t distinctDataPages(std::string_view keys, std::size_t keyLength,
 
 // Per record of a run: the data pages its patients commit and each of its
 // appointment commits must change.
+// Kept small (12 bytes a record), so that the benchmark's own records weigh little
+// in the run's peak memory: what the floor needs of the tables is their pages' sum
+// and how many of them a record changes.
 struct RecordPages {
-    std::size_t patient = 1;
-    std::vector<std::size_t> tables;
+    std::uint32_t patient = 1;
+    std::uint32_t tablePages = 0;
+    std::uint32_t tablesChanged = 0;
 };
 
 // The records of a run, in run order, from the snapshot the run hands its rows out

@@ -159,12 +159,18 @@ TEST(CodeIndex, FindsTheFirstNumberAddedForACode) {
 
 TEST(RunSteps, GiveBackEachStepWithItsPatientAndClaims) {
     const JournalPatients patients = {{"10", false, "20", "1"}, {"20", false, "30", "2"}};
-    renumbering::RunSteps steps(patients.view(), 2);
+    const renumbering::CodeKeys table1(2, {{"20", "ab"}});
+    const renumbering::CodeKeys table2(4, {{"30", "cdef"}});
+    renumbering::RunSteps steps(patients.view(), {&table1, &table2});
+    constexpr std::uint32_t kNone = renumbering::RunSteps::kNoClaim;
+    const std::vector<std::uint32_t> firstClaims = {0, kNone};
+    EXPECT_THROW(steps.push_back(true, false, std::vector<std::uint32_t>{1, kNone}),
+                 std::logic_error);  // no second code in the first table
+    steps.push_back(true, false, firstClaims);
+    steps.push_back(false, true, std::vector<std::uint32_t>{kNone, 0});
+    EXPECT_THROW(steps.push_back(true, true, firstClaims), std::logic_error);  // no third patient
     const std::vector<std::string_view> first = {"ab", ""};
     const std::vector<std::string_view> second = {"", "cdef"};
-    steps.push_back(true, false, first);
-    steps.push_back(false, true, second);
-    EXPECT_THROW(steps.push_back(true, true, first), std::logic_error);  // no third patient
     ASSERT_EQ(steps.size(), 2U);
     std::size_t i = 0;
     for (const renumbering::RunStep& step : steps) {
@@ -178,7 +184,7 @@ TEST(RunSteps, GiveBackEachStepWithItsPatientAndClaims) {
         ++i;
     }
     EXPECT_THROW(steps.at(2), std::out_of_range);
-    renumbering::RunSteps none(patients.view(), 0);
+    renumbering::RunSteps none(patients.view(), {});
     none.push_back(true, false, {});
     EXPECT_TRUE(none[0].keysPerTable.empty());
 }

@@ -27,13 +27,26 @@ bool alreadyWritten(const RunPlan& plan, const JournalPatient& patient) {
 
 }  // namespace
 
-RunSteps::RunSteps(JournalPatients::View patients, std::size_t tables)
-    : patients_(patients), tables_(tables) {}
+std::string_view ClaimedKeys::operator[](std::size_t table) const {
+    return steps_->claimedKeys(step_, table);
+}
+
+std::size_t ClaimedKeys::size() const {
+    return steps_ == nullptr ? 0 : steps_->tables();
+}
+
+RunSteps::RunSteps(JournalPatients::View patients, std::vector<const CodeKeys*> tables)
+    : patients_(patients), tables_(std::move(tables)) {}
 
 void RunSteps::push_back(bool writePatient, bool carryAppointments,
-                         std::span<const std::string_view> claims) {
-    if (claims.size() != tables_ || what_.size() >= patients_.size()) {
+                         std::span<const std::uint32_t> claims) {
+    if (claims.size() != tables_.size() || what_.size() >= patients_.size()) {
         throw std::logic_error("a step that does not fit the plan");
+    }
+    for (std::size_t t = 0; t < claims.size(); ++t) {
+        if (claims[t] != kNoClaim && claims[t] >= tables_[t]->size()) {
+            throw std::logic_error("a step that claims a code its table lacks");
+        }
     }
     what_.push_back(static_cast<std::uint8_t>((writePatient ? kWritePatient : 0) |
                                               (carryAppointments ? kCarryAppointments : 0)));
@@ -42,7 +55,12 @@ void RunSteps::push_back(bool writePatient, bool carryAppointments,
 
 void RunSteps::reserve(std::size_t steps) {
     what_.reserve(steps);
-    claims_.reserve(steps * tables_);
+    claims_.reserve(steps * tables_.size());
+}
+
+std::string_view RunSteps::claimedKeys(std::size_t step, std::size_t table) const {
+    const std::uint32_t code = claims_[step * tables_.size() + table];
+    return code == kNoClaim ? std::string_view() : tables_[table]->keys(code);
 }
 
 RunStep RunSteps::operator[](std::size_t i) const {
@@ -51,7 +69,7 @@ RunStep RunSteps::operator[](std::size_t i) const {
     step.patient.value = patients_[i];
     step.writePatient = (what_[i] & kWritePatient) != 0;
     step.carryAppointments = (what_[i] & kCarryAppointments) != 0;
-    step.keysPerTable = std::span<const std::string_view>(claims_).subspan(i * tables_, tables_);
+    step.keysPerTable = ClaimedKeys(this, i);
     return step;
 }
 
@@ -81,14 +99,22 @@ RunSteps planSteps(RunPlan& plan) {
     const RunJournal& journal = plan.journal;
     const std::size_t first = firstIncomplete(plan);
     const bool carrying = journal.updateAppointments && plan.ownership != nullptr;
-    const std::size_t tables = carrying ? journal.tableOrder.size() : 0;
-    RunSteps steps(journal.patients.view(), tables);
+    std::vector<const CodeKeys*> snapshots;
+    if (carrying) {
+        for (const std::string& table : journal.tableOrder) {
+            snapshots.push_back(&plan.ownership->rows(table)->keysByCode);
+        }
+    }
+    const std::size_t tables = snapshots.size();
+    RunSteps steps(journal.patients.view(), std::move(snapshots));
     steps.reserve(journal.patients.size());
-    std::vector<std::string_view> claims(tables);
+    std::vector<std::uint32_t> claims(tables);
     for (std::size_t i = 0; i < journal.patients.size(); ++i) {
         const JournalPatient patient = journal.patients[i];
         for (std::size_t t = 0; t < tables; ++t) {
-            claims[t] = plan.ownership->claim(journal.tableOrder[t], patient.original);
+            const std::optional<std::size_t> code =
+                plan.ownership->claim(journal.tableOrder[t], patient.original);
+            claims[t] = code ? static_cast<std::uint32_t>(*code) : RunSteps::kNoClaim;
         }
         const bool written = alreadyWritten(plan, patient);
         steps.push_back(!written, carrying && (!written || i >= first), claims);

@@ -8,11 +8,32 @@
 #include <vector>
 
 #include "renumbering/records/run_journal.h"
+#include "renumbering/vocabulary/code_keys.h"
 #include "renumbering/vocabulary/place_iterator.h"
 
 namespace renumbering {
 
 struct RunPlan;
+class RunSteps;
+
+// The record keys of the rows one step claims, per table of the journal's table
+// order: views into the plan's ownership, made from the step's claimed codes when
+// looked at. Empty when the appointments are not carried at all.
+class ClaimedKeys {
+public:
+    ClaimedKeys() = default;
+    ClaimedKeys(const RunSteps* steps, std::size_t step) : steps_(steps), step_(step) {}
+    std::string_view operator[](std::size_t table) const;
+    std::size_t size() const;
+    bool empty() const { return size() == 0; }
+    using const_iterator = PlaceIterator<ClaimedKeys, std::string_view>;
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+
+private:
+    const RunSteps* steps_ = nullptr;
+    std::size_t step_ = 0;
+};
 
 // What the run does for one patient of the journal, in run order. The run is a loop
 // over its plan's steps, and the check counts the same steps, so that what the check
@@ -34,25 +55,28 @@ struct RunStep {
     bool writePatient = false;
     // The patient's appointment rows are carried to its new code.
     bool carryAppointments = false;
-    // The record keys of the rows the patient claims, per table of the journal's
-    // table order, end to end: views into the plan's ownership. Empty when the
-    // appointments are not carried at all.
-    std::span<const std::string_view> keysPerTable;
+    // The record keys of the rows the patient claims, per table.
+    ClaimedKeys keysPerTable;
 };
 
-// The steps of a plan, packed: a byte of what the step does, and the views of the
-// rows it claims, per patient. The patients are read from the journal's list, which
-// must outlive the steps.
+// The steps of a plan, packed: a byte of what the step does, and per table the
+// place of the code whose rows it claims (4 bytes, where a view would take 16). The
+// patients are read from the journal's list, and the keys from the tables'
+// snapshots, which must outlive the steps.
 class RunSteps {
 public:
-    RunSteps() = default;
-    // For the patients of the list; tables: how many tables each step claims rows in
-    // (0 when the appointments are not carried at all).
-    RunSteps(JournalPatients::View patients, std::size_t tables);
+    // A step that claims no rows of a table.
+    static constexpr std::uint32_t kNoClaim = UINT32_MAX;
 
-    // The next patient's step; claims: one view per table.
+    RunSteps() = default;
+    // For the patients of the list; tables: the snapshot of each table the steps
+    // claim rows in (none when the appointments are not carried at all).
+    RunSteps(JournalPatients::View patients, std::vector<const CodeKeys*> tables);
+
+    // The next patient's step; claims: per table, the place of the claimed code in
+    // its snapshot, or kNoClaim.
     void push_back(bool writePatient, bool carryAppointments,
-                   std::span<const std::string_view> claims);
+                   std::span<const std::uint32_t> claims);
     void reserve(std::size_t steps);
 
     std::size_t size() const { return what_.size(); }
@@ -65,12 +89,16 @@ public:
     const_iterator begin() const { return {this, 0}; }
     const_iterator end() const { return {this, size()}; }
 
+    std::size_t tables() const { return tables_.size(); }
+    // The keys that step claims in the table.
+    std::string_view claimedKeys(std::size_t step, std::size_t table) const;
+
 private:
     JournalPatients::View patients_;
-    std::size_t tables_ = 0;
+    std::vector<const CodeKeys*> tables_;
     std::vector<std::uint8_t> what_;
-    // tables_ views per step, step after step.
-    std::vector<std::string_view> claims_;
+    // tables() places per step, step after step.
+    std::vector<std::uint32_t> claims_;
 };
 
 // One step per patient of the plan's journal. The rows are handed out in run order,

@@ -299,27 +299,28 @@ std::string AppointmentOwnership::problem(const std::string& table) const {
     return found == problems_.end() ? std::string() : found->second;
 }
 
-std::string_view AppointmentOwnership::claim(const std::string& table, const std::string& oldCode) {
+std::optional<std::size_t> AppointmentOwnership::claim(const std::string& table,
+                                                       const std::string& oldCode) {
     const auto found = tables_.find(db::upperSqlName(table));
     if (found == tables_.end()) {
-        return {};
+        return std::nullopt;
     }
     const auto code = codeKey(found->second, oldCode);
     if (!code) {
-        return {};
+        return std::nullopt;
     }
     const CodeKeys& byCode = found->second.keysByCode;
     const std::size_t at = byCode.find(*code);
     if (at == byCode.size()) {
-        return {};
+        return std::nullopt;
     }
     std::vector<bool>& claimed = claimed_[found->first];
     claimed.resize(byCode.size());
     if (claimed[at]) {
-        return {};
+        return std::nullopt;
     }
     claimed[at] = true;
-    return byCode.keys(at);
+    return at;
 }
 
 }  // namespace renumbering

@@ -106,11 +106,11 @@ public:
     const TableRows* rows(const std::string& table) const;
     // Why a plain name was left out; "" for a table that was read.
     std::string problem(const std::string& table) const;
-    // The keys of the rows of that table that held the code when the run began and
-    // have not been handed out yet, end to end; they are handed out now. A view into
-    // this object, which keeps the one copy of the snapshot.
-    // After count(), only the least key of the code's rows, if any.
-    std::string_view claim(const std::string& table, const std::string& oldCode);
+    // The rows of that table that held the code when the run began and have not been
+    // handed out yet: the code's place in the table's keysByCode, whose keys(place)
+    // are their record keys end to end (after count(), only the least of them). They
+    // are handed out now; nothing when there are none.
+    std::optional<std::size_t> claim(const std::string& table, const std::string& oldCode);
 
 private:
     void readTable(db::SqlStatement& select, const std::string& table, TableRows& rows,
