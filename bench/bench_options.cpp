@@ -13,7 +13,7 @@ namespace {
     std::cerr << problem << "\n"
               << "usage: renumber_bench [--patients N] [--tables T] [--rows M]\n"
                  "                      [--records K [--resume]] [--skip-straightforward]\n"
-                 "                      [--check-only]"
+                 "                      [--check-only] [--program-process]\n"
                  "                      [--keep] [--forced-writes on|off] [--seed S]\n";
     std::exit(2);
 }
@@ -59,6 +59,8 @@ Options parseOptions(int argc, char** argv) {
             options.resume = true;
         } else if (option == "--check-only") {
             options.checkOnly = true;
+        } else if (option == "--program-process") {
+            options.programProcess = true;
         } else if (option == "--keep") {
             options.keep = true;
         } else if (option == "--forced-writes") {
@@ -70,6 +72,9 @@ Options parseOptions(int argc, char** argv) {
         } else {
             usage("unknown option " + option);
         }
+    }
+    if (options.programProcess && options.records != 0) {
+        usage("--program-process goes through every record: it does not go with --records");
     }
     if (options.resume && options.recordsRun() == options.patients) {
         usage("--resume needs --records below the patients");

@@ -19,6 +19,9 @@ struct Options {
     // Only the databases and the check before a run.
     bool checkOnly = false;
     bool keep = false;
+    // After the in-process variants, the check, the run and its undo by the program
+    // itself, each in its own process, for what an operator's process holds.
+    bool programProcess = false;
     bool forcedWrites = true;
     unsigned seed = 1;
 

@@ -46,6 +46,7 @@
 #include "page_floor.h"
 #include "practice_data.h"
 #include "process_figures.h"
+#include "program_process.h"
 #include "renumbering/form/practice_databases.h"
 #include "renumbering/planning/run_plan.h"
 #include "renumbering/records/appointment_ownership.h"
@@ -226,6 +227,9 @@ private:
     // after the run; deviceMs is its mean write during the run.
     RunResult runBesideTheDevice(double& deviceMs);
     double straightforward(std::size_t& wrongRows);
+    // The check, the run and its undo by the program itself, each in its own process,
+    // on a fresh copy; true when all three end well and leave the codes right.
+    bool programProcesses();
     FloorResult commitFloor(bool withWrites);
     // Returns the least page writes of the records done.
     std::int64_t floorFigures(const RunResult& run, std::size_t fixedPerCommit, double deviceMs,
@@ -779,6 +783,44 @@ RunResult Bench::undo(const std::pair<fs::path, fs::path>& copy, const fs::path&
     return result;
 }
 
+bool Bench::programProcesses() {
+    std::cerr << "# the program in its own process\n";
+    const auto copy = freshCopy("program");
+    const fs::path home = folder_ / "program";
+    fs::create_directories(home / "data");
+    fs::create_directories(home / "config");
+    const std::vector<std::string> environment = {"XDG_DATA_HOME=" + (home / "data").string(),
+                                                  "XDG_CONFIG_HOME=" + (home / "config").string(),
+                                                  "QT_QPA_PLATFORM=offscreen"};
+    const std::vector<std::string> databases = {"--patients", copy.first.string(), "--config",
+                                                copy.second.string()};
+    auto program = [&](const std::string& phase, std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), databases.begin(), databases.end());
+        const bench::ProgramProcess ran =
+            bench::runProgram(PROJECT1_PROGRAM, arguments, environment, home / (phase + ".out"));
+        figure("program_" + phase + "_seconds", ran.seconds);
+        figure("program_" + phase + "_peak_rss_mb", ran.peakRssMb);
+        figure("program_" + phase + "_exit_status", std::to_string(ran.exitCode));
+        return ran.exitCode == 0;
+    };
+    bool correct = program("check", {"--check"});
+    correct = program("run", {"--yes"}) && correct;
+    correct = correct && wrongAppointmentRows(copy.second, records()) == 0 &&
+              wrongPatientCodes(copy.first, records()) == 0;
+    std::optional<fs::path> report;
+    for (const fs::directory_entry& entry : fs::directory_iterator(home / "data" / "Project1")) {
+        if (entry.path().extension() == ".csv") {
+            report = entry.path();
+        }
+    }
+    correct = report && program("undo", {"--undo", report->string(), "--yes"}) && correct;
+    correct = correct && wrongAppointmentRows(copy.second, 0) == 0 &&
+              wrongPatientCodes(copy.first, 0) == 0;
+    figure("program_correct", correct ? "yes" : "no");
+    discard(copy);
+    return correct;
+}
+
 double Bench::straightforward(std::size_t& wrongRows) {
     std::cerr << "# straightforward\n";
     const auto copy = freshCopy("straightforward");
@@ -1112,11 +1154,15 @@ int Bench::measure() {
         figure("straightforward_wrong_rows", std::to_string(wrongRows));
         figure("ratio_straightforward", straightSeconds / run.seconds);
     }
+    const bool programCorrect = !options.programProcess || programProcesses();
     figure("peak_rss_mb", peakRss_.processMb());
     if (options.keep) {
         figure("kept_folder", folder_.string());
     }
-    return run.correct && (!undo_ || undo_->correct) && checkSqlMatches_ && setSqlMatches ? 0 : 1;
+    return run.correct && (!undo_ || undo_->correct) && checkSqlMatches_ && setSqlMatches &&
+                   programCorrect
+               ? 0
+               : 1;
 }
 
 }  // namespace
