@@ -796,10 +796,18 @@ bool Bench::programProcesses() {
                                                 copy.second.string()};
     auto program = [&](const std::string& phase, std::vector<std::string> arguments) {
         arguments.insert(arguments.begin(), databases.begin(), databases.end());
+        // The kernel counts in the child's high-water mark what this process holds
+        // when it starts the child (the image before exec is this one's), so the mark
+        // is set back to that first, and that is printed beside it: a peak above it is
+        // the program's own.
+        peakRss_.startPhase();
+        const double spawnMb = peakRss_.phaseStartMb();
         const bench::ProgramProcess ran =
             bench::runProgram(PROJECT1_PROGRAM, arguments, environment, home / (phase + ".out"));
         figure("program_" + phase + "_seconds", ran.seconds);
         figure("program_" + phase + "_peak_rss_mb", ran.peakRssMb);
+        figure("program_" + phase + "_started_from_rss_mb", spawnMb);
+        figure("program_" + phase + "_peak_is_its_own", ran.peakRssMb > spawnMb ? "yes" : "no");
         figure("program_" + phase + "_exit_status", std::to_string(ran.exitCode));
         return ran.exitCode == 0;
     };
@@ -1113,6 +1121,8 @@ int Bench::measure() {
     figure("forced_writes", options.forcedWrites ? "on" : "off");
     setUp();
     figure("setup_peak_rss_mb", peakRss_.processMb());
+    // First, while this process holds the least.
+    const bool programCorrect = !options.programProcess || programProcesses();
     check();
     if (options.checkOnly) {
         figure("peak_rss_mb", peakRss_.processMb());
@@ -1154,7 +1164,6 @@ int Bench::measure() {
         figure("straightforward_wrong_rows", std::to_string(wrongRows));
         figure("ratio_straightforward", straightSeconds / run.seconds);
     }
-    const bool programCorrect = !options.programProcess || programProcesses();
     figure("peak_rss_mb", peakRss_.processMb());
     if (options.keep) {
         figure("kept_folder", folder_.string());
