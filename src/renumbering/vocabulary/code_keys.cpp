@@ -119,37 +119,56 @@ void CodeKeys::Builder::addCounted(std::string_view code, std::string_view least
         throw std::invalid_argument("record key of another length");
     }
     counted_ = true;
-    groups_.push_back({std::string(code), std::string(leastKey), rows});
+    groupCodes_.insert(groupCodes_.end(), code.begin(), code.end());
+    groupCodeEnds_.push_back(offset(groupCodes_.size()));
+    groupKeys_.insert(groupKeys_.end(), leastKey.begin(), leastKey.end());
+    groupRows_.push_back(rows);
 }
 
 CodeKeys CodeKeys::Builder::finishCounted() {
-    std::stable_sort(groups_.begin(), groups_.end(),
-                     [](const Group& a, const Group& b) { return a.code < b.code; });
+    const auto codeOf = [this](std::uint32_t g) {
+        const std::uint32_t begin = g == 0 ? 0 : groupCodeEnds_[g - 1];
+        return std::string_view(groupCodes_.data() + begin, groupCodeEnds_[g] - begin);
+    };
+    const auto keyOf = [this](std::uint32_t g) {
+        return std::string_view(groupKeys_.data() + std::size_t{g} * keyLength_, keyLength_);
+    };
+    std::vector<std::uint32_t> order(groupRows_.size());
+    std::iota(order.begin(), order.end(), 0U);
+    // The groups of one code are summed and their least key kept: their order among
+    // themselves does not matter.
+    std::sort(order.begin(), order.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return codeOf(a) < codeOf(b); });
     CodeKeys built;
     built.keyLength_ = keyLength_;
     std::uint64_t rowsSoFar = 0;
-    for (std::size_t g = 0; g < groups_.size(); ++g) {
-        const Group& group = groups_[g];
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const std::uint32_t g = order[i];
+        const std::string_view code = codeOf(g);
+        const std::string_view leastKey = keyOf(g);
         // One code of several groups ("7" and "7 "): their rows, and the least key.
-        if (g > 0 && group.code == groups_[g - 1].code) {
-            rowsSoFar += group.rows;
+        if (i > 0 && code == codeOf(order[i - 1])) {
+            rowsSoFar += groupRows_[g];
             built.rowEnds_.back() = rowsSoFar;
             const std::string_view kept(built.keys_.data() + built.keys_.size() - keyLength_,
                                         keyLength_);
-            if (std::string_view(group.leastKey) < kept) {
-                std::copy(group.leastKey.begin(), group.leastKey.end(),
+            if (leastKey < kept) {
+                std::copy(leastKey.begin(), leastKey.end(),
                           built.keys_.end() - static_cast<std::ptrdiff_t>(keyLength_));
             }
             continue;
         }
-        built.codes_.insert(built.codes_.end(), group.code.begin(), group.code.end());
+        built.codes_.insert(built.codes_.end(), code.begin(), code.end());
         built.codeEnds_.push_back(offset(built.codes_.size()));
-        built.keys_.insert(built.keys_.end(), group.leastKey.begin(), group.leastKey.end());
+        built.keys_.insert(built.keys_.end(), leastKey.begin(), leastKey.end());
         built.keyEnds_.push_back(offset(built.keys_.size()));
-        rowsSoFar += group.rows;
+        rowsSoFar += groupRows_[g];
         built.rowEnds_.push_back(rowsSoFar);
     }
-    std::vector<Group>().swap(groups_);
+    std::vector<char>().swap(groupCodes_);
+    std::vector<std::uint32_t>().swap(groupCodeEnds_);
+    std::vector<char>().swap(groupKeys_);
+    std::vector<std::uint64_t>().swap(groupRows_);
     built.codes_.shrink_to_fit();
     built.keys_.shrink_to_fit();
     built.codeEnds_.shrink_to_fit();

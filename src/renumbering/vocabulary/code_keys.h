@@ -110,14 +110,14 @@ private:
 
     std::size_t keyLength_;
     bool counted_ = false;
-    // A counted table's groups as they came: the server gives them once each, nearly
-    // in code order, so they are sorted and merged at the end without a hash table.
-    struct Group {
-        std::string code;
-        std::string leastKey;
-        std::uint64_t rows = 0;
-    };
-    std::vector<Group> groups_;
+    // A counted table's groups as they came, packed (their codes end to end, a key and
+    // a count each): the server gives them once each, nearly in code order, so they
+    // are sorted and merged at the end without a hash table, and a million of them
+    // cost tens of MB, not the hundreds that a text object per code and key would.
+    std::vector<char> groupCodes_;
+    std::vector<std::uint32_t> groupCodeEnds_;
+    std::vector<char> groupKeys_;
+    std::vector<std::uint64_t> groupRows_;
     std::unordered_map<std::string, std::uint32_t> index_;
     // Each key gathered, end to end, and the index of its code.
     std::vector<char> pending_;
