@@ -919,6 +919,8 @@ std::string checkBadgeColumn(const std::string& table, const std::string& capaci
 
 const std::string kCheckWouldStart = "Esito: la conversione si potrebbe avviare.\n";
 const std::string kCheckWouldRefuse = "Esito: la conversione verrebbe rifiutata:\n";
+const std::string kCheckUndoWouldStart = "Esito: l'annullamento si potrebbe avviare.\n";
+const std::string kCheckUndoWouldRefuse = "Esito: l'annullamento verrebbe rifiutato:\n";
 
 std::string checkCodesChanging(std::size_t count) {
     return ", di cui con un codice che cambia davvero: " + std::to_string(count);

@@ -341,6 +341,9 @@ std::string checkBadgeColumn(const std::string& table, const std::string& capaci
                              const std::string& longestCode, bool fits);
 extern const std::string kCheckWouldStart;
 extern const std::string kCheckWouldRefuse;
+// The same, when the check is an undo's.
+extern const std::string kCheckUndoWouldStart;
+extern const std::string kCheckUndoWouldRefuse;
 // Of the patients to convert, those whose code actually changes.
 std::string checkCodesChanging(std::size_t count);
 

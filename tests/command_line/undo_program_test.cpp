@@ -7,6 +7,7 @@
 
 #include "command_line/arguments.h"
 #include "support/child_process.h"
+#include "support/firebird_tools.h"
 #include "support/practice_fixture.h"
 
 namespace {
@@ -51,9 +52,20 @@ TEST(CommandLineUndo, CheckChangesNothingThenTheUndoGivesTheOldCodesBack) {
     EXPECT_TRUE(check.exitedWith(0)) << check.describe();
     EXPECT_TRUE(contains(check.out, "Annullamento della conversione ")) << check.out;
     EXPECT_TRUE(contains(check.out, "Pazienti da riportare al codice di prima: 3\n")) << check.out;
-    EXPECT_TRUE(contains(check.out, "si potrebbe avviare")) << check.out;
+    EXPECT_TRUE(contains(check.out, "Esito: l'annullamento si potrebbe avviare.\n")) << check.out;
     EXPECT_EQ(practice.badges(), afterRun);
     EXPECT_EQ(practice.config("select ID || '|' || BADGE from AG1 order by ID"), rowsAfterRun);
+
+    // A patient who holds neither of its codes refuses the undo, in its own words.
+    testing_support::executeSql(practice.patientsPath,
+                                "update ANAGRAFICA set BADGE = '77' where CODICE_CLIENTE = 10", 1);
+    const ChildResult refused = run({"--undo", report, "--check"});
+    EXPECT_TRUE(refused.exitedWith(1)) << refused.describe();
+    EXPECT_TRUE(contains(refused.out, "Esito: l'annullamento verrebbe rifiutato:\n"))
+        << refused.out;
+    testing_support::executeSql(practice.patientsPath,
+                                "update ANAGRAFICA set BADGE = '1' where CODICE_CLIENTE = 10", 1);
+    ASSERT_EQ(practice.badges(), afterRun);
 
     const ChildResult undo = run({"--undo=" + report, "--yes"});
     ASSERT_TRUE(undo.exitedWith(0)) << undo.describe();

@@ -470,10 +470,11 @@ std::string checkReportText(const RunCheck& check) {
         text += check.otherAttachments + "\n";
     }
     const std::vector<std::string> refusals = plan.refusalMessages();
+    const bool undo = !check.undoLine.empty();
     if (refusals.empty()) {
-        text += texts::kCheckWouldStart;
+        text += undo ? texts::kCheckUndoWouldStart : texts::kCheckWouldStart;
     } else {
-        text += texts::kCheckWouldRefuse;
+        text += undo ? texts::kCheckUndoWouldRefuse : texts::kCheckWouldRefuse;
         for (const std::string& refusal : refusals) {
             text += indented(refusal);
         }
