@@ -397,6 +397,9 @@ std::pair<fs::path, fs::path> Bench::freshCopy(const std::string& variant) {
     const fs::path config = folder_ / ("Agenda-" + variant + ".fdb");
     fs::copy_file(patientsMaster_, patients, fs::copy_options::overwrite_existing);
     fs::copy_file(configMaster_, config, fs::copy_options::overwrite_existing);
+    // Written out before the phase that uses them, so that no phase pays for the
+    // system writing back the copies made before it.
+    ::sync();
     return {patients, config};
 }
 
