@@ -57,13 +57,6 @@ TEST(AppointmentOwnership, CountedHoldsTheCodesAndRowsOfEveryRowsSnapshot) {
         for (std::size_t at = 0; at < keys.keysByCode.size(); ++at) {
             EXPECT_EQ(counts.keysByCode.code(at), keys.keysByCode.code(at));
             EXPECT_EQ(counts.keysByCode.rows(at), keys.keysByCode.rows(at));
-            // A counted code keeps the least of its rows' keys.
-            const std::string_view all = keys.keysByCode.keys(at);
-            std::string least(all.substr(0, keys.keyLength));
-            for (std::size_t k = 0; k < all.size(); k += keys.keyLength) {
-                least = std::min(least, std::string(all.substr(k, keys.keyLength)));
-            }
-            EXPECT_EQ(counts.keysByCode.keys(at), least);
         }
     }
     const auto rowsOf = [&counted](const std::string& table, const std::string& code) {

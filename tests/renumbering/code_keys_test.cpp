@@ -56,25 +56,25 @@ TEST(CodeKeys, KeepsEachCodesKeysTogetherInTheOrderTheyCame) {
     EXPECT_FALSE(moved == CodeKeys(4, {{"10", ten}}));
 }
 
-TEST(CodeKeys, ACountedTableKeepsItsRowsAndTheLeastKeyOfEachCode) {
+TEST(CodeKeys, ACountedTableKeepsTheRowsOfEachCode) {
     CodeKeys::Builder builder(4);
     // Values that the server grouped apart and the run takes for one code ("7" and
     // "7 ") come in twice.
-    builder.addCounted("7", key('m'), 5);
-    builder.addCounted("12", key('c'), 2);
-    builder.addCounted("7", key('b'), 4);
-    builder.addCounted("7", key('x'), 1);
+    builder.addCounted("7", 5);
+    builder.addCounted("12", 2);
+    builder.addCounted("7", 4);
+    builder.addCounted("7", 1);
     const CodeKeys keys = builder.finish();
     EXPECT_TRUE(keys.counted());
     ASSERT_EQ(keys.size(), 2U);
+    EXPECT_EQ(keys.code(0), "12");
     EXPECT_EQ(keys.rows(keys.find("7")), 10U);
-    EXPECT_EQ(keys.keys(keys.find("7")), key('b'));
     EXPECT_EQ(keys.rows(keys.find("12")), 2U);
-    EXPECT_EQ(keys.keys(keys.find("12")), key('c'));
+    EXPECT_TRUE(keys.keys(keys.find("7")).empty());
 
     CodeKeys::Builder mixed(4);
     mixed.add("1", key('a'));
-    EXPECT_THROW(mixed.addCounted("2", key('b'), 1), std::logic_error);
+    EXPECT_THROW(mixed.addCounted("2", 1), std::logic_error);
     EXPECT_THROW(mixed.add("1", "abc"), std::invalid_argument);
 }
 

@@ -22,8 +22,8 @@ constexpr std::size_t kPatientsTried = 3;
 constexpr std::size_t kKeysBytes = 32000;
 constexpr short kCharsetOctets = 1;
 
-// One patient's change in the table: its rows, by record key end to end, from its old
-// code to its new one.
+// One patient's change in the table: its rows, by record key end to end (none where
+// the snapshot only counts them), from its old code to its new one.
 struct ProbeRow {
     std::string recordKeys;
     std::string oldCode;
@@ -70,6 +70,31 @@ std::string probeSql(const std::string& table, std::size_t keyLength) {
            "end";
 }
 
+// The same change made on one row of the old code, found by the code: for a check,
+// whose snapshot counts the rows and keeps no keys. The server stops at the first
+// row it finds.
+std::string probeByCodeSql(const std::string& table) {
+    return "execute block (NEW_CODE varchar(32) = ?, OLD_CODE varchar(8000) = ?)\n"
+           "returns (CHANGED integer)\n"
+           "as\n"
+           "declare MADE smallint = 0;\n"
+           "declare ZERO integer = 0;\n"
+           "begin\n"
+           "  CHANGED = 0;\n"
+           "  begin\n"
+           "    update " +
+           table +
+           " set BADGE = :NEW_CODE where BADGE = :OLD_CODE rows 1;\n"
+           "    CHANGED = row_count;\n"
+           "    MADE = 1;\n"
+           "    ZERO = 1 / ZERO;\n"
+           "  when any do\n"
+           "    if (MADE = 0) then exception;\n"
+           "  end\n"
+           "  suspend;\n"
+           "end";
+}
+
 // The first changes the plan still makes in that table: each patient's rows there.
 std::vector<ProbeRow> rowsToTry(const RunPlan& plan, const AppointmentOwnership::TableRows& rows) {
     std::vector<ProbeRow> tried;
@@ -84,8 +109,7 @@ std::vector<ProbeRow> rowsToTry(const RunPlan& plan, const AppointmentOwnership:
             continue;
         }
         const std::size_t found = rows.keysByCode.find(*oldKey);
-        if (found == rows.keysByCode.size() ||
-            rows.keysByCode.keys(found).size() < rows.keyLength) {
+        if (found == rows.keysByCode.size() || rows.keysByCode.rows(found) == 0) {
             continue;
         }
         tried.push_back({std::string(rows.keysByCode.keys(found).substr(0, most)), patient.original,
@@ -117,15 +141,18 @@ std::string refusedChangeProblem(const RunComponents& components, const RunPlan&
     if (rows == nullptr || rows->keyLength == 0) {
         return {};
     }
+    const bool byCode = rows->keysByCode.counted();
     db::SqlStatement probe(components.configConnection, components.configTransaction);
     probe.setNamedParameters(false);
-    probe.setText(probeSql(table, rows->keyLength));
+    probe.setText(byCode ? probeByCodeSql(table) : probeSql(table, rows->keyLength));
     for (const ProbeRow& row : rowsToTry(plan, *rows)) {
-        db::SqlValue key = db::SqlValue::text(row.recordKeys);
-        key.subType = kCharsetOctets;
         probe.setParameter(std::size_t{0}, db::SqlValue::text(row.newCode));
         probe.setParameter(std::size_t{1}, db::SqlValue::text(row.oldCode));
-        probe.setParameter(std::size_t{2}, key);
+        if (!byCode) {
+            db::SqlValue key = db::SqlValue::text(row.recordKeys);
+            key.subType = kCharsetOctets;
+            probe.setParameter(std::size_t{2}, key);
+        }
         bool changed = false;
         try {
             probe.execute();

@@ -19,9 +19,9 @@ struct RunPlan;
 // move, or each held by another workstation); else the message that refuses the run,
 // with the server's own text. Nothing it does stays: not the row, not what the
 // table's triggers write elsewhere. A lost connection and a failing disk pass to the
-// caller. On a counted snapshot (the check's) each patient's change is tried on the
-// least-keyed of its rows; the run, which holds every key, tries them all before its
-// first change.
+// caller. On a counted snapshot (the check's, which keeps no keys) each patient's
+// change is tried on the first of its rows the server finds; the run, which holds
+// every key, tries them all before its first change.
 std::string refusedChangeProblem(const RunComponents& components, const RunPlan& plan,
                                  const std::string& table);
 

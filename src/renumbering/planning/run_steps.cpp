@@ -31,6 +31,10 @@ std::string_view ClaimedKeys::operator[](std::size_t table) const {
     return steps_->claimedKeys(step_, table);
 }
 
+std::optional<std::size_t> ClaimedKeys::place(std::size_t table) const {
+    return steps_->claimedPlace(step_, table);
+}
+
 std::size_t ClaimedKeys::size() const {
     return steps_ == nullptr ? 0 : steps_->tables();
 }
@@ -59,8 +63,13 @@ void RunSteps::reserve(std::size_t steps) {
 }
 
 std::string_view RunSteps::claimedKeys(std::size_t step, std::size_t table) const {
+    const std::optional<std::size_t> code = claimedPlace(step, table);
+    return code ? tables_[table]->keys(*code) : std::string_view();
+}
+
+std::optional<std::size_t> RunSteps::claimedPlace(std::size_t step, std::size_t table) const {
     const std::uint32_t code = claims_[step * tables_.size() + table];
-    return code == kNoClaim ? std::string_view() : tables_[table]->keys(code);
+    return code == kNoClaim ? std::nullopt : std::optional<std::size_t>(code);
 }
 
 RunStep RunSteps::operator[](std::size_t i) const {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,9 @@ public:
     ClaimedKeys() = default;
     ClaimedKeys(const RunSteps* steps, std::size_t step) : steps_(steps), step_(step) {}
     std::string_view operator[](std::size_t table) const;
+    // The claimed code's place in that table's snapshot, also where the snapshot
+    // keeps only counts; nothing when the step claims no rows there.
+    std::optional<std::size_t> place(std::size_t table) const;
     std::size_t size() const;
     bool empty() const { return size() == 0; }
     using const_iterator = PlaceIterator<ClaimedKeys, std::string_view>;
@@ -90,8 +94,9 @@ public:
     const_iterator end() const { return {this, size()}; }
 
     std::size_t tables() const { return tables_.size(); }
-    // The keys that step claims in the table.
+    // The keys that step claims in the table, and the place of their code.
     std::string_view claimedKeys(std::size_t step, std::size_t table) const;
+    std::optional<std::size_t> claimedPlace(std::size_t step, std::size_t table) const;
 
 private:
     JournalPatients::View patients_;

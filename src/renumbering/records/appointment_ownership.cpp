@@ -228,8 +228,9 @@ bool AppointmentOwnership::countTable(db::SqlStatement& select, const std::strin
                                       TableRows& rows) {
     const std::string& grouping = groupedBy_.at(db::upperSqlName(table));
     try {
-        select.setText("select " + grouping + ", count(*), min(RDB$DB_KEY) from " + table +
-                       " group by 1");
+        // As a DBA would count them: a least key per code would cost the engine a
+        // tenth more where the codes are many.
+        select.setText("select " + grouping + ", count(*) from " + table + " group by 1");
         select.prepare();
     } catch (const db::DatabaseError& error) {
         if (error.isLostConnection()) {
@@ -251,7 +252,7 @@ bool AppointmentOwnership::countTable(db::SqlStatement& select, const std::strin
             if (code) {
                 // Values the server tells apart and the run does not ("7" and "7 ")
                 // are one code here, as in read().
-                keys.addCounted(*code, select.value(2).bytes, held);
+                keys.addCounted(*code, held);
             } else if (!badge.isNull) {
                 rows.rowsWithoutCode += held;
             }

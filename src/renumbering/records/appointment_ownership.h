@@ -40,7 +40,7 @@ public:
         bool numeric = false;
         // Code (trailing blanks dropped, as SQL compares them) to the record keys of
         // its rows, laid end to end, keyLength bytes each; after count(), how many
-        // rows hold each code and the least of their keys.
+        // rows hold each code, and no keys.
         CodeKeys keysByCode;
         // As read or counted now (not kept in a journal): every row, NULL included,
         // and those whose value can equal no code at all (a number written with an
@@ -85,9 +85,8 @@ public:
               RowSink* sink = nullptr);
     // read() for a check, which needs no keys: the server counts each table's rows by
     // the code they hold, one row a distinct value, so that a table of millions of
-    // rows comes in a few thousand. The codes are kept as read() keeps them, and each
-    // with the least of its rows' keys, for the probe of a change. A table that the
-    // server cannot count so is read row by row.
+    // rows comes in a few thousand. The codes are kept as read() keeps them, with
+    // their counts. A table that the server cannot count so is read row by row.
     void count(db::Connection& connection, db::Transaction& transaction, const RowsRead& onRows);
 
     // An ownership read back from a run's journal.
@@ -108,8 +107,8 @@ public:
     std::string problem(const std::string& table) const;
     // The rows of that table that held the code when the run began and have not been
     // handed out yet: the code's place in the table's keysByCode, whose keys(place)
-    // are their record keys end to end (after count(), only the least of them). They
-    // are handed out now; nothing when there are none.
+    // are their record keys end to end (after count(), none). They are handed out
+    // now; nothing when there are none.
     std::optional<std::size_t> claim(const std::string& table, const std::string& oldCode);
 
 private:

@@ -163,10 +163,9 @@ void countSnapshot(const RunComponents& components, const RunPlan& plan, std::si
     }
     const auto moving = movingOldCodes(plan, rows);
     for (const RunStep& step : plan.steps) {
-        if (moving[step.index] && !step.keysPerTable[t].empty()) {
-            if (const std::size_t at = rows.keysByCode.holding(step.keysPerTable[t]);
-                at < rows.keysByCode.size()) {
-                count.moving += rows.keysByCode.rows(at);
+        if (moving[step.index]) {
+            if (const std::optional<std::size_t> at = step.keysPerTable.place(t)) {
+                count.moving += rows.keysByCode.rows(*at);
             }
         }
     }

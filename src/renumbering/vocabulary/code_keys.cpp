@@ -49,6 +49,9 @@ std::string_view CodeKeys::code(std::size_t at) const {
 }
 
 std::string_view CodeKeys::keys(std::size_t at) const {
+    if (counted()) {
+        return {};
+    }
     const std::size_t start = at == 0 ? 0 : keyEnds_[at - 1];
     return {keys_.data() + start, keyEnds_[at] - start};
 }
@@ -58,20 +61,6 @@ std::size_t CodeKeys::rows(std::size_t at) const {
         return static_cast<std::size_t>(rowEnds_[at] - (at == 0 ? 0 : rowEnds_[at - 1]));
     }
     return keyLength_ == 0 ? 0 : keys(at).size() / keyLength_;
-}
-
-std::size_t CodeKeys::holding(std::string_view keysOfCode) const {
-    const char* const base = keys_.data();
-    const std::less<const char*> before;
-    if (keysOfCode.empty() || before(keysOfCode.data(), base) ||
-        !before(keysOfCode.data(), base + keys_.size())) {
-        return size();
-    }
-    const auto start = static_cast<std::uint32_t>(keysOfCode.data() - base);
-    // The first code whose keys end after the view's start.
-    const auto found = std::upper_bound(keyEnds_.begin(), keyEnds_.end(), start);
-    const auto at = static_cast<std::size_t>(found - keyEnds_.begin());
-    return at < size() && keys(at).data() == keysOfCode.data() ? at : size();
 }
 
 bool CodeKeys::operator==(const CodeKeys& other) const {
@@ -110,18 +99,13 @@ void CodeKeys::Builder::add(std::string_view code, std::string_view keys) {
     codeOfKey_.insert(codeOfKey_.end(), keys.size() / keyLength_, index);
 }
 
-void CodeKeys::Builder::addCounted(std::string_view code, std::string_view leastKey,
-                                   std::uint64_t rows) {
+void CodeKeys::Builder::addCounted(std::string_view code, std::uint64_t rows) {
     if (!index_.empty()) {
         throw std::logic_error("a count added to a table of keys");
-    }
-    if (leastKey.size() != keyLength_) {
-        throw std::invalid_argument("record key of another length");
     }
     counted_ = true;
     groupCodes_.insert(groupCodes_.end(), code.begin(), code.end());
     groupCodeEnds_.push_back(offset(groupCodes_.size()));
-    groupKeys_.insert(groupKeys_.end(), leastKey.begin(), leastKey.end());
     groupRows_.push_back(rows);
 }
 
@@ -130,13 +114,10 @@ CodeKeys CodeKeys::Builder::finishCounted() {
         const std::uint32_t begin = g == 0 ? 0 : groupCodeEnds_[g - 1];
         return std::string_view(groupCodes_.data() + begin, groupCodeEnds_[g] - begin);
     };
-    const auto keyOf = [this](std::uint32_t g) {
-        return std::string_view(groupKeys_.data() + std::size_t{g} * keyLength_, keyLength_);
-    };
     std::vector<std::uint32_t> order(groupRows_.size());
     std::iota(order.begin(), order.end(), 0U);
-    // The groups of one code are summed and their least key kept: their order among
-    // themselves does not matter.
+    // The groups of one code are summed: their order among themselves does not
+    // matter.
     std::sort(order.begin(), order.end(),
               [&](std::uint32_t a, std::uint32_t b) { return codeOf(a) < codeOf(b); });
     CodeKeys built;
@@ -145,34 +126,21 @@ CodeKeys CodeKeys::Builder::finishCounted() {
     for (std::size_t i = 0; i < order.size(); ++i) {
         const std::uint32_t g = order[i];
         const std::string_view code = codeOf(g);
-        const std::string_view leastKey = keyOf(g);
-        // One code of several groups ("7" and "7 "): their rows, and the least key.
+        rowsSoFar += groupRows_[g];
+        // One code of several groups ("7" and "7 "): their rows.
         if (i > 0 && code == codeOf(order[i - 1])) {
-            rowsSoFar += groupRows_[g];
             built.rowEnds_.back() = rowsSoFar;
-            const std::string_view kept(built.keys_.data() + built.keys_.size() - keyLength_,
-                                        keyLength_);
-            if (leastKey < kept) {
-                std::copy(leastKey.begin(), leastKey.end(),
-                          built.keys_.end() - static_cast<std::ptrdiff_t>(keyLength_));
-            }
             continue;
         }
         built.codes_.insert(built.codes_.end(), code.begin(), code.end());
         built.codeEnds_.push_back(offset(built.codes_.size()));
-        built.keys_.insert(built.keys_.end(), leastKey.begin(), leastKey.end());
-        built.keyEnds_.push_back(offset(built.keys_.size()));
-        rowsSoFar += groupRows_[g];
         built.rowEnds_.push_back(rowsSoFar);
     }
     std::vector<char>().swap(groupCodes_);
     std::vector<std::uint32_t>().swap(groupCodeEnds_);
-    std::vector<char>().swap(groupKeys_);
     std::vector<std::uint64_t>().swap(groupRows_);
     built.codes_.shrink_to_fit();
-    built.keys_.shrink_to_fit();
     built.codeEnds_.shrink_to_fit();
-    built.keyEnds_.shrink_to_fit();
     built.rowEnds_.shrink_to_fit();
     return built;
 }

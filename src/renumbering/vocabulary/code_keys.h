@@ -17,8 +17,8 @@ namespace renumbering {
 // another in the same order, and an offset into each per code. A few bytes a code
 // beside its keys, where a hash table of two texts a code costs some hundred. Built
 // once, then only read; views into it stay valid while it lives, also when moved.
-// A counted table keeps only how many rows hold each code and the least of their
-// keys, as the engine can give them without handing out every row.
+// A counted table keeps only how many rows hold each code, as the engine can give
+// them without handing out every row, and no keys.
 class CodeKeys {
 public:
     class Builder;
@@ -35,15 +35,11 @@ public:
     // The code's position; size() for a code that no row holds.
     std::size_t find(std::string_view code) const;
     std::string_view code(std::size_t at) const;
-    // The record keys kept for the code: all its rows', or for a counted table the
-    // least of them.
+    // The record keys of the code's rows; none for a counted table.
     std::string_view keys(std::size_t at) const;
     // How many rows hold the code.
     std::size_t rows(std::size_t at) const;
-    // The position of the code whose keys a view of keys(at) shows, found by where
-    // it lies (no text compared); size() for a view from elsewhere or empty.
-    std::size_t holding(std::string_view keysOfCode) const;
-    // Whether only counts and one key a code are kept.
+    // Whether only counts are kept.
     bool counted() const { return !rowEnds_.empty(); }
 
     // Each code with its keys, in code order, as (code, keys).
@@ -98,9 +94,8 @@ public:
 
     // Keys of rows holding the code, keyLength bytes each (none for a key length of 0).
     void add(std::string_view code, std::string_view keys);
-    // A code that `rows` rows hold, with the least of their keys: the table becomes a
-    // counted one.
-    void addCounted(std::string_view code, std::string_view leastKey, std::uint64_t rows);
+    // A code that `rows` rows hold: the table becomes a counted one.
+    void addCounted(std::string_view code, std::uint64_t rows);
     CodeKeys finish();
 
 private:
@@ -110,13 +105,12 @@ private:
 
     std::size_t keyLength_;
     bool counted_ = false;
-    // A counted table's groups as they came, packed (their codes end to end, a key and
-    // a count each): the server gives them once each, nearly in code order, so they
-    // are sorted and merged at the end without a hash table, and a million of them
-    // cost tens of MB, not the hundreds that a text object per code and key would.
+    // A counted table's groups as they came, packed (their codes end to end, a count
+    // each): the server gives them once each, nearly in code order, so they are
+    // sorted and merged at the end without a hash table, and a million of them cost
+    // some MB, not the tens that a text object per code would.
     std::vector<char> groupCodes_;
     std::vector<std::uint32_t> groupCodeEnds_;
-    std::vector<char> groupKeys_;
     std::vector<std::uint64_t> groupRows_;
     std::unordered_map<std::string, std::uint32_t> index_;
     // Each key gathered, end to end, and the index of its code.
