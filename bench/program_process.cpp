@@ -10,23 +10,10 @@
 #include <chrono>
 #include <system_error>
 
-extern char** environ;
+#include "support/child_process.h"
+#include "support/firebird_tools.h"
 
 namespace bench {
-
-namespace {
-
-std::vector<char*> pointers(std::vector<std::string>& strings) {
-    std::vector<char*> result;
-    result.reserve(strings.size() + 1);
-    for (std::string& text : strings) {
-        result.push_back(text.data());
-    }
-    result.push_back(nullptr);
-    return result;
-}
-
-}  // namespace
 
 ProgramProcess runProgram(const std::filesystem::path& program,
                           const std::vector<std::string>& arguments,
@@ -34,13 +21,9 @@ ProgramProcess runProgram(const std::filesystem::path& program,
                           const std::filesystem::path& outputFile) {
     std::vector<std::string> argv = {program.string()};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    std::vector<std::string> envp;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        envp.emplace_back(*entry);
-    }
-    envp.insert(envp.end(), environment.begin(), environment.end());
-    std::vector<char*> argPointers = pointers(argv);
-    std::vector<char*> envPointers = pointers(envp);
+    std::vector<std::string> envp = testing_support::environmentWith(environment);
+    std::vector<char*> argPointers = testing_support::execPointers(argv);
+    std::vector<char*> envPointers = testing_support::execPointers(envp);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

@@ -30,37 +30,23 @@ struct ProbeRow {
     std::string newCode;
 };
 
-// The update as the run makes it, in a block of its own that then fails on purpose:
-// the server undoes what the block did, the triggers' work included, and the handler
-// lets only that failure go. A refusal of the update itself passes through with the
-// server's text. CHANGED counts the rows that still held the old code.
-std::string probeSql(const std::string& table, std::size_t keyLength) {
-    const std::string length = std::to_string(keyLength);
-    return "execute block (NEW_CODE varchar(32) = ?, OLD_CODE varchar(8000) = ?, KEYS "
-           "varchar(" +
-           std::to_string(kKeysBytes) +
-           ") character set OCTETS = ?)\n"
+// A change in a block of its own that then fails on purpose: the server undoes what
+// the block did, the triggers' work included, and the handler lets only that failure
+// go. A refusal of the change itself passes through with the server's text. The
+// change counts in CHANGED the rows that still held the old code.
+std::string undoneChangeSql(const std::string& parameters, const std::string& declarations,
+                            const std::string& change) {
+    return "execute block (NEW_CODE varchar(32) = ?, OLD_CODE varchar(8000) = ?" + parameters +
+           ")\n"
            "returns (CHANGED integer)\n"
-           "as\n"
-           "declare I integer = 1;\n"
+           "as\n" +
+           declarations +
            "declare MADE smallint = 0;\n"
            "declare ZERO integer = 0;\n"
            "begin\n"
            "  CHANGED = 0;\n"
-           "  begin\n"
-           "    while (I < octet_length(KEYS)) do\n"
-           "    begin\n"
-           "      update " +
-           table +
-           " set BADGE = :NEW_CODE\n"
-           "        where RDB$DB_KEY = substring(:KEYS from :I for " +
-           length +
-           ") and BADGE = :OLD_CODE;\n"
-           "      CHANGED = CHANGED + row_count;\n"
-           "      I = I + " +
-           length +
-           ";\n"
-           "    end\n"
+           "  begin\n" +
+           change +
            "    MADE = 1;\n"
            "    ZERO = 1 / ZERO;\n"
            "  when any do\n"
@@ -70,29 +56,35 @@ std::string probeSql(const std::string& table, std::size_t keyLength) {
            "end";
 }
 
+// The update as the run makes it: the patient's rows by their record keys.
+std::string probeSql(const std::string& table, std::size_t keyLength) {
+    const std::string length = std::to_string(keyLength);
+    return undoneChangeSql(
+        ", KEYS varchar(" + std::to_string(kKeysBytes) + ") character set OCTETS = ?",
+        "declare I integer = 1;\n",
+        "    while (I < octet_length(KEYS)) do\n"
+        "    begin\n"
+        "      update " +
+            table +
+            " set BADGE = :NEW_CODE\n"
+            "        where RDB$DB_KEY = substring(:KEYS from :I for " +
+            length +
+            ") and BADGE = :OLD_CODE;\n"
+            "      CHANGED = CHANGED + row_count;\n"
+            "      I = I + " +
+            length +
+            ";\n"
+            "    end\n");
+}
+
 // The same change made on one row of the old code, found by the code: for a check,
 // whose snapshot counts the rows and keeps no keys. The server stops at the first
 // row it finds.
 std::string probeByCodeSql(const std::string& table) {
-    return "execute block (NEW_CODE varchar(32) = ?, OLD_CODE varchar(8000) = ?)\n"
-           "returns (CHANGED integer)\n"
-           "as\n"
-           "declare MADE smallint = 0;\n"
-           "declare ZERO integer = 0;\n"
-           "begin\n"
-           "  CHANGED = 0;\n"
-           "  begin\n"
-           "    update " +
-           table +
-           " set BADGE = :NEW_CODE where BADGE = :OLD_CODE rows 1;\n"
-           "    CHANGED = row_count;\n"
-           "    MADE = 1;\n"
-           "    ZERO = 1 / ZERO;\n"
-           "  when any do\n"
-           "    if (MADE = 0) then exception;\n"
-           "  end\n"
-           "  suspend;\n"
-           "end";
+    return undoneChangeSql("", "",
+                           "    update " + table +
+                               " set BADGE = :NEW_CODE where BADGE = :OLD_CODE rows 1;\n"
+                               "    CHANGED = row_count;\n");
 }
 
 // The first changes the plan still makes in that table: each patient's rows there.
