@@ -89,7 +89,7 @@ int check(renumbering::PracticeDatabases& databases, const Options& options,
               << (folder.empty()
                       ? texts::backupSuggestion(
                             gbakCommands(databases, platform::localTime(std::time(nullptr))),
-                            gbakNeedsPassword(databases))
+                            gbakNeedsPassword(databases), !result.undoLine.empty())
                       : texts::backupAnnounced(folder) + "\n")
               << std::flush;
     return result.plan.refusals.empty() ? kSuccess : kFailure;

@@ -302,7 +302,7 @@ const std::string kSettingBackupFolderNotWritable =
     "file delle credenziali): indicarne una sua in quella riga, poi " +
     kPressRunAgain;
 
-std::string backupSuggestion(const std::string& commands, bool serverPassword) {
+std::string backupSuggestion(const std::string& commands, bool serverPassword, bool undo) {
 #ifdef _WIN32
     const std::string password =
         " (gbak prende la password del server dalla variabile ISC_PASSWORD: impostarla prima "
@@ -316,8 +316,9 @@ std::string backupSuggestion(const std::string& commands, bool serverPassword) {
         "stty -echo && printf 'Password del server: ' && IFS= read -r ISC_PASSWORD; stty echo && "
         "echo && export ISC_PASSWORD && ";
 #endif
-    return "Copia di sicurezza consigliata prima della conversione (o con --backup CARTELLA): " +
-           (serverPassword ? prompt : std::string()) + commands +
+    return std::string("Copia di sicurezza consigliata prima ") +
+           (undo ? "dell'annullamento" : "della conversione") +
+           " (o con --backup CARTELLA): " + (serverPassword ? prompt : std::string()) + commands +
            (serverPassword ? password : std::string()) + "\n";
 }
 
@@ -817,6 +818,8 @@ std::string forCommandLine(const std::string& message) {
 
 const std::string kCheckHeading =
     "Verifica prima della conversione: nessun dato è stato cambiato.\n";
+const std::string kCheckUndoHeading =
+    "Verifica prima dell'annullamento: nessun dato è stato cambiato.\n";
 
 std::string checkDatabases(const std::string& patients, const std::string& config,
                            bool updateAppointments) {

@@ -121,8 +121,9 @@ extern const std::string kSettingBackupFolderNotWritable;
 enum class BackupFolderFrom { Option, Setting };
 // The check's last line: the gbak commands that take the same copies by hand.
 // serverPassword: a command goes to a server, which wants the password as well; gbak
-// takes it from ISC_PASSWORD, which the line sets from a prompt, never shown.
-std::string backupSuggestion(const std::string& commands, bool serverPassword);
+// takes it from ISC_PASSWORD, which the line sets from a prompt, never shown. undo:
+// the check is an undo's.
+std::string backupSuggestion(const std::string& commands, bool serverPassword, bool undo);
 // The question's first line, with the answer given or the one asked for.
 std::string answeredByOption(const std::string& question);
 std::string askedOnTerminal(const std::string& question);
@@ -313,6 +314,7 @@ std::string forCommandLine(const std::string& message);
 // ---- The check's report
 
 extern const std::string kCheckHeading;
+extern const std::string kCheckUndoHeading;
 std::string checkDatabases(const std::string& patients, const std::string& config,
                            bool updateAppointments);
 std::string checkResumed(bool wouldComplete, const std::string& startedAt,

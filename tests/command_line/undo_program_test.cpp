@@ -52,7 +52,13 @@ TEST(CommandLineUndo, CheckChangesNothingThenTheUndoGivesTheOldCodesBack) {
     EXPECT_TRUE(check.exitedWith(0)) << check.describe();
     EXPECT_TRUE(contains(check.out, "Annullamento della conversione ")) << check.out;
     EXPECT_TRUE(contains(check.out, "Pazienti da riportare al codice di prima: 3\n")) << check.out;
+    // In the undo's words from its first line to its last.
+    EXPECT_EQ(
+        check.out.rfind("Verifica prima dell'annullamento: nessun dato è stato cambiato.\n", 0), 0U)
+        << check.out;
     EXPECT_TRUE(contains(check.out, "Esito: l'annullamento si potrebbe avviare.\n")) << check.out;
+    EXPECT_TRUE(contains(check.out, "\nCopia di sicurezza consigliata prima dell'annullamento "))
+        << check.out;
     EXPECT_EQ(practice.badges(), afterRun);
     EXPECT_EQ(practice.config("select ID || '|' || BADGE from AG1 order by ID"), rowsAfterRun);
 

@@ -451,7 +451,8 @@ std::string tablesText(const RunCheck& check) {
 
 std::string checkReportText(const RunCheck& check) {
     const RunPlan& plan = check.plan;
-    std::string text = texts::kCheckHeading + check.undoLine;
+    std::string text =
+        (check.undoLine.empty() ? texts::kCheckHeading : texts::kCheckUndoHeading) + check.undoLine;
     text += texts::checkDatabases(check.patientsDatabase, check.configDatabase,
                                   check.updateAppointments);
     if (plan.resumed) {
