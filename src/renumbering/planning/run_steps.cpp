@@ -110,8 +110,11 @@ RunSteps planSteps(RunPlan& plan) {
     const bool carrying = journal.updateAppointments && plan.ownership != nullptr;
     std::vector<const CodeKeys*> snapshots;
     if (carrying) {
+        // A table of the order that the ownership lacks has no rows to claim.
+        static const CodeKeys kNoRows;
         for (const std::string& table : journal.tableOrder) {
-            snapshots.push_back(&plan.ownership->rows(table)->keysByCode);
+            const AppointmentOwnership::TableRows* rows = plan.ownership->rows(table);
+            snapshots.push_back(rows != nullptr ? &rows->keysByCode : &kNoRows);
         }
     }
     const std::size_t tables = snapshots.size();
