@@ -53,6 +53,16 @@ TEST(CodeKeys, KeepsEachCodesKeysTogetherInTheOrderTheyCame) {
     const std::string empty = key('d');
     const std::string sevens = key('a') + key('c') + key('f');
     EXPECT_EQ(moved, CodeKeys(4, {{"10", ten}, {" 7", blankSeven}, {"", empty}, {"7", sevens}}));
+    // Given in code order, once each: laid out as they come, the same.
+    CodeKeys::OrderedBuilder ordered(4);
+    ordered.add("", empty);
+    ordered.add(" 7", blankSeven);
+    ordered.add("10", ten);
+    EXPECT_THROW(ordered.add("10", key('x')), std::logic_error);  // not after "10"
+    EXPECT_THROW(ordered.add("1", key('x')), std::logic_error);
+    EXPECT_THROW(ordered.add("7", "abc"), std::invalid_argument);
+    ordered.add("7", sevens);
+    EXPECT_EQ(ordered.finish(), moved);
     EXPECT_FALSE(moved == CodeKeys(4, {{"10", ten}}));
 }
 

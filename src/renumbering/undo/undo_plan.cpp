@@ -161,18 +161,24 @@ AppointmentOwnership::TableRows undoRows(const RunComponents& components, const 
         components.configConnection.creationStamp() == data.journal.configDatabase.created;
     const std::unordered_set<std::string> before =
         currentKeys(components, table, table.kept, keysHold);
-    CodeKeys::Builder keptKeys(rows.keyLength);
-    // Each code's rows go to one patient only.
-    std::vector<bool> taken(rows.keysByCode.size());
+    // The codes that some patient got from the conversion, each once, gone through in
+    // code order: the kept keys are laid out as they come.
+    std::vector<bool> converted(rows.keysByCode.size());
     for (const JournalPatient& patient : data.journal.patients) {
         const auto code = AppointmentOwnership::codeKey(rows, patient.newCode);
-        const std::size_t found = code ? rows.keysByCode.find(*code) : rows.keysByCode.size();
-        if (found == rows.keysByCode.size() || taken[found]) {
+        if (const std::size_t found = code ? rows.keysByCode.find(*code) : rows.keysByCode.size();
+            found < rows.keysByCode.size()) {
+            converted[found] = true;
+        }
+    }
+    CodeKeys::OrderedBuilder keptKeys(rows.keyLength);
+    std::string keys;
+    for (std::size_t code = 0; code < converted.size(); ++code) {
+        if (!converted[code]) {
             continue;
         }
-        taken[found] = true;
-        const std::string_view held = rows.keysByCode.keys(found);
-        std::string keys;
+        const std::string_view held = rows.keysByCode.keys(code);
+        keys.clear();
         for (std::size_t at = 0; at + rows.keyLength <= held.size(); at += rows.keyLength) {
             const std::string key(held.substr(at, rows.keyLength));
             if (before.count(key) == 0) {
@@ -180,7 +186,7 @@ AppointmentOwnership::TableRows undoRows(const RunComponents& components, const 
             }
         }
         if (!keys.empty()) {
-            keptKeys.add(*code, keys);
+            keptKeys.add(rows.keysByCode.code(code), keys);
         }
     }
     kept.keysByCode = keptKeys.finish();

@@ -76,6 +76,31 @@ bool CodeKeys::operator==(const CodeKeys& other) const {
     return true;
 }
 
+CodeKeys::OrderedBuilder::OrderedBuilder(std::size_t keyLength) {
+    built_.keyLength_ = keyLength;
+}
+
+void CodeKeys::OrderedBuilder::add(std::string_view code, std::string_view keys) {
+    if (!built_.empty() && code <= built_.code(built_.size() - 1)) {
+        throw std::logic_error("a code out of order");
+    }
+    if (built_.keyLength_ == 0 ? !keys.empty() : keys.size() % built_.keyLength_ != 0) {
+        throw std::invalid_argument("record keys of another length");
+    }
+    built_.codes_.insert(built_.codes_.end(), code.begin(), code.end());
+    built_.codeEnds_.push_back(offset(built_.codes_.size()));
+    built_.keys_.insert(built_.keys_.end(), keys.begin(), keys.end());
+    built_.keyEnds_.push_back(offset(built_.keys_.size()));
+}
+
+CodeKeys CodeKeys::OrderedBuilder::finish() {
+    built_.codes_.shrink_to_fit();
+    built_.codeEnds_.shrink_to_fit();
+    built_.keys_.shrink_to_fit();
+    built_.keyEnds_.shrink_to_fit();
+    return std::move(built_);
+}
+
 std::uint32_t CodeKeys::Builder::indexOf(std::string_view code) {
     if (index_.size() >= std::numeric_limits<std::uint32_t>::max()) {
         throw std::length_error("too many codes for one appointment table");

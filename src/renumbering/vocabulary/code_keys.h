@@ -22,6 +22,7 @@ namespace renumbering {
 class CodeKeys {
 public:
     class Builder;
+    class OrderedBuilder;
 
     CodeKeys() = default;
     // Codes and their keys, keyLength bytes each, in any order; a code given twice
@@ -84,6 +85,20 @@ private:
     std::vector<std::uint32_t> keyEnds_;
     // A counted table's: the end of each code's rows, counting them; else empty.
     std::vector<std::uint64_t> rowEnds_;
+};
+
+// Lays out codes that come in code order, each once with all its keys, straight where
+// they stay: no table of the codes meanwhile.
+class CodeKeys::OrderedBuilder {
+public:
+    explicit OrderedBuilder(std::size_t keyLength);
+
+    // The next code, after every code added before; keys: keyLength bytes each.
+    void add(std::string_view code, std::string_view keys);
+    CodeKeys finish();
+
+private:
+    CodeKeys built_;
 };
 
 // Gathers a table's keys as its rows come, codes in any order, then lays them out
