@@ -106,7 +106,8 @@ void continueRun(const fs::path& marker) {
 }
 
 void waitFor(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    // Long enough for ten clients to connect on a loaded machine.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!condition() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -140,14 +141,10 @@ const std::vector<Write> kWrites = {
 
 TEST(WaitingClients, EveryWriteMadeDuringARunFailsAtItsClientAndNothingLands) {
     const Practice practice;
-    auto run = std::async(std::launch::async, [&] { return practice.run(true); });
-    const testing_support::ContinuedAtEnd continueAtEnd{"run_driver",
-                                                        (practice.dir.path() / "run").string()};
-    waitFor([&] { return hanging(practice.dir.path() / "run"); });
-    ASSERT_EQ(practice.patients(), (std::vector<std::string>{"10:1", "20:1", "30:2"}));
-
     // Each kind in WAIT mode (isql's default transaction, as most programs'), one in
-    // WAIT with a lock timeout longer than the wait, and one in NO WAIT.
+    // WAIT with a lock timeout longer than the wait, and one in NO WAIT. Made before
+    // the guard that continues the run, so that a failed assertion lets the run end
+    // first and the waiting clients with it, rather than wait for their timeout.
     struct Client {
         std::string name;
         std::future<ChildResult> result;
@@ -155,6 +152,12 @@ TEST(WaitingClients, EveryWriteMadeDuringARunFailsAtItsClientAndNothingLands) {
     };
     std::vector<Client> clients;
     clients.reserve(kWrites.size() + 1);
+    auto run = std::async(std::launch::async, [&] { return practice.run(true); });
+    const testing_support::ContinuedAtEnd continueAtEnd{"run_driver",
+                                                        (practice.dir.path() / "run").string()};
+    waitFor([&] { return hanging(practice.dir.path() / "run"); });
+    ASSERT_EQ(practice.patients(), (std::vector<std::string>{"10:1", "20:1", "30:2"}));
+
     for (const Write& write : kWrites) {
         clients.push_back({write.name,
                            std::async(std::launch::async,
