@@ -22,28 +22,29 @@ AppointmentStatements::AppointmentStatements(db::Connection& connection,
 
 AppointmentStatements::~AppointmentStatements() = default;
 
-std::string AppointmentStatements::updateByKeysSql(const std::string& table,
-                                                   std::size_t keyLength) {
+std::string AppointmentStatements::updateLoopSql(const std::string& table, std::size_t keyLength,
+                                                 const std::string& afterEach) {
     const std::string length = std::to_string(keyLength);
-    return "execute block (NEW_CODE varchar(32) = ?, OLD_CODE varchar(" +
-           std::to_string(kOldCodeLength) + ") = ?, KEYS varchar(" + std::to_string(kKeysBytes) +
-           ") character set OCTETS = ?)\n"
-           "as\n"
-           "declare I integer = 1;\n"
-           "begin\n"
-           "  while (I < octet_length(KEYS)) do\n"
+    return "  while (I < octet_length(KEYS)) do\n"
            "  begin\n"
            "    update " +
            table +
            " set BADGE = :NEW_CODE\n"
            "      where RDB$DB_KEY = substring(:KEYS from :I for " +
-           length +
-           ") and BADGE = :OLD_CODE;\n"
-           "    I = I + " +
-           length +
+           length + ") and BADGE = :OLD_CODE;\n" + afterEach + "    I = I + " + length +
            ";\n"
-           "  end\n"
-           "end";
+           "  end\n";
+}
+
+std::string AppointmentStatements::updateByKeysSql(const std::string& table,
+                                                   std::size_t keyLength) {
+    return "execute block (NEW_CODE varchar(32) = ?, OLD_CODE varchar(" +
+           std::to_string(kOldCodeLength) + ") = ?, KEYS varchar(" + std::to_string(kKeysBytes) +
+           ") character set OCTETS = ?)\n"
+           "as\n"
+           "declare I integer = 1;\n"
+           "begin\n" +
+           updateLoopSql(table, keyLength, "") + "end";
 }
 
 db::SqlStatement& AppointmentStatements::statementFor(const std::string& table,

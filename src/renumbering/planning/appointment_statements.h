@@ -24,6 +24,10 @@ public:
 
     // The statement text for a table and a key length (for reading and tests).
     static std::string updateByKeysSql(const std::string& table, std::size_t keyLength);
+    // Its loop over the keys in :KEYS, keyLength bytes each (I counts from 1), with
+    // afterEach run after each key's update; for a block that makes the same change.
+    static std::string updateLoopSql(const std::string& table, std::size_t keyLength,
+                                     const std::string& afterEach);
 
     // keys: the record keys end to end, keyLength bytes each. Nothing is sent for
     // an empty list.

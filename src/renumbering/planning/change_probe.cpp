@@ -5,6 +5,7 @@
 
 #include "database/database_error.h"
 #include "database/sql_statement.h"
+#include "renumbering/planning/appointment_statements.h"
 #include "renumbering/planning/run_plan.h"
 #include "renumbering/planning/run_steps.h"
 #include "texts/operator_texts.h"
@@ -58,23 +59,11 @@ std::string undoneChangeSql(const std::string& parameters, const std::string& de
 
 // The update as the run makes it: the patient's rows by their record keys.
 std::string probeSql(const std::string& table, std::size_t keyLength) {
-    const std::string length = std::to_string(keyLength);
     return undoneChangeSql(
         ", KEYS varchar(" + std::to_string(kKeysBytes) + ") character set OCTETS = ?",
         "declare I integer = 1;\n",
-        "    while (I < octet_length(KEYS)) do\n"
-        "    begin\n"
-        "      update " +
-            table +
-            " set BADGE = :NEW_CODE\n"
-            "        where RDB$DB_KEY = substring(:KEYS from :I for " +
-            length +
-            ") and BADGE = :OLD_CODE;\n"
-            "      CHANGED = CHANGED + row_count;\n"
-            "      I = I + " +
-            length +
-            ";\n"
-            "    end\n");
+        AppointmentStatements::updateLoopSql(table, keyLength,
+                                             "    CHANGED = CHANGED + row_count;\n"));
 }
 
 // The same change made on one row of the old code, found by the code: for a check,
