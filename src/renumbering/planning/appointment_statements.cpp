@@ -8,10 +8,6 @@ namespace renumbering {
 
 namespace {
 
-// Bytes of record keys sent in one execution; a record with more rows than fit is
-// sent in several executions of the same statement, before the one commit.
-constexpr std::size_t kKeysBytes = 32000;
-constexpr std::size_t kOldCodeLength = 8000;
 constexpr short kCharsetOctets = 1;
 
 }  // namespace

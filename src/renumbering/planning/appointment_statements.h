@@ -19,6 +19,12 @@ namespace renumbering {
 // key touches only the rows a record owns, without scanning the table.
 class AppointmentStatements {
 public:
+    // Bytes of record keys sent in one execution; a record with more rows than fit is
+    // sent in several executions of the same statement, before the one commit.
+    static constexpr std::size_t kKeysBytes = 32000;
+    // The longest old code the statement takes.
+    static constexpr std::size_t kOldCodeLength = 8000;
+
     AppointmentStatements(db::Connection& connection, db::Transaction& transaction);
     ~AppointmentStatements();
 

@@ -20,7 +20,7 @@ namespace {
 // since.
 constexpr std::size_t kPatientsTried = 3;
 // Bytes of record keys in one probe, as in one execution of the run's update.
-constexpr std::size_t kKeysBytes = 32000;
+constexpr std::size_t kKeysBytes = AppointmentStatements::kKeysBytes;
 constexpr short kCharsetOctets = 1;
 
 // One patient's change in the table: its rows, by record key end to end (none where
@@ -37,7 +37,8 @@ struct ProbeRow {
 // change counts in CHANGED the rows that still held the old code.
 std::string undoneChangeSql(const std::string& parameters, const std::string& declarations,
                             const std::string& change) {
-    return "execute block (NEW_CODE varchar(32) = ?, OLD_CODE varchar(8000) = ?" + parameters +
+    return "execute block (NEW_CODE varchar(32) = ?, OLD_CODE varchar(" +
+           std::to_string(AppointmentStatements::kOldCodeLength) + ") = ?" + parameters +
            ")\n"
            "returns (CHANGED integer)\n"
            "as\n" +

@@ -129,16 +129,12 @@ void CodeKeys::Builder::addCounted(std::string_view code, std::uint64_t rows) {
         throw std::logic_error("a count added to a table of keys");
     }
     counted_ = true;
-    groupCodes_.insert(groupCodes_.end(), code.begin(), code.end());
-    groupCodeEnds_.push_back(offset(groupCodes_.size()));
+    groupCodes_.push_back(code);
     groupRows_.push_back(rows);
 }
 
 CodeKeys CodeKeys::Builder::finishCounted() {
-    const auto codeOf = [this](std::uint32_t g) {
-        const std::uint32_t begin = g == 0 ? 0 : groupCodeEnds_[g - 1];
-        return std::string_view(groupCodes_.data() + begin, groupCodeEnds_[g] - begin);
-    };
+    const auto codeOf = [this](std::uint32_t g) { return groupCodes_.view(g); };
     std::vector<std::uint32_t> order(groupRows_.size());
     std::iota(order.begin(), order.end(), 0U);
     // The groups of one code are summed: their order among themselves does not
@@ -161,8 +157,7 @@ CodeKeys CodeKeys::Builder::finishCounted() {
         built.codeEnds_.push_back(offset(built.codes_.size()));
         built.rowEnds_.push_back(rowsSoFar);
     }
-    std::vector<char>().swap(groupCodes_);
-    std::vector<std::uint32_t>().swap(groupCodeEnds_);
+    groupCodes_.clear();
     std::vector<std::uint64_t>().swap(groupRows_);
     built.codes_.shrink_to_fit();
     built.codeEnds_.shrink_to_fit();

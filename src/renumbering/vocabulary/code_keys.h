@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "renumbering/vocabulary/packed_texts.h"
+
 namespace renumbering {
 
 // The record keys of one appointment table's rows by the code they hold, compact: the
@@ -124,8 +126,7 @@ private:
     // each): the server gives them once each, nearly in code order, so they are
     // sorted and merged at the end without a hash table, and a million of them cost
     // some MB, not the tens that a text object per code would.
-    std::vector<char> groupCodes_;
-    std::vector<std::uint32_t> groupCodeEnds_;
+    PackedTexts groupCodes_;
     std::vector<std::uint64_t> groupRows_;
     std::unordered_map<std::string, std::uint32_t> index_;
     // Each key gathered, end to end, and the index of its code.
