@@ -818,8 +818,11 @@ bool Bench::programProcesses() {
     correct = program("run", {"--yes"}) && correct;
     correct = correct && wrongAppointmentRows(copy.second, records()) == 0 &&
               wrongPatientCodes(copy.first, records()) == 0;
+    // A run that failed before its report leaves no folder: nothing to undo then.
     std::optional<fs::path> report;
-    for (const fs::directory_entry& entry : fs::directory_iterator(home / "data" / "Project1")) {
+    const fs::path reports = home / "data" / "Project1";
+    for (const fs::directory_entry& entry :
+         fs::exists(reports) ? fs::directory_iterator(reports) : fs::directory_iterator()) {
         if (entry.path().extension() == ".csv") {
             report = entry.path();
         }
@@ -1129,7 +1132,7 @@ int Bench::measure() {
     check();
     if (options.checkOnly) {
         figure("peak_rss_mb", peakRss_.processMb());
-        return checkSqlMatches_ ? 0 : 1;
+        return checkSqlMatches_ && programCorrect ? 0 : 1;
     }
 
     double deviceMs = 0;
